@@ -1,0 +1,31 @@
+#include "engine/engine.hpp"
+
+#include <filesystem>
+
+#include "platform/clock.hpp"
+
+namespace tavro {
+namespace {
+
+Engine makeLoadedEngine() {
+    Engine e;
+    e.engineTick = platform::millisecondClock();
+    e.performanceFrequency = platform::performanceFrequency();
+    e.performanceFrequencySeconds = static_cast<double>(e.performanceFrequency);
+    e.performanceCounterAtLoad = platform::performanceCounter();
+    std::error_code ec;
+    std::string temp = std::filesystem::temp_directory_path(ec).string();
+    if (temp.empty()) temp = "/tmp";
+    if (temp.back() != '/') temp += '/';
+    e.tempFolder = temp;
+    return e;
+}
+
+}  // namespace
+
+Engine& engine() {
+    static Engine instance = makeLoadedEngine();
+    return instance;
+}
+
+}  // namespace tavro

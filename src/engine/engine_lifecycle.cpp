@@ -1,0 +1,131 @@
+#include "engine/engine_lifecycle.hpp"
+
+#include <memory>
+
+#include "engine/engine.hpp"
+#include "engine/render_window.hpp"
+#include "host/fatal_error.hpp"
+#include "host/host_bridge.hpp"
+#include "host/registries.hpp"
+#include "platform/clock.hpp"
+#include "platform/dialog.hpp"
+#include "platform/gfx/format.hpp"
+#include "platform/window.hpp"
+
+namespace tavro {
+namespace {
+
+std::unique_ptr<RenderWindow> renderWindow;
+
+bool validFeatureLevel(std::uint32_t level) {
+    return level == gfx::featureLevel::Level10_0 || level == gfx::featureLevel::Level10_1 ||
+           level == gfx::featureLevel::Level11_0;
+}
+
+void createOutputs(Engine& e) {
+    // Back buffer and the depth buffer of the same size.
+    e.swapChain = e.device->createSwapChain(e.screenWidth, e.screenHeight);
+    if (!e.swapChain) host::reportFatalError("The graphics device could not create the back buffer.", 1);
+    e.backBufferView = e.device->createRenderTargetView(e.swapChain->backBuffer());
+
+    gfx::Texture2DDesc depth;
+    depth.width = e.screenWidth;
+    depth.height = e.screenHeight;
+    depth.format = static_cast<std::uint32_t>(gfx::Format::D24_UNorm_S8_UInt);
+    depth.bindFlags = gfx::bind::DepthStencil;
+    e.depthStencilTexture = e.device->createTexture2D(depth);
+    e.depthStencilView = e.device->createDepthStencilView(e.depthStencilTexture);
+
+    gfx::RenderTargetView* targets[] = {e.backBufferView.get()};
+    e.context->setRenderTargets(targets, e.depthStencilView.get());
+}
+
+}  // namespace
+
+const char* featureLevelName(std::uint32_t level) {
+    switch (level) {
+        case 0xB000: return "11.0";
+        case 0xA100: return "10.1";
+        case 0xA000: return "10.0";
+        case 0x9300: return "9.3";
+        case 0x9200: return "9.2";
+        case 0x9100: return "9.1";
+        default: return "Unknown?";
+    }
+}
+
+void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen, const std::string& caption,
+                      std::uint32_t featureLevel, std::uint32_t style) {
+    Engine& e = engine();
+    if (e.initialised) host::reportFatalError("TAVRO INIT has already been called.", 1);
+    if (width == 0 || height == 0) host::reportFatalError("TAVRO INIT needs a width and height above 0.", 1);
+
+    // The render window.
+    renderWindow = RenderWindow::create(style ? style : windowStyle::Default, width, height, caption, fullscreen);
+    if (!renderWindow) {
+        host::reportFatalError("The render window could not be opened: no display is available.", 1);
+    }
+    e.window = renderWindow.get();
+
+    if (!validFeatureLevel(featureLevel)) {
+        host::reportFatalError(
+            "Invalid feature level provided to TAVRO INIT.\r\nUse the DXVERSION_ constants found in TavroConstants.dba.",
+            1);
+    }
+
+    // Engine values.
+    e.hostInstance = host::hostInstance();
+    e.screenWidth = width;
+    e.screenHeight = height;
+    e.desktopWidth = platform::desktopWidth();
+    e.desktopHeight = platform::desktopHeight();
+    e.fullscreenMode = fullscreen;
+    e.defaultBackdropColour = 0xFF82CAFF;
+
+    // Device, immediate context and swap chain.
+    std::uint32_t obtained = 0;
+    e.device = gfx::Device::create(renderWindow->native(), featureLevel, obtained);
+    if (!e.device) host::reportFatalError("No graphics device with OpenGL 3.3 or later is available.", 1);
+    e.context = &e.device->immediateContext();
+    e.featureLevel = obtained;
+    if (obtained != featureLevel) {
+        platform::showMessageBox(std::string("The system does not seem to support DX ") + featureLevelName(featureLevel) +
+                                     ".\r\nUsing feature level " + featureLevelName(obtained) + " instead.\r\n" +
+                                     "Note that if any functionality in your program requires DX " +
+                                     featureLevelName(featureLevel) + ", it will not be able to run on this computer.",
+                                 "Feature level not supported", platform::DialogIcon::Warning);
+    }
+    // Fullscreen state, display modes, file paths, include handler, input object, world
+    // sectors and depth-stencil states are set up here as their subsystems arrive.
+
+    createOutputs(e);
+
+    // Default states, constant buffers, instance layout, cameras, shaders, layouts,
+    // techniques, line batch, default image, fonts, drawables and light manager follow
+    // in this order as their subsystems arrive.
+
+    e.currentTick = platform::millisecondClock();
+    e.initialised = true;
+}
+
+void shutdownEngine() {
+    Engine& e = engine();
+    if (e.shutDown) return;
+    e.shutDown = true;
+
+    host::registries().clearAll();
+    if (renderWindow) setInputForwardingOff();
+
+    e.depthStencilView.reset();
+    e.depthStencilTexture.reset();
+    e.backBufferView.reset();
+    e.sourceFiles.clear();
+    e.swapChain.reset();
+    if (e.context) e.context->clearState();
+    e.context = nullptr;
+    e.device.reset();
+    e.window = nullptr;
+    renderWindow.reset();
+}
+
+}  // namespace tavro

@@ -1,0 +1,18 @@
+#pragma once
+// TAVRO INIT and the plug-in's shutdown.
+#include <cstdint>
+#include <string>
+
+namespace tavro {
+
+// Opens the render window and the device and builds the engine's defaults.
+void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen, const std::string& caption,
+                      std::uint32_t featureLevel, std::uint32_t windowStyle);
+
+// Takes everything down in shutdown order; safe to call more than once.
+void shutdownEngine();
+
+// "11.0", "10.1", ... as the downgrade warning names levels.
+const char* featureLevelName(std::uint32_t level);
+
+}  // namespace tavro

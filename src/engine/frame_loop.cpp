@@ -1,0 +1,90 @@
+#include "engine/frame_loop.hpp"
+
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/render_window.hpp"
+#include "platform/clock.hpp"
+#include "platform/dialog.hpp"
+#include "platform/virtual_keys.hpp"
+#include "platform/window_events.hpp"
+
+namespace tavro {
+namespace {
+
+std::vector<FrameEndHook>& frameEndHooks() {
+    static std::vector<FrameEndHook> hooks;
+    return hooks;
+}
+
+void colourToFloats(std::uint32_t argb, float out[4]) {
+    out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = static_cast<float>((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = static_cast<float>(argb & 0xFF) / 255.0f;
+    out[3] = static_cast<float>((argb >> 24) & 0xFF) / 255.0f;
+}
+
+void pumpMessages(Engine& e) {
+    platform::pumpSystemEvents();
+    platform::WindowMessage message;
+    for (int handled = 0; handled < maxMessagesPerSync && platform::takeMessage(message); ++handled) {
+        if (message.kind == platform::MessageKind::Close) {
+            platform::showMessageBox("?", "", platform::DialogIcon::Information);
+            e.quitFlag = true;
+            continue;
+        }
+        if (message.kind == platform::MessageKind::KeyDown && message.virtualKey == platform::vk::Escape &&
+            e.escapeQuits) {
+            e.quitFlag = true;
+        }
+        if (RenderWindow* w = findWindow(message.windowId)) w->windowProcedure(message);
+        else if (e.window) e.window->windowProcedure(message);
+    }
+}
+
+}  // namespace
+
+void addFrameEndHook(FrameEndHook hook) { frameEndHooks().push_back(hook); }
+
+void renderMainCameraTargets() {
+    Engine& e = engine();
+    if (!e.device || !e.backBufferView) return;
+    e.drawCallCount = 0;
+    e.drawnInstanceCount = 0;
+    float colour[4];
+    colourToFloats(e.defaultBackdropColour, colour);
+    e.context->clearRenderTargetView(*e.backBufferView, colour);
+    if (e.depthStencilView) {
+        e.context->clearDepthStencilView(*e.depthStencilView, gfx::clearFlag::Depth | gfx::clearFlag::Stencil, 1.0f, 0);
+    }
+    e.swapChain->present();
+}
+
+void syncFrame(std::uint32_t cameraMask) {
+    Engine& e = engine();
+    if (!e.firstSyncDone) {
+        e.firstSyncDone = true;
+        e.nextFPSUpdate = platform::millisecondClock() + 1000;
+    }
+    e.quitFlag = e.window && e.window->closeRequested();
+    pumpMessages(e);
+
+    std::uint32_t t = platform::millisecondClock();
+    ++e.frameCounter;
+    e.engineTick = t;
+    e.currentTick = t;
+    if (t >= e.nextFPSUpdate) {
+        e.screenFPS = e.frameCounter;
+        e.frameCounter = 0;
+        e.nextFPSUpdate = t + 1000;
+    }
+
+    // Input update with tick t joins here once the input object exists.
+
+    // Only slot 0 of the camera table (the main camera) is ever filled.
+    if (cameraMask & 1u) renderMainCameraTargets();
+
+    for (FrameEndHook hook : frameEndHooks()) hook();
+}
+
+}  // namespace tavro

@@ -1,0 +1,53 @@
+#include "host/command_table.hpp"
+
+#include <unordered_map>
+#include <vector>
+
+#include "host/commands/command_lists.hpp"
+
+namespace tavro::host {
+namespace {
+
+struct BuiltTable {
+    std::vector<CommandEntry> entries;
+    std::vector<std::string> texts;
+    std::unordered_map<std::string_view, void*> functionsBySymbol;
+};
+
+const BuiltTable& builtTable() {
+    static const BuiltTable table = [] {
+        BuiltTable t;
+        for (auto list : {coreCommands(), engineCommands()}) {
+            t.entries.insert(t.entries.end(), list.begin(), list.end());
+        }
+        t.texts.reserve(t.entries.size());
+        for (const CommandEntry& e : t.entries) {
+            t.texts.push_back(commandTableText(e));
+            t.functionsBySymbol.emplace(e.symbol, e.function);
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+std::span<const CommandEntry> commandTable() { return builtTable().entries; }
+
+std::string commandTableText(const CommandEntry& entry) {
+    return std::string(entry.name) + "%" + entry.types + "%" + entry.symbol;
+}
+
+const char* loadStringResource(std::uint32_t id) {
+    const BuiltTable& t = builtTable();
+    if (id < firstCommandId || id - firstCommandId >= t.texts.size()) return nullptr;
+    return t.texts[id - firstCommandId].c_str();
+}
+
+void* resolveCommandSymbol(std::string_view decoratedName) {
+    const BuiltTable& t = builtTable();
+    auto it = t.functionsBySymbol.find(decoratedName);
+    return it == t.functionsBySymbol.end() ? nullptr : it->second;
+}
+
+}  // namespace tavro::host

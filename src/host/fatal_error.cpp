@@ -1,0 +1,63 @@
+#include "host/fatal_error.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/engine.hpp"
+#include "host/command_boundary.hpp"
+#include "host/command_table.hpp"
+#include "host/host_bridge.hpp"
+#include "platform/dialog.hpp"
+
+namespace tavro::host {
+
+std::string withSourceLine(std::string_view text) {
+    const Engine& e = engine();
+    std::string message(text);
+    if (e.currentSourceLine > 0) {
+        auto it = e.sourceFiles.find(e.currentSourceFile);
+        // A line without a registered file still names the line.
+        std::string file = it != e.sourceFiles.end() ? it->second : "<unknown source>";
+        message += "\r\n\r\nError occurred at line " + std::to_string(e.currentSourceLine) + " of " + file + ".";
+    }
+    return message;
+}
+
+void reportFatalError(std::string_view text, int exitCode) { reportFatalError(text, "Error", exitCode); }
+
+void reportFatalError(std::string_view text, std::string_view caption, int exitCode) {
+    platform::showMessageBox(withSourceLine(text), std::string(caption), platform::DialogIcon::Error);
+    callHostQuit();
+    std::fflush(nullptr);
+    _exit(exitCode);
+}
+
+std::string findCommandName(std::string_view functionName) {
+    for (std::uint32_t id = 0; id <= 0x7FFF; ++id) {
+        const char* loaded = loadStringResource(id);
+        if (!loaded) continue;
+        char buffer[2048];
+        std::strncpy(buffer, loaded, sizeof buffer - 1);
+        buffer[sizeof buffer - 1] = '\0';
+        std::string_view text(buffer);
+        std::size_t first = text.find('%');
+        if (first == std::string_view::npos) continue;
+        std::string_view candidate = text.substr(0, first);
+        std::size_t second = text.find('%', first + 1);
+        if (second == std::string_view::npos) continue;
+        std::size_t nameStart = second + 2;  // skips the '?'
+        if (nameStart > text.size()) continue;
+        std::size_t at = text.find('@', nameStart);
+        if (at == std::string_view::npos) continue;
+        if (text.substr(nameStart, at - nameStart) == functionName) return std::string(candidate);
+    }
+    return std::string(functionName);
+}
+
+void reportEscapedException(const char* message) {
+    reportFatalError(message && *message ? message : "An unknown engine error occurred.", 1);
+}
+
+}  // namespace tavro::host

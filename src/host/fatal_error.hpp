@@ -1,0 +1,19 @@
+#pragma once
+// The fatal error path: a message box naming the host program's line when it is known,
+// the host's Quit, then the end of the process with the site's exit code.
+#include <string>
+#include <string_view>
+
+namespace tavro::host {
+
+[[noreturn]] void reportFatalError(std::string_view text, int exitCode);
+[[noreturn]] void reportFatalError(std::string_view text, std::string_view caption, int exitCode);
+
+// The host's name of the command whose exported function is `functionName` (the first
+// overload's name, with its '[' marker), or the function name when no entry has it.
+std::string findCommandName(std::string_view functionName);
+
+// `text` with the registered source line appended when there is one.
+std::string withSourceLine(std::string_view text);
+
+}  // namespace tavro::host

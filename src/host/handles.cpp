@@ -1,0 +1,59 @@
+#include "host/handles.hpp"
+
+#include <string>
+
+#include "host/fatal_error.hpp"
+
+namespace tavro::host {
+namespace {
+constexpr std::uint32_t inUseBit = 0x80000000u;
+}
+
+std::uint32_t HandleAllocator::allocate() {
+    std::uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        if (generations_.size() > indexMask) {
+            reportFatalError("Out of handles: more than 4194303 engine objects are alive.", 2);
+        }
+        slot = static_cast<std::uint32_t>(generations_.size());
+        generations_.push_back(1);
+    }
+    generations_[slot] |= inUseBit;
+    ++liveCount_;
+    return ((generations_[slot] & ~inUseBit) << indexBits) | slot;
+}
+
+void HandleAllocator::release(std::uint32_t handle) {
+    if (!isLive(handle)) return;
+    std::uint32_t slot = handle & indexMask;
+    std::uint32_t generation = generations_[slot] & ~inUseBit;
+    // Generation 0 is never used, so every handle stays above 0xFFFF.
+    generation = generation == maxGeneration ? 1 : generation + 1;
+    generations_[slot] = generation;
+    freeSlots_.push_back(slot);
+    --liveCount_;
+}
+
+bool HandleAllocator::isLive(std::uint32_t handle) const {
+    std::uint32_t slot = handle & indexMask;
+    if (slot >= generations_.size()) return false;
+    std::uint32_t g = generations_[slot];
+    return (g & inUseBit) && (g & ~inUseBit) == (handle >> indexBits);
+}
+
+HandleAllocator& handleAllocator() {
+    static HandleAllocator allocator;
+    return allocator;
+}
+
+void checkHandle(std::uint32_t value, const char* functionName) {
+    if (value > 0xFFFF) return;
+    reportFatalError("Invalid resource pointer (" + std::to_string(value) + ") sent to " +
+                         findCommandName(functionName) + ".\r\nDid you make a typo for this function call?",
+                     2);
+}
+
+}  // namespace tavro::host

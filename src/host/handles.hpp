@@ -1,0 +1,47 @@
+#pragma once
+// Handles given to the host: 32-bit values above 0xFFFF, unique across all kinds while
+// their object lives. A handle is `generation << indexBits | slot`; a slot's generation
+// moves on when it is freed, so a stale handle never names the object that reuses it.
+#include <cstdint>
+#include <vector>
+
+namespace tavro::host {
+
+class HandleAllocator {
+  public:
+    static constexpr unsigned indexBits = 22;
+    static constexpr std::uint32_t indexMask = (1u << indexBits) - 1;
+    static constexpr std::uint32_t maxGeneration = (1u << (32 - indexBits)) - 1;
+
+    std::uint32_t allocate();
+    void release(std::uint32_t handle);
+    bool isLive(std::uint32_t handle) const;
+    std::uint32_t liveCount() const { return liveCount_; }
+
+  private:
+    std::vector<std::uint32_t> generations_;  // current generation of each slot; high bit: in use
+    std::vector<std::uint32_t> freeSlots_;
+    std::uint32_t liveCount_ = 0;
+};
+
+// The one allocator all kinds share.
+HandleAllocator& handleAllocator();
+
+// Base of every object the host can name: it holds its handle for its whole life.
+class HandleOwner {
+  public:
+    HandleOwner() : handle_(handleAllocator().allocate()) {}
+    HandleOwner(const HandleOwner&) : handle_(handleAllocator().allocate()) {}
+    HandleOwner& operator=(const HandleOwner&) { return *this; }
+    ~HandleOwner() { handleAllocator().release(handle_); }
+    std::uint32_t handle() const { return handle_; }
+
+  private:
+    std::uint32_t handle_;
+};
+
+// Range check of a handle argument: 0..0xFFFF ends the program (exit code 2) naming the
+// command whose function is `functionName`.
+void checkHandle(std::uint32_t value, const char* functionName);
+
+}  // namespace tavro::host

@@ -1,0 +1,42 @@
+#include "host/registries.hpp"
+
+namespace tavro::host {
+
+void Registries::clearAll() {
+    animations.clear();
+    objects.clear();
+    limbs.clear();
+    meshes.clear();
+    images.clear();
+    sprites.clear();
+    spriteLayers.clear();
+    cameras.clear();
+    vertexLayouts.clear();
+    shaderTechniques.clear();
+    vertexShaders.clear();
+    hullShaders.clear();
+    domainShaders.clear();
+    geometryShaders.clear();
+    pixelShaders.clear();
+    computeShaders.clear();
+    arrayBuffers.clear();
+    structuredBuffers.clear();
+    byteAddressBuffers.clear();
+    constantBuffers.clear();
+    renderStates.clear();
+    samplerStates.clear();
+    blendStates.clear();
+    depthStencilStates.clear();
+    fonts.clear();
+    labels.clear();
+    pixelMaps.clear();
+    vertices.clear();
+}
+
+Registries& registries() {
+    handleAllocator();  // constructed first so it outlives every registered object
+    static Registries instance;
+    return instance;
+}
+
+}  // namespace tavro::host

@@ -1,0 +1,16 @@
+#pragma once
+// GL errors are checked after each layer operation in debug builds and reported as fatal;
+// release builds skip the round trip to the driver.
+namespace tavro::gfx {
+
+void checkGlError(const char* operation);
+// In debug builds, routes the driver's debug messages of high severity to checkGlError's path.
+void enableGlDebugOutput();
+
+}  // namespace tavro::gfx
+
+#ifndef NDEBUG
+#define TAVRO_GL_CHECK(operation) ::tavro::gfx::checkGlError(operation)
+#else
+#define TAVRO_GL_CHECK(operation) ((void)0)
+#endif
