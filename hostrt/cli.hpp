@@ -13,6 +13,7 @@ struct CliOptions {
 int listCommands(const CliOptions& options);
 int callCommand(const CliOptions& options, const std::vector<std::string>& words);
 int runDemo(const CliOptions& options, const std::vector<std::string>& arguments);
+int runProgram(const CliOptions& options, const std::vector<std::string>& arguments);
 
 // Whether message boxes may be shown as real windows.
 bool interactiveDisplay(const CliOptions& options);

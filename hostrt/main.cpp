@@ -15,7 +15,8 @@ void usage() {
                  "usage: tavro [--plugin PATH] [--headless] COMMAND ...\n"
                  "  commands                 list the plug-in's command table\n"
                  "  call \"NAME\" [values...]  call one command with literal values\n"
-                 "  demo [--frames N] [--screenshot FILE.png]\n");
+                 "  demo [--frames N] [--screenshot FILE.png]\n"
+                 "  run FILE.dba [options]   run a program\n");
 }
 
 }  // namespace
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
         if (verb == "commands") return listCommands(options);
         if (verb == "call") return callCommand(options, rest);
         if (verb == "demo") return runDemo(options, rest);
+        if (verb == "run") return runProgram(options, rest);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tavro: %s\n", e.what());
         return 2;

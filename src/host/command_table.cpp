@@ -17,7 +17,8 @@ struct BuiltTable {
 const BuiltTable& builtTable() {
     static const BuiltTable table = [] {
         BuiltTable t;
-        for (auto list : {coreCommands(), engineCommands()}) {
+        for (auto list : {coreCommands(), engineCommands(), windowCommands(), parameterCommands(),
+                          vertexLayoutCommands(), mathCommands()}) {
             t.entries.insert(t.entries.end(), list.begin(), list.end());
         }
         t.texts.reserve(t.entries.size());

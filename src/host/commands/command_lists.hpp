@@ -9,5 +9,9 @@ namespace tavro::host {
 
 std::span<const CommandEntry> coreCommands();    // host bridge: registration, about boxes
 std::span<const CommandEntry> engineCommands();  // start, frame loop and timing
+std::span<const CommandEntry> windowCommands();  // render window and display modes
+std::span<const CommandEntry> parameterCommands();  // engine parameters and file paths
+std::span<const CommandEntry> vertexLayoutCommands();  // vertex layouts and CPU vertices
+std::span<const CommandEntry> mathCommands();  // vectors and matrices
 
 }  // namespace tavro::host
