@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -305,6 +306,7 @@ void* HostRuntime::resolveHostFunction(const char* name) {
 }
 
 std::uint32_t HostRuntime::hostQuit() {
+    std::fprintf(stderr, "tavro: the plug-in asked the runtime to quit\n");
     if (activeRuntime) activeRuntime->quitCalled_ = true;
     return 0;
 }

@@ -24,7 +24,8 @@ Engine makeLoadedEngine() {
 }  // namespace
 
 Engine& engine() {
-    static Engine instance = makeLoadedEngine();
+    // Never destroyed: the host may call Destructor after static destruction has begun.
+    static Engine& instance = *new Engine(makeLoadedEngine());
     return instance;
 }
 

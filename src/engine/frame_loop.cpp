@@ -13,7 +13,7 @@ namespace tavro {
 namespace {
 
 std::vector<FrameEndHook>& frameEndHooks() {
-    static std::vector<FrameEndHook> hooks;
+    static auto& hooks = *new std::vector<FrameEndHook>();  // outlives static destruction
     return hooks;
 }
 

@@ -45,7 +45,7 @@ bool HandleAllocator::isLive(std::uint32_t handle) const {
 }
 
 HandleAllocator& handleAllocator() {
-    static HandleAllocator allocator;
+    static auto& allocator = *new HandleAllocator();  // outlives every object that holds a handle
     return allocator;
 }
 

@@ -34,8 +34,9 @@ void Registries::clearAll() {
 }
 
 Registries& registries() {
-    handleAllocator();  // constructed first so it outlives every registered object
-    static Registries instance;
+    // Never destroyed: the registries are emptied by Destructor, which may come after
+    // static destruction has begun.
+    static auto& instance = *new Registries();
     return instance;
 }
 

@@ -6,7 +6,7 @@ namespace tavro::platform {
 namespace {
 bool printed = false;
 std::vector<std::string>& lines() {
-    static std::vector<std::string> list;
+    static auto& list = *new std::vector<std::string>();  // outlives static destruction
     return list;
 }
 }  // namespace

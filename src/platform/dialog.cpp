@@ -8,7 +8,7 @@ namespace tavro::platform {
 namespace {
 bool interactive = false;
 std::vector<DialogRecord>& records() {
-    static std::vector<DialogRecord> list;
+    static auto& list = *new std::vector<DialogRecord>();  // outlives static destruction
     return list;
 }
 }  // namespace

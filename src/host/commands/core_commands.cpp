@@ -4,6 +4,7 @@
 #include "engine/engine.hpp"
 #include "engine/render_window.hpp"
 #include "host/commands/command_lists.hpp"
+#include "host/commands/core_commands.hpp"
 #include "host/values.hpp"
 #include "platform/dialog.hpp"
 #include "platform/resources.hpp"

@@ -3,6 +3,7 @@
 #include "engine/engine_lifecycle.hpp"
 #include "engine/frame_loop.hpp"
 #include "host/commands/command_lists.hpp"
+#include "host/commands/engine_commands.hpp"
 #include "host/values.hpp"
 #include "platform/clock.hpp"
 

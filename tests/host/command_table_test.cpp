@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "host/command_signature.hpp"
+#include "host/command_table.hpp"
+#include "host/fatal_error.hpp"
+
+namespace tavro::host {
+namespace {
+
+TEST(CommandTable, IdsRunFrom99WithoutGapsAndEveryEntryResolves) {
+    auto table = commandTable();
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(loadStringResource(firstCommandId - 1), nullptr);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const char* text = loadStringResource(firstCommandId + static_cast<std::uint32_t>(i));
+        ASSERT_NE(text, nullptr) << "id " << firstCommandId + i;
+        EXPECT_EQ(std::string(text), commandTableText(table[i]));
+        EXPECT_EQ(resolveCommandSymbol(table[i].symbol), table[i].function) << table[i].symbol;
+    }
+    EXPECT_EQ(loadStringResource(firstCommandId + static_cast<std::uint32_t>(table.size())), nullptr);
+}
+
+TEST(CommandTable, SymbolsAreUniqueAndNameTheirFunction) {
+    std::set<std::string> symbols;
+    for (const CommandEntry& e : commandTable()) {
+        EXPECT_TRUE(symbols.insert(e.symbol).second) << "duplicate " << e.symbol;
+        EXPECT_EQ(e.symbol.rfind(std::string("?") + e.functionName + "@@YA", 0), 0u) << e.symbol;
+    }
+}
+
+TEST(CommandTable, EntryTextHasNameTypesAndSymbol) {
+    for (const CommandEntry& e : commandTable()) {
+        if (std::string(e.name) != "TAVRO GET HARDWARE VERSION[") continue;
+        EXPECT_EQ(commandTableText(e), "TAVRO GET HARDWARE VERSION[%D%?tavroGetHardwareVersion@@YAKXZ");
+        return;
+    }
+    FAIL() << "TAVRO GET HARDWARE VERSION is missing";
+}
+
+// Decorated names follow the MSVC scheme, including back-references for repeated
+// multi-letter parameter types.
+TEST(CommandSignature, DecoratedNames) {
+    using namespace signature;
+    struct Case {
+        std::string got, expected;
+    } cases[] = {
+        {Decorator<void()>::symbol("tavroSync"), "?tavroSync@@YAXXZ"},
+        {Decorator<void(std::uint32_t)>::symbol("tavroSync"), "?tavroSync@@YAXK@Z"},
+        {Decorator<std::uint32_t(float, std::int32_t)>::symbol("f"), "?f@@YAKMH@Z"},
+        {Decorator<double(std::int64_t, std::int64_t)>::symbol("d"), "?d@@YAN_J0@Z"},
+        {Decorator<void(const char*, const char*, std::uint32_t)>::symbol("s"), "?s@@YAXPAD0K@Z"},
+        {Decorator<std::uintptr_t(std::uintptr_t, std::uint32_t)>::symbol("t"), "?t@@YAKKK@Z"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(CommandSignature, TypeStringChecks) {
+    using namespace signature;
+    static_assert(Checker<void()>::matches("X", "0"));
+    static_assert(!Checker<void()>::matches("X[", "D"));
+    static_assert(Checker<std::uint32_t(float)>::matches("X[", "FF"));
+    static_assert(!Checker<std::uint32_t(float)>::matches("X", "FF"));
+    static_assert(Checker<std::uintptr_t(std::uintptr_t, std::uint32_t)>::matches("X[", "SD"));
+    static_assert(!Checker<std::uintptr_t(std::uint32_t)>::matches("X[", "S"));
+    static_assert(Checker<void(std::uintptr_t)>::matches("X", "H*"));
+    static_assert(!Checker<void(std::uint32_t, std::uint32_t)>::matches("X", "D"));
+    static_assert(Checker<void(std::int32_t, std::int32_t)>::matches("X", "LD"));
+    SUCCEED();
+}
+
+TEST(FindCommandName, NamesTheCommandAsTheHostSpellsIt) {
+    EXPECT_EQ(findCommandName("tavroGetHardwareVersion"), "TAVRO GET HARDWARE VERSION[");
+    EXPECT_EQ(findCommandName("tavroInit"), "TAVRO INIT");  // the first overload decides
+    EXPECT_EQ(findCommandName("registerLineNumber"), "REGISTER VORRIN LINE NUMBER");
+    EXPECT_EQ(findCommandName("tavroNoSuchCommand"), "tavroNoSuchCommand");
+    EXPECT_EQ(findCommandName("tavroGetHardware"), "tavroGetHardware");  // no prefix matches
+}
+
+}  // namespace
+}  // namespace tavro::host

@@ -1,0 +1,152 @@
+// The plug-in driven only through its command table and type strings, as a host does.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "host_runtime.hpp"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace tavro::hostrt {
+namespace {
+
+// One plug-in per process: its engine starts once and shuts down when the tests end,
+// as a host's program end calls Destructor.
+std::unique_ptr<HostRuntime> sharedRuntime;
+
+HostRuntime& runtime() {
+    if (!sharedRuntime) {
+        sharedRuntime = std::make_unique<HostRuntime>(defaultPluginPath(), std::filesystem::current_path().string());
+    }
+    return *sharedRuntime;
+}
+
+struct RuntimeEnvironment : ::testing::Environment {
+    void TearDown() override { sharedRuntime.reset(); }
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new RuntimeEnvironment);
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string output;  // standard output and standard error
+};
+
+ProcessResult runTavro(const std::string& arguments) {
+    std::string command = std::string(TAVRO_EXE_PATH) + " --headless " + arguments + " 2>&1";
+    ProcessResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> buffer;
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) result.output.append(buffer.data(), n);
+    int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST(HostRuntime, ReadsTheWholeTableWithContiguousIdsAndResolvedFunctions) {
+    const auto& commands = runtime().commands();
+    ASSERT_FALSE(commands.empty());
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(commands[i].id, 99u + i);
+        EXPECT_NE(commands[i].function, nullptr) << commands[i].symbol;
+    }
+    ProcessResult listing = runTavro("commands");
+    ASSERT_EQ(listing.exitCode, 0) << listing.output;
+    std::size_t lines = std::count(listing.output.begin(), listing.output.end(), '\n');
+    EXPECT_EQ(lines, commands.size());
+    EXPECT_NE(listing.output.find("TAVRO GET HARDWARE VERSION[\tD\t?tavroGetHardwareVersion@@YAKXZ"), std::string::npos);
+}
+
+TEST(HostRuntime, OverloadsAreChosenByArgumentCount) {
+    const Command* sync0 = runtime().find("tavro sync", 0);
+    const Command* sync1 = runtime().find("TAVRO SYNC", 1);
+    ASSERT_NE(sync0, nullptr);
+    ASSERT_NE(sync1, nullptr);
+    EXPECT_NE(sync0, sync1);
+    EXPECT_EQ(runtime().find("TAVRO SYNC", 2), nullptr);
+    EXPECT_EQ(runtime().overloads("TAVRO INIT").size(), 3u);
+}
+
+TEST(HostRuntime, StartsTheEngineAndPassesEveryValueKind) {
+    HostRuntime& rt = runtime();
+    rt.call(*rt.find("TAVRO INIT", 4),
+            {Value::ofDword(800), Value::ofDword(600), Value::ofDword(0), Value::ofString("x")});
+    EXPECT_EQ(rt.call(*rt.find("TAVRO GET HARDWARE VERSION", 0), {}).dword, 45056u);
+    rt.call(*rt.find("TAVRO SYNC", 0), {});
+    EXPECT_EQ(rt.call(*rt.find("TAVRO QUIT", 0), {}).integer, 0);
+
+    const Command& delta = *rt.find("TAVRO GET HIGH RESOLUTION DELTA TIME", 2);
+    Value tick = rt.call(*rt.find("TAVRO GET HIGH RESOLUTION TICK", 0), {});
+    EXPECT_GT(tick.int64, 0);
+    Value zero = rt.call(delta, {Value::ofInt64(tick.int64), Value::ofInt64(tick.int64)});
+    EXPECT_EQ(zero.real64, 0.0);
+    Value later = rt.call(delta, {Value::ofInt64(0), Value::ofInt64(tick.int64)});
+    EXPECT_GT(later.real64, 0.0);
+    Value earlier = rt.call(delta, {Value::ofInt64(tick.int64), Value::ofInt64(0)});
+    EXPECT_DOUBLE_EQ(earlier.real64, -later.real64);
+}
+
+TEST(HostRuntime, HostArraysKeepTheirLayoutAcrossGrowth) {
+    HostRuntime& rt = runtime();
+    std::uintptr_t array = rt.createArray(3);
+    EXPECT_EQ(HostRuntime::arrayCount(array), 3u);
+    *HostRuntime::arrayElement(array, 2) = 77;
+    for (int i = 0; i < 10; ++i) array = rt.arrayInsertAtBottom(array);
+    EXPECT_EQ(HostRuntime::arrayCount(array), 13u);
+    EXPECT_EQ(*HostRuntime::arrayElement(array, 2), 77u);
+    *HostRuntime::arrayElement(array, 12) = 5;
+    EXPECT_EQ(*HostRuntime::arrayElement(array, 12), 5u);
+    rt.emptyArray(array);
+    EXPECT_EQ(HostRuntime::arrayCount(array), 0u);
+    rt.freeArray(array);
+}
+
+TEST(HostExecutable, FatalErrorCallsTheHostsQuitAndEndsWithTheSitesCode) {
+    ProcessResult r = runTavro("call \"TAVRO INIT\" 800 600 0 x 0x9300");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("Invalid feature level provided to TAVRO INIT."), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("the plug-in asked the runtime to quit"), std::string::npos) << r.output;
+}
+
+TEST(HostExecutable, UnknownCommandOrWrongCountIsRefused) {
+    EXPECT_EQ(runTavro("call \"TAVRO NO SUCH THING\"").exitCode, 2);
+    EXPECT_EQ(runTavro("call \"TAVRO SYNC\" 1 2").exitCode, 2);
+    ProcessResult time = runTavro("call \"tavro get system time\"");
+    EXPECT_EQ(time.exitCode, 0) << time.output;
+}
+
+TEST(HostExecutable, DemoRunsFramesAndSavesTheBackBuffer) {
+    std::string shot = (std::filesystem::temp_directory_path() / "tavro_demo_test.png").string();
+    std::filesystem::remove(shot);
+    ProcessResult r = runTavro("demo --frames 5 --screenshot " + shot);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    for (int i : {0, 400 * 300, 800 * 600 - 1}) {
+        EXPECT_EQ(pixels[i * 4 + 0], 0x82);
+        EXPECT_EQ(pixels[i * 4 + 1], 0xCA);
+        EXPECT_EQ(pixels[i * 4 + 2], 0xFF);
+        EXPECT_EQ(pixels[i * 4 + 3], 0xFF);
+    }
+    stbi_image_free(pixels);
+    std::filesystem::remove(shot);
+}
+
+}  // namespace
+}  // namespace tavro::hostrt
