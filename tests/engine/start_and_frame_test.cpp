@@ -85,18 +85,21 @@ TEST(FrameLoop, EscapeQuitsForOneSyncUnlessSwitchedOff) {
 TEST(FrameLoop, AtMostTwentyMessagesArePumpedPerSync) {
     ensureEngine();
     drainQueue();
+    static const Uint32 testEventType = SDL_RegisterEvents(1);  // a message the engine does not know
     for (int i = 0; i < 25; ++i) {
         SDL_Event e{};
-        e.type = SDL_USEREVENT;
+        e.type = testEventType;
         SDL_PushEvent(&e);
     }
     auto queuedUserEvents = [] {
         SDL_PumpEvents();
-        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT);
+        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, testEventType, testEventType);
     };
     ASSERT_EQ(queuedUserEvents(), 25);
+    platform::clearShownDialogs();
     tavroSync(0);
     EXPECT_EQ(queuedUserEvents(), 5);
+    EXPECT_TRUE(platform::shownDialogs().empty()) << "unknown messages are not close requests";
     tavroSync(0);
     EXPECT_EQ(queuedUserEvents(), 0);
 }
