@@ -79,6 +79,7 @@ bool parseTypes(const std::string& types, bool returnsValue, Command& c) {
 struct HostRuntime::ArrayRecord {
     unsigned char* block = nullptr;  // 16-byte header, then the table of element pointers
     std::uint32_t capacity = 0;
+    std::uint64_t key = 0;
     std::vector<std::uint32_t*> cells;
     std::uintptr_t table() const { return reinterpret_cast<std::uintptr_t>(block + 16); }
 };
@@ -163,7 +164,10 @@ void HostRuntime::loadCommandTable() {
     for (Command& c : commands_) {
         if (c.returnsValue && c.result == ValueType::String) c.ffiArguments.push_back(&ffi_type_pointer);
         for (ValueType t : c.parameters) c.ffiArguments.push_back(ffiTypeOf(t));
-        ffi_type* result = c.returnsValue ? ffiTypeOf(c.result) : &ffi_type_void;
+        // Float results are declared as unsigned 32-bit values holding the bits.
+        ffi_type* result = !c.returnsValue ? &ffi_type_void
+                           : c.result == ValueType::Float ? &ffi_type_uint32
+                                                          : ffiTypeOf(c.result);
         if (ffi_prep_cif(&c.cif, FFI_DEFAULT_ABI, static_cast<unsigned>(c.ffiArguments.size()), result,
                          c.ffiArguments.data()) != FFI_OK) {
             throw std::runtime_error("libffi cannot describe " + c.symbol);
@@ -306,6 +310,8 @@ void* HostRuntime::resolveHostFunction(const char* name) {
 }
 
 std::uint32_t HostRuntime::hostQuit() {
+    // The process ends right after this without running exit handlers: keep the output.
+    std::fflush(stdout);
     std::fprintf(stderr, "tavro: the plug-in asked the runtime to quit\n");
     if (activeRuntime) activeRuntime->quitCalled_ = true;
     return 0;
@@ -343,6 +349,7 @@ std::uintptr_t HostRuntime::createArray(std::uint32_t count) {
         std::memcpy(record->block + 16 + i * sizeof(std::uintptr_t), &cell, sizeof cell);
     }
     std::memcpy(record->block, &count, sizeof count);
+    record->key = nextArrayKey_++;
     std::uintptr_t table = record->table();
     arrays_.push_back(std::move(record));
     return table;
@@ -369,6 +376,18 @@ std::uint32_t* HostRuntime::arrayElement(std::uintptr_t array, std::uint32_t ind
     std::uint32_t* cell;
     std::memcpy(&cell, reinterpret_cast<const unsigned char*>(array) + index * sizeof(std::uintptr_t), sizeof cell);
     return cell;
+}
+
+std::uint64_t HostRuntime::arrayKey(std::uintptr_t array) {
+    ArrayRecord* a = findArray(array);
+    return a ? a->key : 0;
+}
+
+std::uintptr_t HostRuntime::arrayByKey(std::uint64_t key) const {
+    for (const auto& a : arrays_) {
+        if (a->key == key) return a->table();
+    }
+    return 0;
 }
 
 void HostRuntime::emptyArray(std::uintptr_t array) {

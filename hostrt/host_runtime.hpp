@@ -87,6 +87,10 @@ class HostRuntime {
     static std::uint32_t* arrayElement(std::uintptr_t array, std::uint32_t index);
     void emptyArray(std::uintptr_t array);
     std::uintptr_t arrayInsertAtBottom(std::uintptr_t array);
+    // Arrays move when they grow; a key names one array across moves (0: not a host array).
+    std::uint64_t arrayKey(std::uintptr_t array);
+    // The array's current address, or 0 when it was freed.
+    std::uintptr_t arrayByKey(std::uint64_t key) const;
 
     const StringAllocStats& stringAllocStats() const { return stringStats_; }
     bool quitCalled() const { return quitCalled_; }
@@ -114,6 +118,7 @@ class HostRuntime {
     StringAllocStats stringStats_;
     bool quitCalled_ = false;
     std::vector<std::unique_ptr<ArrayRecord>> arrays_;
+    std::uint64_t nextArrayKey_ = 1;
 };
 
 // The one runtime the plug-in's callbacks reach (the last one constructed).

@@ -1,13 +1,50 @@
 // `tavro run FILE.dba`: runs a program of the host language.
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
+#include "basic/interpreter.hpp"
 #include "cli.hpp"
+#include "host_runtime.hpp"
 
 namespace tavro::hostrt {
 
-int runProgram(const CliOptions&, const std::vector<std::string>&) {
-    std::fprintf(stderr, "tavro: run is not available in this build\n");
-    return 2;
+int runProgram(const CliOptions& options, const std::vector<std::string>& arguments) {
+    basic::RunOptions run;
+    std::string file;
+    bool headless = options.headless;
+    auto usage = [] {
+        std::fprintf(stderr, "usage: tavro run FILE.dba [--lines] [--frames N] [--screenshot FILE.png] [--headless]\n");
+        return 2;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "--lines") {
+            run.lines = true;
+        } else if (a == "--headless") {
+            headless = true;
+        } else if (a == "--frames" && i + 1 < arguments.size()) {
+            try {
+                run.frames = std::stol(arguments[++i]);
+            } catch (const std::exception&) {
+                return usage();
+            }
+        } else if (a == "--screenshot" && i + 1 < arguments.size()) {
+            run.screenshot = arguments[++i];
+        } else if (file.empty() && !a.empty() && a[0] != '-') {
+            file = a;
+        } else {
+            return usage();
+        }
+    }
+    if (file.empty()) return usage();
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
+    HostRuntime runtime(options.pluginPath, folder.string());
+    CliOptions dialogs = options;
+    dialogs.headless = headless;
+    runtime.setInteractiveDialogs(interactiveDisplay(dialogs));
+    return basic::runFile(runtime, file, run);
 }
 
 }  // namespace tavro::hostrt

@@ -4,13 +4,18 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/display.hpp"
 #include "platform/gfx/device.hpp"
 
 namespace tavro {
 
 class RenderWindow;
+class Camera;
+class VertexLayout;
 
 struct Engine {
     // Device and outputs (TAVRO INIT).
@@ -22,6 +27,8 @@ struct Engine {
     std::shared_ptr<gfx::DepthStencilView> depthStencilView;
     std::uint32_t featureLevel = 0;
     RenderWindow* window = nullptr;
+    std::shared_ptr<Camera> mainCamera;
+    std::uint32_t windowHandle = 0;  // the render window's key in windowTable
     std::uintptr_t hostInstance = 0;
 
     std::uint32_t screenWidth = 0, screenHeight = 0;
@@ -29,6 +36,12 @@ struct Engine {
     bool fullscreenMode = false;
     std::uint32_t defaultBackdropColour = 0;
     std::string tempFolder;
+
+    // Vertex layouts built by TAVRO INIT.
+    std::shared_ptr<VertexLayout> instanceLayout;
+    std::shared_ptr<VertexLayout> defaultVertexLayout;
+    // Absent until the first scan; a scan only ever appends.
+    std::optional<std::vector<platform::DisplayModeDesc>> displayModes;
 
     // Frame loop and timing.
     std::uint32_t syncMask = 0xFFFFFFFF;

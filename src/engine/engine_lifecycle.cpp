@@ -2,11 +2,16 @@
 
 #include <memory>
 
+#include "engine/display_modes.hpp"
 #include "engine/engine.hpp"
+#include "engine/file_paths.hpp"
 #include "engine/render_window.hpp"
+#include "gpu/vertex_layout.hpp"
 #include "host/fatal_error.hpp"
 #include "host/host_bridge.hpp"
 #include "host/registries.hpp"
+#include "render/camera.hpp"
+#include "math/math_handles.hpp"
 #include "platform/clock.hpp"
 #include "platform/dialog.hpp"
 #include "platform/gfx/format.hpp"
@@ -15,32 +20,34 @@
 namespace tavro {
 namespace {
 
-std::unique_ptr<RenderWindow> renderWindow;
+// Never destroyed at exit: shutdown releases it, whenever the host calls Destructor.
+std::unique_ptr<RenderWindow>& renderWindow = *new std::unique_ptr<RenderWindow>();
 
 bool validFeatureLevel(std::uint32_t level) {
     return level == gfx::featureLevel::Level10_0 || level == gfx::featureLevel::Level10_1 ||
            level == gfx::featureLevel::Level11_0;
 }
 
-void createOutputs(Engine& e) {
-    // Back buffer and the depth buffer of the same size.
-    e.swapChain = e.device->createSwapChain(e.screenWidth, e.screenHeight);
-    if (!e.swapChain) host::reportFatalError("The graphics device could not create the back buffer.", 1);
+}  // namespace
+
+void createMainOutputViews(std::uint32_t width, std::uint32_t height) {
+    Engine& e = engine();
     e.backBufferView = e.device->createRenderTargetView(e.swapChain->backBuffer());
 
     gfx::Texture2DDesc depth;
-    depth.width = e.screenWidth;
-    depth.height = e.screenHeight;
+    depth.width = width;
+    depth.height = height;
     depth.format = static_cast<std::uint32_t>(gfx::Format::D24_UNorm_S8_UInt);
     depth.bindFlags = gfx::bind::DepthStencil;
     e.depthStencilTexture = e.device->createTexture2D(depth);
     e.depthStencilView = e.device->createDepthStencilView(e.depthStencilTexture);
+}
 
+void bindMainOutputs() {
+    Engine& e = engine();
     gfx::RenderTargetView* targets[] = {e.backBufferView.get()};
     e.context->setRenderTargets(targets, e.depthStencilView.get());
 }
-
-}  // namespace
 
 const char* featureLevelName(std::uint32_t level) {
     switch (level) {
@@ -66,6 +73,7 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
         host::reportFatalError("The render window could not be opened: no display is available.", 1);
     }
     e.window = renderWindow.get();
+    e.windowHandle = renderWindow->handle();
 
     if (!validFeatureLevel(featureLevel)) {
         host::reportFatalError(
@@ -95,14 +103,27 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
                                      featureLevelName(featureLevel) + ", it will not be able to run on this computer.",
                                  "Feature level not supported", platform::DialogIcon::Warning);
     }
-    // Fullscreen state, display modes, file paths, include handler, input object, world
-    // sectors and depth-stencil states are set up here as their subsystems arrive.
+    e.swapChain = e.device->createSwapChain(e.screenWidth, e.screenHeight);
+    if (!e.swapChain) host::reportFatalError("The graphics device could not create the back buffer.", 1);
+    e.swapChain->setFullscreenState(fullscreen);
+    scanDisplayModes();
 
-    createOutputs(e);
+    // Include handler, input object, world sectors and depth-stencil states are set up here
+    // as their subsystems arrive.
+
+    createMainOutputViews(e.screenWidth, e.screenHeight);
+    bindMainOutputs();
 
     // Default states, constant buffers, instance layout, cameras, shaders, layouts,
     // techniques, line batch, default image, fonts, drawables and light manager follow
     // in this order as their subsystems arrive.
+    e.instanceLayout = VertexLayout::createInstanceLayout();
+    e.defaultVertexLayout = VertexLayout::fromFVF(fvf::defaultLayout);
+    e.mainCamera = createMainCamera();
+
+    // The host program's folders are searched once the engine itself is set up.
+    addHostFolderPaths(host::hostFolder());
+    host::registries().cameras.add(e.mainCamera);
 
     e.currentTick = platform::millisecondClock();
     e.initialised = true;
@@ -114,17 +135,27 @@ void shutdownEngine() {
     e.shutDown = true;
 
     host::registries().clearAll();
+    math::mathHandles().clear();
+    destroyFilePaths();
+    e.instanceLayout.reset();
+    e.defaultVertexLayout.reset();
+    VertexLayout::clearFVFCache();
     if (renderWindow) setInputForwardingOff();
+    e.mainCamera.reset();
 
     e.depthStencilView.reset();
     e.depthStencilTexture.reset();
     e.backBufferView.reset();
     e.sourceFiles.clear();
+    e.displayModes.reset();
+    if (e.fullscreenMode && e.swapChain) e.swapChain->setFullscreenState(false);
+    e.fullscreenMode = false;
     e.swapChain.reset();
     if (e.context) e.context->clearState();
     e.context = nullptr;
     e.device.reset();
     e.window = nullptr;
+    e.windowHandle = 0;
     renderWindow.reset();
 }
 

@@ -12,6 +12,12 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
 // Takes everything down in shutdown order; safe to call more than once.
 void shutdownEngine();
 
+// A view on the swap chain's back buffer and a D24S8 depth buffer of the given size with its
+// view, stored in the engine: at initialisation and when the display mode changes.
+void createMainOutputViews(std::uint32_t width, std::uint32_t height);
+// Binds the back-buffer and depth views as the one output.
+void bindMainOutputs();
+
 // "11.0", "10.1", ... as the downgrade warning names levels.
 const char* featureLevelName(std::uint32_t level);
 

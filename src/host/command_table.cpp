@@ -18,7 +18,7 @@ const BuiltTable& builtTable() {
     static const BuiltTable table = [] {
         BuiltTable t;
         for (auto list : {coreCommands(), engineCommands(), windowCommands(), parameterCommands(),
-                          vertexLayoutCommands(), mathCommands()}) {
+                          vertexLayoutCommands(), mathCommands(), cameraCommands()}) {
             t.entries.insert(t.entries.end(), list.begin(), list.end());
         }
         t.texts.reserve(t.entries.size());

@@ -13,5 +13,6 @@ std::span<const CommandEntry> windowCommands();  // render window and display mo
 std::span<const CommandEntry> parameterCommands();  // engine parameters and file paths
 std::span<const CommandEntry> vertexLayoutCommands();  // vertex layouts and CPU vertices
 std::span<const CommandEntry> mathCommands();  // vectors and matrices
+std::span<const CommandEntry> cameraCommands();  // cameras
 
 }  // namespace tavro::host

@@ -175,11 +175,57 @@ void DeviceContext::clearState() {
 
 // ---- SwapChain ----
 
-SwapChain::SwapChain(platform::NativeWindow& window, std::shared_ptr<Texture2D> backBuffer)
-    : window_(window), backBuffer_(std::move(backBuffer)) {
+SwapChain::SwapChain(Device& device, platform::NativeWindow& window, std::shared_ptr<Texture2D> backBuffer)
+    : device_(device), window_(window), backBuffer_(std::move(backBuffer)) {
     glCreateFramebuffers(1, &readFramebuffer_);
     glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, backBuffer_->glName(), 0);
     glNamedFramebufferReadBuffer(readFramebuffer_, GL_COLOR_ATTACHMENT0);
+}
+
+void SwapChain::resizeBuffers(std::uint32_t width, std::uint32_t height) {
+    const Texture2DDesc& old = backBuffer_->desc();
+    if (width == 0 || height == 0 || (width == old.width && height == old.height)) return;
+    Texture2DDesc desc = old;
+    desc.width = width;
+    desc.height = height;
+    auto buffer = device_.createTexture2D(desc);
+    if (!buffer) return;
+    backBuffer_ = std::move(buffer);
+    glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, backBuffer_->glName(), 0);
+    TAVRO_GL_CHECK("ResizeBuffers");
+}
+
+namespace {
+
+void setClosestDisplayMode(SDL_Window* window, std::uint32_t width, std::uint32_t height) {
+    int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode wanted{};
+    wanted.w = static_cast<int>(width);
+    wanted.h = static_cast<int>(height);
+    SDL_DisplayMode closest;
+    if (display >= 0 && SDL_GetClosestDisplayMode(display, &wanted, &closest)) SDL_SetWindowDisplayMode(window, &closest);
+}
+
+}  // namespace
+
+void SwapChain::resizeTarget(std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) return;
+    SDL_Window* window = window_.sdlWindow();
+    if (getFullscreenState()) {
+        setClosestDisplayMode(window, width, height);  // applied at once while fullscreen
+    } else {
+        SDL_SetWindowSize(window, static_cast<int>(width), static_cast<int>(height));
+    }
+}
+
+void SwapChain::setFullscreenState(bool fullscreen) {
+    SDL_Window* window = window_.sdlWindow();
+    if (fullscreen) setClosestDisplayMode(window, backBuffer_->desc().width, backBuffer_->desc().height);
+    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+}
+
+bool SwapChain::getFullscreenState() const {
+    return (SDL_GetWindowFlags(window_.sdlWindow()) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 SwapChain::~SwapChain() {
@@ -274,7 +320,7 @@ std::unique_ptr<SwapChain> Device::createSwapChain(std::uint32_t width, std::uin
     desc.bindFlags = bind::RenderTarget;
     auto buffer = createTexture2D(desc);
     if (!buffer) return nullptr;
-    return std::make_unique<SwapChain>(window_, std::move(buffer));
+    return std::make_unique<SwapChain>(*this, window_, std::move(buffer));
 }
 
 }  // namespace tavro::gfx

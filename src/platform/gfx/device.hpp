@@ -106,16 +106,29 @@ class DeviceContext {
     std::vector<std::shared_ptr<Texture2D>> boundTargets_;  // keeps bound attachments alive
 };
 
+class Device;
+
 class SwapChain {
   public:
-    SwapChain(platform::NativeWindow& window, std::shared_ptr<Texture2D> backBuffer);
+    SwapChain(Device& device, platform::NativeWindow& window, std::shared_ptr<Texture2D> backBuffer);
     ~SwapChain();
     const std::shared_ptr<Texture2D>& backBuffer() const { return backBuffer_; }
     // Shows the back buffer in the window, stretched to its client area; no vsync wait.
     void present();
     std::uint32_t presentCount() const { return presentCount_; }
 
+    // A new back buffer of the given size replaces the old one (views on the old buffer
+    // keep it alive but are no longer shown). Same size: nothing happens.
+    void resizeBuffers(std::uint32_t width, std::uint32_t height);
+    // Sizes the output: the display mode closest to width x height in fullscreen, the
+    // window's client area when windowed.
+    void resizeTarget(std::uint32_t width, std::uint32_t height);
+    // Fullscreen takes the display mode closest to the back buffer's size.
+    void setFullscreenState(bool fullscreen);
+    bool getFullscreenState() const;
+
   private:
+    Device& device_;
     platform::NativeWindow& window_;
     std::shared_ptr<Texture2D> backBuffer_;
     unsigned readFramebuffer_ = 0;

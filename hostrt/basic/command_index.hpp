@@ -1,0 +1,32 @@
+#pragma once
+// Finds plug-in commands in the word stream: names are matched case-insensitively, the
+// longest name first, so "TAVRO SYNC MASK" wins over "TAVRO SYNC".
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host_runtime.hpp"
+#include "lexer.hpp"
+
+namespace tavro::hostrt::basic {
+
+struct CommandName {
+    std::vector<std::string> words;  // lowercased
+    std::string name;                // as in the table
+    std::vector<const Command*> overloads;
+};
+
+class CommandIndex {
+  public:
+    explicit CommandIndex(const std::vector<Command>& commands);
+    // The command whose words start at tokens[at], or null; `wordCount` receives its length.
+    const CommandName* match(const std::vector<Token>& tokens, std::size_t at, std::size_t& wordCount) const;
+    // Whether some command begins with this word (to tell an unknown command from a name).
+    bool isFirstWord(const std::string& word) const { return byFirstWord_.count(word) != 0; }
+
+  private:
+    std::vector<CommandName> names_;
+    std::unordered_map<std::string, std::vector<std::size_t>> byFirstWord_;  // longest first
+};
+
+}  // namespace tavro::hostrt::basic

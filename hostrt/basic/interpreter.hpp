@@ -1,0 +1,40 @@
+#pragma once
+// A program of the host language, loaded once (tokenized, parsed, compiled against the
+// plug-in's command table) and then run.
+#include <memory>
+#include <string>
+
+#include "host_runtime.hpp"
+
+namespace tavro::hostrt::basic {
+
+struct RunOptions {
+    bool lines = false;      // register the source file and each line before plug-in calls
+    long frames = -1;        // end after this many syncs
+    std::string screenshot;  // save the back buffer here when the program ends
+};
+
+struct CompiledProgram;
+
+class Interpreter {
+  public:
+    // Throws CompileError (see diagnostics.hpp) when the program has a fault.
+    Interpreter(HostRuntime& runtime, std::string fileName, const std::string& source);
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    // Runs the program; returns its exit code after printing any runtime error as
+    // "file:line: message" on standard error.
+    int run(const RunOptions& options);
+
+  private:
+    HostRuntime& runtime_;
+    std::string fileName_;
+    std::unique_ptr<CompiledProgram> program_;
+};
+
+// Loads and runs a file; load faults are printed as "file:line:column: message" (exit 2).
+int runFile(HostRuntime& runtime, const std::string& path, const RunOptions& options);
+
+}  // namespace tavro::hostrt::basic

@@ -1,0 +1,541 @@
+// Statements and program structure.
+#include "parser.hpp"
+
+#include <set>
+
+#include "parser_impl.hpp"
+
+namespace tavro::hostrt::basic {
+
+const char* typeName(Type t) {
+    switch (t) {
+        case Type::Integer: return "integer";
+        case Type::Dword: return "dword";
+        case Type::Int64: return "double integer";
+        case Type::Float: return "float";
+        case Type::Double: return "double float";
+        case Type::String: return "string";
+        case Type::None: return "nothing";
+    }
+    return "?";
+}
+
+Type typeFromSuffix(const std::string& name) {
+    if (!name.empty() && name.back() == '#') return Type::Float;
+    if (!name.empty() && name.back() == '$') return Type::String;
+    return Type::Integer;
+}
+
+bool isReservedWord(const std::string& word) {
+    static const std::set<std::string> words = {
+        "if", "then", "else", "elseif", "endif", "for", "to", "step", "next", "do", "loop", "while",
+        "endwhile", "repeat", "until", "exit", "select", "case", "endcase", "endselect", "default",
+        "goto", "gosub", "return", "function", "endfunction", "exitfunction", "end", "global", "local",
+        "dim", "undim", "as", "and", "or", "not", "xor", "mod", "print", "inc", "dec", "wait",
+        "randomize", "assert"};
+    return words.count(word) != 0;
+}
+
+AstProgram parse(const std::vector<Token>& tokens, const CommandIndex& commands) {
+    return Parser(tokens, commands).parseProgram();
+}
+
+void Parser::fail(const Token& at, const std::string& message) const {
+    throw CompileError{at.line, at.column, message};
+}
+
+void Parser::unexpected(const char* expected) const {
+    const Token& t = peek();
+    std::string found;
+    switch (t.kind) {
+        case TokenKind::EndOfStatement: found = t.colon ? "':'" : "end of line"; break;
+        case TokenKind::EndOfFile: found = "end of file"; break;
+        default: found = "'" + t.raw + "'"; break;
+    }
+    fail(t, std::string("expected ") + expected + ", found " + found);
+}
+
+void Parser::expectWord(const char* word) {
+    if (!acceptWord(word)) unexpected((std::string("'") + word + "'").c_str());
+}
+
+void Parser::expectSymbol(const char* symbol) {
+    if (!acceptSymbol(symbol)) unexpected((std::string("'") + symbol + "'").c_str());
+}
+
+const Token& Parser::expectName(const char* what) {
+    const Token& t = peek();
+    if (t.kind != TokenKind::Word || isReservedWord(t.text)) unexpected(what);
+    return next();
+}
+
+void Parser::skipStatementEnds() {
+    while (peek().kind == TokenKind::EndOfStatement) next();
+}
+
+void Parser::parseStatementEnd() {
+    if (peek().kind == TokenKind::EndOfStatement) {
+        next();
+    } else if (peek().kind != TokenKind::EndOfFile && !(singleLineIf_ > 0 && isWord("else"))) {
+        unexpected("end of statement");
+    }
+}
+
+AstProgram Parser::parseProgram() {
+    AstProgram program;
+    for (;;) {
+        skipStatementEnds();
+        if (peek().kind == TokenKind::EndOfFile) break;
+        if (isWord("function")) {
+            program.functions.push_back(std::make_unique<AstFunction>(parseFunction()));
+            continue;
+        }
+        const Token& t = peek();
+        if (t.kind == TokenKind::Word &&
+            (t.text == "endfunction" || t.text == "endif" || t.text == "next" || t.text == "loop" ||
+             t.text == "endwhile" || t.text == "until" || t.text == "endselect" || t.text == "endcase" ||
+             t.text == "else" || t.text == "elseif" || t.text == "case")) {
+            fail(t, "'" + t.raw + "' without its opening statement");
+        }
+        program.main.push_back(parseStatement());
+    }
+    return program;
+}
+
+AstFunction Parser::parseFunction() {
+    const Token& at = next();
+    AstFunction f;
+    f.at = positionOf(at);
+    const Token& name = expectName("a function name");
+    f.name = name.text;
+    f.spelling = name.raw;
+    expectSymbol("(");
+    if (!isSymbol(")")) {
+        do {
+            const Token& p = expectName("a parameter name");
+            Parameter param{p.text, p.raw, typeFromSuffix(p.text), positionOf(p)};
+            if (acceptWord("as")) param.type = parseTypeName();
+            f.parameters.push_back(std::move(param));
+        } while (acceptSymbol(","));
+    }
+    expectSymbol(")");
+    parseStatementEnd();
+    inFunction_ = true;
+    const std::string end = parseBlock(f.body, {"endfunction"});
+    inFunction_ = false;
+    if (end != "endfunction") fail(at, "function " + f.spelling + " has no endfunction");
+    f.endAt = positionOf(peek());
+    next();
+    if (!atStatementEnd()) f.result = parseExpression();
+    parseStatementEnd();
+    return f;
+}
+
+std::string Parser::parseBlock(Block& block, std::initializer_list<const char*> terminators) {
+    for (;;) {
+        skipStatementEnds();
+        if (peek().kind == TokenKind::EndOfFile) return {};
+        for (const char* t : terminators) {
+            if (isWord(t)) return t;
+        }
+        if (isWord("function")) fail(peek(), "a function cannot be defined inside a block");
+        block.push_back(parseStatement());
+    }
+}
+
+Type Parser::parseTypeName() {
+    const Token& t = peek();
+    if (t.kind != TokenKind::Word) unexpected("a type name");
+    next();
+    if (t.text == "integer" || t.text == "boolean" || t.text == "byte" || t.text == "word") return Type::Integer;
+    if (t.text == "dword") return Type::Dword;
+    if (t.text == "float") return Type::Float;
+    if (t.text == "string") return Type::String;
+    if (t.text == "double") {
+        if (acceptWord("integer")) return Type::Int64;
+        if (acceptWord("float")) return Type::Double;
+        unexpected("'integer' or 'float' after 'double'");
+    }
+    fail(t, "unknown type '" + t.raw + "'");
+}
+
+StmtPtr Parser::parseStatement() {
+    const Token& at = peek();
+    auto make = [&](StmtKind kind) {
+        auto s = std::make_unique<AstStmt>();
+        s->kind = kind;
+        s->at = positionOf(at);
+        return s;
+    };
+    if (at.kind != TokenKind::Word) unexpected("a statement");
+    const std::string& w = at.text;
+    std::size_t words = 0;
+    if (w == "if") return parseIf(next());
+    if (w == "for") return parseFor(next());
+    if (w == "select") return parseSelect(next());
+    if (w == "print") return parsePrint(next());
+    if (w == "global" || w == "local") {
+        next();
+        if (acceptWord("dim")) return parseDim(at, w == "global");
+        return parseDeclare(at, w == "global");
+    }
+    if (w == "dim") return parseDim(next(), true);
+    if (w == "do" || w == "while" || w == "repeat") {
+        next();
+        auto s = make(w == "do" ? StmtKind::Do : w == "while" ? StmtKind::While : StmtKind::Repeat);
+        if (s->kind == StmtKind::While) s->exprs.push_back(parseExpression());
+        parseStatementEnd();
+        const char* end = w == "do" ? "loop" : w == "while" ? "endwhile" : "until";
+        if (parseBlock(s->body, {end}) != end) fail(at, std::string("'") + at.raw + "' without '" + end + "'");
+        next();
+        if (s->kind == StmtKind::Repeat) s->exprs.push_back(parseExpression());
+        parseStatementEnd();
+        return s;
+    }
+    if (w == "exit" || w == "return" || w == "end") {
+        next();
+        auto s = make(w == "exit" ? StmtKind::Exit : w == "return" ? StmtKind::Return : StmtKind::End);
+        parseStatementEnd();
+        return s;
+    }
+    if (w == "exitfunction") {
+        next();
+        if (!inFunction_) fail(at, "exitfunction outside a function");
+        auto s = make(StmtKind::ExitFunction);
+        if (!atStatementEnd()) s->exprs.push_back(parseExpression());
+        parseStatementEnd();
+        return s;
+    }
+    if (w == "goto" || w == "gosub") {
+        next();
+        auto s = make(w == "goto" ? StmtKind::Goto : StmtKind::Gosub);
+        s->name = expectName("a label").text;
+        parseStatementEnd();
+        return s;
+    }
+    if (w == "inc" || w == "dec") {
+        next();
+        auto s = make(w == "inc" ? StmtKind::Inc : StmtKind::Dec);
+        s->target = parseAssignable();
+        if (acceptSymbol(",")) s->exprs.push_back(parseExpression());
+        parseStatementEnd();
+        return s;
+    }
+    if (w == "wait" || w == "randomize") {
+        next();
+        auto s = make(w == "wait" ? StmtKind::Wait : StmtKind::Randomize);
+        s->exprs.push_back(parseExpression());
+        parseStatementEnd();
+        return s;
+    }
+    if (w == "assert") {
+        next();
+        auto s = make(StmtKind::Assert);
+        s->exprs.push_back(parseExpression());
+        expectSymbol(",");
+        s->exprs.push_back(parseExpression());
+        parseStatementEnd();
+        return s;
+    }
+    if (w == "undim") {
+        next();
+        auto s = make(StmtKind::Undim);
+        s->target = parseArrayArgument();
+        parseStatementEnd();
+        return s;
+    }
+    if (w == "empty" && isWord("array", 1)) {
+        next();
+        next();
+        auto s = make(StmtKind::EmptyArray);
+        s->target = parseArrayArgument();
+        parseStatementEnd();
+        return s;
+    }
+    if (w == "array" && isWord("insert", 1) && isWord("at", 2) && isWord("bottom", 3)) {
+        for (int i = 0; i < 4; ++i) next();
+        auto s = make(StmtKind::InsertAtBottom);
+        s->target = parseArrayArgument();
+        parseStatementEnd();
+        return s;
+    }
+    if (const CommandName* command = commands_.match(tokens_, pos_, words)) return parseCommandStatement(*command, words);
+    if (isReservedWord(w)) fail(at, "'" + at.raw + "' is not expected here");
+    // A label: a name alone before ':' at the start of a statement.
+    if (peek(1).kind == TokenKind::EndOfStatement && peek(1).colon) {
+        auto s = make(StmtKind::Label);
+        s->name = next().text;
+        next();
+        return s;
+    }
+    return parseNameStatement();
+}
+
+StmtPtr Parser::parseNameStatement() {
+    const Token& at = peek();
+    auto s = std::make_unique<AstStmt>();
+    s->at = positionOf(at);
+    if (peek(1).kind == TokenKind::Word && !isReservedWord(peek(1).text)) {
+        // Several words in a row can only be a command the plug-in does not have.
+        std::string name = at.raw;
+        for (std::size_t i = 1; peek(i).kind == TokenKind::Word && !isReservedWord(peek(i).text); ++i) {
+            name += " " + peek(i).raw;
+        }
+        fail(at, "unknown command '" + name + "'");
+    }
+    ExprPtr target = parseAssignable();
+    if (acceptSymbol("=")) {
+        s->kind = StmtKind::Assign;
+        s->target = std::move(target);
+        s->exprs.push_back(parseExpression());
+    } else if (target->kind == ExprKind::Call) {
+        s->kind = StmtKind::Call;
+        s->target = std::move(target);
+    } else {
+        if (commands_.isFirstWord(at.text)) fail(at, "unknown command '" + at.raw + "'");
+        unexpected("'=' after a name");
+    }
+    parseStatementEnd();
+    return s;
+}
+
+ExprPtr Parser::parseAssignable() {
+    const Token& name = expectName("a variable or array element");
+    auto e = std::make_unique<AstExpr>();
+    e->at = positionOf(name);
+    e->name = name.text;
+    e->spelling = name.raw;
+    e->kind = ExprKind::Name;
+    if (isSymbol("(")) {
+        e->kind = ExprKind::Call;
+        parseArguments(*e);
+    }
+    return e;
+}
+
+ExprPtr Parser::parseArrayArgument() {
+    const Token& name = expectName("an array");
+    auto e = std::make_unique<AstExpr>();
+    e->kind = ExprKind::Call;
+    e->at = positionOf(name);
+    e->name = name.text;
+    e->spelling = name.raw;
+    expectSymbol("(");
+    expectSymbol(")");
+    e->parentheses = true;
+    return e;
+}
+
+StmtPtr Parser::parseCommandStatement(const CommandName& command, std::size_t wordCount) {
+    const Token& at = peek();
+    auto s = std::make_unique<AstStmt>();
+    s->kind = StmtKind::Command;
+    s->at = positionOf(at);
+    auto e = std::make_unique<AstExpr>();
+    e->kind = ExprKind::Command;
+    e->at = s->at;
+    e->name = command.name;
+    e->overloads = command.overloads;
+    pos_ += wordCount;
+    if (isSymbol("(") && isSymbol(")", 1)) {
+        next();
+        next();
+        e->parentheses = true;
+    } else if (!atStatementEnd()) {
+        do {
+            e->args.push_back(parseExpression());
+        } while (acceptSymbol(","));
+    }
+    s->target = std::move(e);
+    parseStatementEnd();
+    return s;
+}
+
+StmtPtr Parser::parseIf(const Token& at) {
+    auto s = std::make_unique<AstStmt>();
+    s->kind = StmtKind::If;
+    s->at = positionOf(at);
+    Branch first;
+    first.at = s->at;
+    first.condition = parseExpression();
+    if (acceptWord("then") && peek().kind != TokenKind::EndOfStatement && peek().kind != TokenKind::EndOfFile) {
+        // One line: statements up to the end of the line, with an optional else part.
+        ++singleLineIf_;
+        auto parseLine = [&](Block& block) {
+            for (;;) {
+                block.push_back(parseStatement());
+                const Token& t = tokens_[pos_ - 1];
+                if (t.kind == TokenKind::EndOfStatement && !t.colon) return false;
+                if (peek().kind == TokenKind::EndOfFile) return false;
+                if (isWord("else")) return true;
+                if (peek().kind == TokenKind::EndOfStatement && !peek().colon) return false;
+            }
+        };
+        bool hasElse = parseLine(first.body);
+        s->branches.push_back(std::move(first));
+        if (hasElse) {
+            Branch otherwise;
+            otherwise.at = positionOf(next());
+            parseLine(otherwise.body);
+            s->branches.push_back(std::move(otherwise));
+        }
+        --singleLineIf_;
+        return s;
+    }
+    const int saved = singleLineIf_;
+    singleLineIf_ = 0;
+    parseStatementEnd();
+    std::string end = parseBlock(first.body, {"elseif", "else", "endif"});
+    s->branches.push_back(std::move(first));
+    while (end == "elseif") {
+        Branch b;
+        b.at = positionOf(next());
+        b.condition = parseExpression();
+        acceptWord("then");
+        parseStatementEnd();
+        end = parseBlock(b.body, {"elseif", "else", "endif"});
+        s->branches.push_back(std::move(b));
+    }
+    if (end == "else") {
+        Branch b;
+        b.at = positionOf(next());
+        parseStatementEnd();
+        end = parseBlock(b.body, {"endif"});
+        s->branches.push_back(std::move(b));
+    }
+    if (end != "endif") fail(at, "if without endif");
+    next();
+    singleLineIf_ = saved;
+    parseStatementEnd();
+    return s;
+}
+
+StmtPtr Parser::parseFor(const Token& at) {
+    auto s = std::make_unique<AstStmt>();
+    s->kind = StmtKind::For;
+    s->at = positionOf(at);
+    const Token& name = expectName("a loop variable");
+    auto target = std::make_unique<AstExpr>();
+    target->kind = ExprKind::Name;
+    target->at = positionOf(name);
+    target->name = name.text;
+    target->spelling = name.raw;
+    s->target = std::move(target);
+    expectSymbol("=");
+    s->exprs.push_back(parseExpression());
+    expectWord("to");
+    s->exprs.push_back(parseExpression());
+    if (acceptWord("step")) s->exprs.push_back(parseExpression());
+    const int saved = singleLineIf_;
+    singleLineIf_ = 0;
+    parseStatementEnd();
+    if (parseBlock(s->body, {"next"}) != "next") fail(at, "for without next");
+    next();
+    if (peek().kind == TokenKind::Word && !isWord("else")) {
+        const Token& n = next();
+        if (n.text != s->target->name) fail(n, "next " + n.raw + " does not match for " + s->target->spelling);
+    }
+    singleLineIf_ = saved;
+    parseStatementEnd();
+    return s;
+}
+
+StmtPtr Parser::parseSelect(const Token& at) {
+    auto s = std::make_unique<AstStmt>();
+    s->kind = StmtKind::Select;
+    s->at = positionOf(at);
+    s->exprs.push_back(parseExpression());
+    parseStatementEnd();
+    for (;;) {
+        skipStatementEnds();
+        if (acceptWord("endselect")) break;
+        if (!isWord("case")) unexpected("'case' or 'endselect'");
+        Branch b;
+        b.at = positionOf(next());
+        if (!acceptWord("default")) {
+            do {
+                b.values.push_back(parseExpression());
+            } while (acceptSymbol(","));
+        }
+        parseStatementEnd();
+        std::string end = parseBlock(b.body, {"endcase", "case", "endselect"});
+        if (end.empty()) fail(at, "select without endselect");
+        if (end == "endcase") {
+            next();
+            parseStatementEnd();
+        }
+        s->branches.push_back(std::move(b));
+    }
+    parseStatementEnd();
+    return s;
+}
+
+StmtPtr Parser::parsePrint(const Token& at) {
+    auto s = std::make_unique<AstStmt>();
+    s->kind = StmtKind::Print;
+    s->at = positionOf(at);
+    while (!atStatementEnd()) {
+        s->exprs.push_back(parseExpression());
+        s->newline = true;
+        if (isSymbol(";") || isSymbol(",")) {
+            s->separators.push_back(next().text[0]);
+            s->newline = false;
+        } else {
+            break;
+        }
+    }
+    parseStatementEnd();
+    return s;
+}
+
+StmtPtr Parser::parseDeclare(const Token& at, bool global) {
+    auto s = std::make_unique<AstStmt>();
+    s->kind = StmtKind::Declare;
+    s->at = positionOf(at);
+    s->global = global;
+    do {
+        const Token& name = expectName("a variable name");
+        Declaration d;
+        d.name = name.text;
+        d.spelling = name.raw;
+        d.at = positionOf(name);
+        d.type = typeFromSuffix(name.text);
+        if (acceptWord("as")) {
+            d.type = parseTypeName();
+            d.explicitType = true;
+        }
+        if (acceptSymbol("=")) d.initial = parseExpression();
+        s->declarations.push_back(std::move(d));
+    } while (acceptSymbol(","));
+    parseStatementEnd();
+    return s;
+}
+
+StmtPtr Parser::parseDim(const Token& at, bool global) {
+    auto s = std::make_unique<AstStmt>();
+    s->kind = StmtKind::Dim;
+    s->at = positionOf(at);
+    s->global = global;
+    do {
+        const Token& name = expectName("an array name");
+        Declaration d;
+        d.name = name.text;
+        d.spelling = name.raw;
+        d.at = positionOf(name);
+        d.type = typeFromSuffix(name.text);
+        expectSymbol("(");
+        do {
+            d.dimensions.push_back(parseExpression());
+        } while (acceptSymbol(","));
+        expectSymbol(")");
+        if (acceptWord("as")) {
+            d.type = parseTypeName();
+            d.explicitType = true;
+        }
+        s->declarations.push_back(std::move(d));
+    } while (acceptSymbol(","));
+    parseStatementEnd();
+    return s;
+}
+
+}  // namespace tavro::hostrt::basic

@@ -1,0 +1,99 @@
+#pragma once
+// The parser's state, shared by the statement and expression halves.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "ast.hpp"
+#include "command_index.hpp"
+#include "diagnostics.hpp"
+#include "lexer.hpp"
+
+namespace tavro::hostrt::basic {
+
+class Parser {
+  public:
+    Parser(const std::vector<Token>& tokens, const CommandIndex& commands) : tokens_(tokens), commands_(commands) {}
+    AstProgram parseProgram();
+
+  private:
+    // ---- tokens ----
+    const Token& peek(std::size_t ahead = 0) const {
+        std::size_t i = pos_ + ahead;
+        return i < tokens_.size() ? tokens_[i] : tokens_.back();
+    }
+    const Token& next() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
+    bool isWord(const char* word, std::size_t ahead = 0) const {
+        const Token& t = peek(ahead);
+        return t.kind == TokenKind::Word && t.text == word;
+    }
+    bool isSymbol(const char* symbol, std::size_t ahead = 0) const {
+        const Token& t = peek(ahead);
+        return t.kind == TokenKind::Symbol && t.text == symbol;
+    }
+    bool atStatementEnd() const {
+        const Token& t = peek();
+        return t.kind == TokenKind::EndOfStatement || t.kind == TokenKind::EndOfFile ||
+               (singleLineIf_ > 0 && isWord("else"));
+    }
+    bool acceptWord(const char* word) {
+        if (!isWord(word)) return false;
+        next();
+        return true;
+    }
+    bool acceptSymbol(const char* symbol) {
+        if (!isSymbol(symbol)) return false;
+        next();
+        return true;
+    }
+    void expectWord(const char* word);
+    void expectSymbol(const char* symbol);
+    const Token& expectName(const char* what);
+    [[noreturn]] void fail(const Token& at, const std::string& message) const;
+    [[noreturn]] void unexpected(const char* expected) const;
+    static Position positionOf(const Token& t) { return Position{t.line, t.column}; }
+    void skipStatementEnds();
+
+    // ---- statements ----
+    AstFunction parseFunction();
+    // Parses statements until one of `terminators` starts a statement; returns its word.
+    std::string parseBlock(Block& block, std::initializer_list<const char*> terminators);
+    StmtPtr parseStatement();
+    void parseStatementEnd();
+    StmtPtr parseIf(const Token& at);
+    StmtPtr parseFor(const Token& at);
+    StmtPtr parseSelect(const Token& at);
+    StmtPtr parsePrint(const Token& at);
+    StmtPtr parseDeclare(const Token& at, bool global);
+    StmtPtr parseDim(const Token& at, bool global);
+    StmtPtr parseCommandStatement(const CommandName& command, std::size_t wordCount);
+    StmtPtr parseNameStatement();
+    Type parseTypeName();
+    ExprPtr parseArrayArgument();
+    ExprPtr parseAssignable();
+
+    // ---- expressions ----
+    ExprPtr parseExpression();
+    ExprPtr parseOr();
+    ExprPtr parseAnd();
+    ExprPtr parseNot();
+    ExprPtr parseComparison();
+    ExprPtr parseBitwise();
+    ExprPtr parseAdditive();
+    ExprPtr parseTerm();
+    ExprPtr parsePower();
+    ExprPtr parseUnary();
+    ExprPtr parsePrimary();
+    ExprPtr parseWord();
+    ExprPtr parseCommandValue(const CommandName& command, std::size_t wordCount);
+    void parseArguments(AstExpr& call);
+    ExprPtr binary(const Token& op, ExprPtr left, ExprPtr right);
+
+    const std::vector<Token>& tokens_;
+    const CommandIndex& commands_;
+    std::size_t pos_ = 0;
+    int singleLineIf_ = 0;
+    bool inFunction_ = false;
+};
+
+}  // namespace tavro::hostrt::basic

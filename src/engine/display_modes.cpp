@@ -1,0 +1,115 @@
+#include "engine/display_modes.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/engine.hpp"
+#include "engine/engine_lifecycle.hpp"
+#include "engine/render_window.hpp"
+#include "host/fatal_error.hpp"
+#include "platform/dialog.hpp"
+#include "platform/window.hpp"
+
+namespace tavro {
+namespace {
+
+DisplayModeCameraHooks cameraHooks;
+
+// Output slots cleared before the buffers change; fixed by the level of the first change.
+std::size_t unboundOutputSlots() {
+    static const std::size_t slots = engine().tavroMode() ? 8 : 1;
+    return slots;
+}
+
+}  // namespace
+
+void setDisplayModeCameraHooks(const DisplayModeCameraHooks& hooks) { cameraHooks = hooks; }
+
+void appendDisplayModes(std::vector<platform::DisplayModeDesc>& list,
+                        std::span<const platform::DisplayModeDesc> fetched) {
+    for (const platform::DisplayModeDesc& mode : fetched) {
+        bool listed = std::any_of(list.begin(), list.end(), [&](const platform::DisplayModeDesc& m) {
+            return m.width == mode.width && m.height == mode.height;
+        });
+        if (!listed) list.push_back(mode);
+    }
+}
+
+void scanDisplayModes() {
+    Engine& e = engine();
+    if (!e.displayModes) e.displayModes.emplace();
+    RenderWindow* window = findWindow(e.windowHandle);
+    if (!window || !e.swapChain) return;
+    std::vector<platform::DisplayModeDesc> fetched = platform::displayModesOf(window->native());
+    appendDisplayModes(*e.displayModes, fetched);
+}
+
+const std::vector<platform::DisplayModeDesc>& displayModeList() {
+    const Engine& e = engine();
+    if (!e.displayModes) {
+        host::reportFatalError("GetDisplayModes() cannot be called until the Vorrin engine has been initialized!",
+                               "Vorrin engine not yet initialized", 1);
+    }
+    return *e.displayModes;
+}
+
+bool isValidDisplayMode(std::uint32_t width, std::uint32_t height) {
+    const auto& list = displayModeList();
+    return std::any_of(list.begin(), list.end(), [&](const platform::DisplayModeDesc& m) {
+        return m.width == width && m.height == height;
+    });
+}
+
+std::string unsupportedDisplayModeText(std::uint32_t width, std::uint32_t height) {
+    const Engine& e = engine();
+    auto file = e.sourceFiles.find(e.currentSourceFile);
+    // Unlike fatal errors this always names a line and a file, registered or not.
+    std::string fileName = file != e.sourceFiles.end() ? file->second : "<unknown source>";
+    return "Display mode " + std::to_string(width) + "x" + std::to_string(height) + " is not supported at line " +
+           std::to_string(e.currentSourceLine) + " of '" + fileName +
+           "'.\r\nThe previous display mode will be retained.";
+}
+
+void setDisplayMode(std::uint32_t width, std::uint32_t height, bool fullscreen) {
+    if (!isValidDisplayMode(width, height)) {
+        platform::showMessageBox(unsupportedDisplayModeText(width, height), "Attempt to set non-supported display mode",
+                                 platform::DialogIcon::Warning);
+        return;
+    }
+    changeDisplayMode(width, height, findWindow(engine().windowHandle), fullscreen);
+}
+
+void changeDisplayMode(std::uint32_t width, std::uint32_t height, RenderWindow* window, bool fullscreen) {
+    Engine& e = engine();
+    if (!e.swapChain || !e.context || width == 0 || height == 0) return;
+    const bool wasFullscreen = e.swapChain->getFullscreenState();
+    if (width == e.screenWidth && height == e.screenHeight && fullscreen == wasFullscreen) return;
+
+    std::array<gfx::RenderTargetView*, 8> noTargets{};
+    e.context->setRenderTargets(std::span(noTargets.data(), unboundOutputSlots()), nullptr);
+
+    // In fullscreen this picks the display mode closest to the size.
+    e.swapChain->resizeTarget(width, height);
+
+    if (cameraHooks.releaseMainCameraOutputs) cameraHooks.releaseMainCameraOutputs();
+    e.depthStencilView.reset();
+    e.depthStencilTexture.reset();
+    e.backBufferView.reset();
+
+    // The buffers take the requested size even when the display's closest mode differs:
+    // the depth buffer has that size, and both must match to be bound together.
+    e.swapChain->resizeBuffers(width, height);
+    e.swapChain->setFullscreenState(fullscreen);
+
+    createMainOutputViews(width, height);
+    if (cameraHooks.outputsResized) cameraHooks.outputsResized(width, height);
+    else bindMainOutputs();
+
+    e.screenWidth = width;
+    e.screenHeight = height;
+    e.fullscreenMode = fullscreen;
+
+    if (wasFullscreen && !fullscreen && window) window->placeCentredWithClientSize(width, height);
+}
+
+}  // namespace tavro

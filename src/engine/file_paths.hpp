@@ -1,0 +1,60 @@
+#pragma once
+// The folders loaders search when a host program names a file, and the one way a file
+// name becomes the path that is opened. '/' is the separator; a '\' in a name is read as
+// one too, so programs written for either kind of path work. A name is absolute when it
+// starts with '/'.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace tavro {
+
+// Every '\' becomes '/', then each run of separators becomes one '/'.
+std::string normalisePath(std::string_view text);
+
+class FilePaths {
+  public:
+    // Folder text -> permanent. Keys compare as bytes, so a folder sorts before the folders
+    // below it; that order is the search order. Texts are kept exactly as given.
+    using Entries = std::map<std::string, bool, std::less<>>;
+
+    // Adds a non-permanent entry; an existing entry keeps its flag.
+    void registerPath(std::string_view folder);
+    // Removes the entry with exactly this text, permanent or not.
+    void unregisterPath(std::string_view folder);
+    // Removes every non-permanent entry.
+    void reset();
+    // Adds a permanent entry or makes an existing one permanent.
+    void addPermanentPath(std::string_view folder);
+
+    // Finds the file to open for name: the name itself (relative to the current directory)
+    // first, then folder + "/" + name for each folder in order. On success path is the
+    // normalised absolute path and the result is true; otherwise path is left unchanged.
+    bool resolve(std::string_view name, std::string& path) const;
+
+    const Entries& entries() const { return entries_; }
+
+  private:
+    Entries entries_;
+};
+
+// The engine's search folders. They are made on first use, so a folder registered before
+// TAVRO INIT is kept; shutdown removes them.
+FilePaths& filePaths();
+void destroyFilePaths();
+
+// TAVRO INIT: the host program's folder + "/media" and the folder itself, both permanent.
+void addHostFolderPaths(const std::string& hostFolder);
+
+// What loaders call: resolveFilePath sets path when the file is found (the search above);
+// resolvedFilePath returns that path, or name unchanged when nothing was found, so an
+// error names the file as the host program gave it.
+bool resolveFilePath(std::string_view name, std::string& path);
+std::string resolvedFilePath(std::string_view name);
+
+// The error every loader reports when it cannot open a file: "The file '<path>' does not
+// exist." with exit code 4.
+[[noreturn]] void reportMissingFile(std::string_view path);
+
+}  // namespace tavro

@@ -1,0 +1,79 @@
+#pragma once
+// 4 x 4 single-precision matrices, row-major, used with row vectors (v x M): rows are the
+// basis vectors and row 3 holds the translation. Left-handed unless a name says RH. The
+// builders mirror DirectXMath's so that matrices made here and in shaders agree.
+#include "math/vector.hpp"
+
+namespace tavro::math {
+
+struct Float4x4 {
+    float m[4][4]{};  // m[row][column]
+
+    float& operator()(int row, int column) { return m[row][column]; }
+    float operator()(int row, int column) const { return m[row][column]; }
+    Float4 row(int r) const { return {m[r][0], m[r][1], m[r][2], m[r][3]}; }
+    void setRow(int r, const Float4& v) {
+        m[r][0] = v.x;
+        m[r][1] = v.y;
+        m[r][2] = v.z;
+        m[r][3] = v.w;
+    }
+    const float* data() const { return &m[0][0]; }
+    float* data() { return &m[0][0]; }
+};
+
+static_assert(sizeof(Float4x4) == 64, "other commands copy matrices byte for byte");
+
+Float4x4 identityMatrix();
+Float4x4 multiply(const Float4x4& a, const Float4x4& b);  // a applied first to row vectors
+inline Float4x4 operator*(const Float4x4& a, const Float4x4& b) { return multiply(a, b); }
+bool operator==(const Float4x4& a, const Float4x4& b);  // exact, element by element
+bool isIdentity(const Float4x4& m);
+Float4x4 transpose(const Float4x4& m);
+float determinant(const Float4x4& m);
+// The inverse through cofactors; the determinant is stored when asked for. A singular matrix
+// gives determinant 0 and non-finite elements.
+Float4x4 inverse(const Float4x4& m, float* determinantOut = nullptr);
+
+// Row vector times matrix. Float2 and Float3 are padded with a final 1 (points).
+Float2 transform(const Float2& v, const Float4x4& m);
+Float3 transform(const Float3& v, const Float4x4& m);
+Float4 transform(const Float4& v, const Float4x4& m);
+// As transform, then divided by the w of the product (projective points).
+Float2 transformCoord(const Float2& v, const Float4x4& m);
+Float3 transformCoord(const Float3& v, const Float4x4& m);
+// Directions: the translation row is ignored.
+Float3 transformNormal(const Float3& v, const Float4x4& m);
+
+// View matrices.
+Float4x4 lookToLH(const Float3& eye, const Float3& direction, const Float3& up);
+Float4x4 lookAtLH(const Float3& eye, const Float3& focus, const Float3& up);
+Float4x4 lookAtRH(const Float3& eye, const Float3& focus, const Float3& up);
+
+// Projections; the field of view is vertical, in radians.
+Float4x4 perspectiveFovLH(float fovRadians, float aspect, float nearZ, float farZ);
+Float4x4 perspectiveFovRH(float fovRadians, float aspect, float nearZ, float farZ);
+Float4x4 orthographicOffCenterLH(float left, float right, float bottom, float top, float nearZ, float farZ);
+Float4x4 orthographicOffCenterRH(float left, float right, float bottom, float top, float nearZ, float farZ);
+
+// Plane (a, b, c, d) divided by the length of (a, b, c); all zeros when that squared
+// length is infinite.
+Float4 planeNormalize(const Float4& plane);
+Float4x4 reflection(const Float4& plane);
+// Flattens onto the plane as seen from light (w = 0: a direction, w = 1: a point).
+Float4x4 shadow(const Float4& plane, const Float4& light);
+
+// Rotations in radians.
+Float4x4 rotationX(float angle);
+Float4x4 rotationY(float angle);
+Float4x4 rotationZ(float angle);
+// Unit quaternion (x, y, z, w) of roll about Z, then pitch about X, then yaw about Y.
+Float4 quaternionRollPitchYaw(float pitch, float yaw, float roll);
+Float4x4 rotationQuaternion(const Float4& q);
+// rotationZ(roll) * rotationX(pitch) * rotationY(yaw), computed through the quaternion.
+Float4x4 rotationRollPitchYaw(float pitch, float yaw, float roll);
+
+Float4x4 translation(float x, float y, float z);
+Float4x4 scaling(float x, float y, float z);
+
+}  // namespace tavro::math

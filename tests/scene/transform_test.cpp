@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "host/registries.hpp"
+#include "math/math_handles.hpp"
+#include "render/camera.hpp"
+#include "scene/entity3d.hpp"
+
+namespace tavro {
+namespace {
+
+using math::Float3;
+using math::Float4x4;
+
+Float4x4 rows(std::initializer_list<std::initializer_list<float>> values) {
+    Float4x4 m;
+    int r = 0;
+    for (auto row : values) {
+        int c = 0;
+        for (float v : row) m(r, c++) = v;
+        ++r;
+    }
+    return m;
+}
+
+void expectMatrixNear(const Float4x4& actual, const Float4x4& expected, float tolerance = 1e-5f) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(actual(r, c), expected(r, c), tolerance) << "element " << r << "," << c;
+    }
+}
+
+void expectNear(const Float3& actual, const Float3& expected, float tolerance = 1e-5f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+struct Thing : Entity3D {
+    int glueChanges = 0;
+    void glueChanged(bool) override { ++glueChanges; }
+};
+
+TEST(Transform, LocalMatrixIsScaleThenRotationThenTranslation) {
+    Thing e;
+    e.transform().setPosition(1, 2, 3);
+    e.transform().setRotation(0, 90, 0);
+    e.transform().setScale(2, 3, 4);
+    // diag(2,3,4) x RotY(90) x T(1,2,3), worked by hand.
+    expectMatrixNear(e.transform().getWorldMatrix(), rows({{0, 0, -2, 0}, {0, 3, 0, 0}, {4, 0, 0, 0}, {1, 2, 3, 1}}));
+}
+
+TEST(Transform, EulerAnglesRotateAboutXThenYThenZ) {
+    Thing e;
+    e.transform().setRotation(90, 90, 0);
+    // RotX(90) x RotY(90).
+    expectMatrixNear(e.transform().getRotationMatrix(), rows({{0, 0, -1, 0}, {1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 0, 1}}));
+    expectNear(e.transform().direction(Direction::Forward), {0, -1, 0});
+
+    Thing z;
+    z.transform().setRotation(0, 90, 90);
+    // RotY(90) x RotZ(90): a vertex turns about Y first.
+    expectMatrixNear(z.transform().getRotationMatrix(), rows({{0, 0, -1, 0}, {-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}}));
+}
+
+TEST(Transform, MovesFollowTheEntitysOwnAxes) {
+    Thing e;
+    e.transform().rotateLocal(LocalAxis::Y, 90);  // turn right
+    e.transform().moveAlong(Direction::Forward, 10);
+    expectNear(e.transform().position(), {10, 0, 0});
+    e.transform().moveAlong(Direction::Up, 2);
+    expectNear(e.transform().position(), {10, 2, 0});
+    e.transform().moveAlong(Direction::Right, -3);  // move left
+    expectNear(e.transform().position(), {10, 2, 3});
+}
+
+TEST(Transform, TurnsAndPitchesAccumulateIntoTheFreeRotation) {
+    Thing e;
+    e.transform().rotateLocal(LocalAxis::Y, 90);
+    EXPECT_TRUE(e.transform().freeRotation());
+    expectNear(e.transform().direction(Direction::Forward), {1, 0, 0});
+    EXPECT_NEAR(e.transform().angle().y, 90.0f, 1e-4f);
+    e.transform().rotateLocal(LocalAxis::X, 90);  // pitch down
+    expectNear(e.transform().direction(Direction::Forward), {0, -1, 0});
+
+    // Leaving free mode: APPLY continues from the recovered angles.
+    Thing f;
+    f.transform().rotateLocal(LocalAxis::Y, 30);
+    f.transform().applyRotation(0, 15, 0);
+    EXPECT_FALSE(f.transform().freeRotation());
+    EXPECT_NEAR(f.transform().angle().y, 45.0f, 1e-4f);
+    expectNear(f.transform().direction(Direction::Forward), {std::sin(0.785398163f), 0, std::cos(0.785398163f)});
+}
+
+TEST(Transform, ZeroAmountsChangeNothing) {
+    Thing e;
+    e.transform().getWorldMatrix();
+    ASSERT_FALSE(e.transform().anyDirty());
+    e.transform().moveAlong(Direction::Forward, 0);
+    e.transform().rotateLocal(LocalAxis::Y, 0);
+    e.transform().setPosition(0, 0, 0);
+    e.transform().setRotation(0, 0, 0);
+    e.transform().setScale(1, 1, 1);
+    EXPECT_FALSE(e.transform().anyDirty());
+    EXPECT_FALSE(e.transform().freeRotation());
+}
+
+TEST(Transform, ApplyRotationWrapsOnlyAt360) {
+    struct Case {
+        float start, delta, expected;
+    } cases[] = {{350, 20, 10}, {10, -20, -10}, {0, 720, 0}, {-400, 0, -400}, {359, 1, 0}};
+    for (const Case& c : cases) {
+        Thing e;
+        e.transform().setRotation(0, c.start, 0);
+        e.transform().applyRotation(0, c.delta, 0);
+        EXPECT_FLOAT_EQ(e.transform().angle().y, c.expected) << c.start << " + " << c.delta;
+    }
+}
+
+TEST(Transform, LookAtGivesPitchAndYawWithoutRoll) {
+    struct Case {
+        Float3 target;
+        Float3 angles;
+    } cases[] = {
+        {{0, 10, 0}, {270, 0, 0}},   // straight above: looking up
+        {{0, -10, 0}, {90, 0, 0}},   // straight below
+        {{0, 0, -10}, {0, 180, 0}},  // straight behind
+        {{10, 0, 0}, {0, 90, 0}},
+        {{0, 0, 0}, {0, 0, 0}},      // zero-length direction
+    };
+    for (const Case& c : cases) {
+        Thing e;
+        e.transform().setRotation(1, 2, 3);
+        e.transform().lookAt(c.target.x, c.target.y, c.target.z);
+        expectNear(e.transform().angle(), c.angles, 1e-3f);
+    }
+    Thing moved;
+    moved.transform().setPosition(5, 5, 5);
+    moved.transform().lookAt(5, 5, 15);
+    expectNear(moved.transform().angle(), {0, 0, 0}, 1e-4f);
+    expectNear(moved.transform().direction(Direction::Forward), {0, 0, 1});
+}
+
+TEST(Transform, FixedPivotKeepsTheWorldMatrixAndAppliesAfterLaterChanges) {
+    Thing e;
+    e.transform().setRotation(0, 45, 0);
+    Float4x4 before = e.transform().getWorldMatrix();
+    e.transform().fixPivot(pivotPart::Rotation);
+    expectNear(e.transform().angle(), {0, 0, 0});
+    expectMatrixNear(e.transform().getWorldMatrix(), before);
+    e.transform().setRotation(0, 45, 0);
+    expectMatrixNear(e.transform().getWorldMatrix(), axisRotation(LocalAxis::Y, 1.5707963f));
+
+    // A baked 90-degree yaw turns later position changes: +X moves along the baked axis.
+    Thing p;
+    p.transform().setRotation(0, 90, 0);
+    p.transform().fixPivot(pivotPart::Rotation);
+    p.transform().setPosition(1, 0, 0);
+    const Float4x4& w = p.transform().getWorldMatrix();
+    EXPECT_NEAR(w(3, 0), 0.0f, 1e-6f);
+    EXPECT_NEAR(w(3, 2), -1.0f, 1e-6f);
+
+    Thing all;
+    all.transform().setPosition(1, 2, 3);
+    all.transform().setScale(2, 2, 2);
+    Float4x4 whole = all.transform().getWorldMatrix();
+    all.transform().fixPivot(pivotPart::Scale | pivotPart::Rotation | pivotPart::Position);
+    expectNear(all.transform().position(), {0, 0, 0});
+    expectNear(all.transform().scale(), {1, 1, 1});
+    expectMatrixNear(all.transform().getWorldMatrix(), whole);
+}
+
+TEST(Transform, GluedChildFollowsItsParentAtOnce) {
+    auto parent = std::make_shared<Thing>();
+    Thing child;
+    child.transform().setPosition(0, 0, 5);
+    child.transform().setParent(parent, "tavroGlueObjectToCamera");
+    parent->transform().setPosition(10, 0, 0);
+    const Float4x4& world = child.transform().getWorldMatrix();
+    EXPECT_FLOAT_EQ(world(3, 0), 10.0f);
+    EXPECT_FLOAT_EQ(world(3, 2), 5.0f);
+    EXPECT_FLOAT_EQ(child.transform().position().x, 0.0f) << "the local position is kept";
+    parent->transform().rotateLocal(LocalAxis::Y, 90);
+    const Float4x4& turned = child.transform().getWorldMatrix();
+    EXPECT_NEAR(turned(3, 0), 15.0f, 1e-5f);  // (0,0,5) turned right lands on +X
+    EXPECT_NEAR(turned(3, 2), 0.0f, 1e-5f);
+
+    child.transform().setParent(nullptr, "tavroUnglueObject");
+    child.transform().setParent(nullptr, "tavroUnglueObject");
+    EXPECT_EQ(child.glueChanges, 2) << "glue and unglue are reported once each";
+    expectMatrixNear(child.transform().getWorldMatrix(), math::translation(0, 0, 5));
+}
+
+TEST(Transform, CopyOrientationTakesRotationOnly) {
+    Thing source, target;
+    source.transform().setPosition(9, 9, 9);
+    source.transform().rotateLocal(LocalAxis::X, 30);
+    target.transform().setPosition(1, 2, 3);
+    target.transform().copyOrientation(source.transform());
+    EXPECT_TRUE(target.transform().freeRotation());
+    expectNear(target.transform().angle(), source.transform().angle());
+    expectNear(target.transform().direction(Direction::Forward), source.transform().direction(Direction::Forward));
+    expectNear(target.transform().position(), {1, 2, 3});
+}
+
+TEST(Transform, CopyKeepsTheOwner) {
+    Thing a, b;
+    a.transform().setPosition(4, 5, 6);
+    b.transform() = a.transform();
+    EXPECT_EQ(b.transform().owner(), &b);
+    expectNear(b.transform().position(), {4, 5, 6});
+    Thing clone(a);
+    EXPECT_EQ(clone.transform().owner(), &clone);
+    EXPECT_NE(clone.handle(), a.handle());
+}
+
+TEST(Transform, RebuildCallbackRunsOncePerRebuild) {
+    Thing e;
+    int rebuilds = 0;
+    e.transform().setRebuildCallback([](void* context, Transform*) { ++*static_cast<int*>(context); }, &rebuilds);
+    e.transform().setPosition(1, 0, 0);
+    e.transform().setPosition(2, 0, 0);
+    EXPECT_EQ(rebuilds, 0) << "matrices are rebuilt when read, not when set";
+    e.transform().getWorldMatrix();
+    e.transform().getWorldMatrix();
+    EXPECT_EQ(rebuilds, 1);
+}
+
+using TransformDeathTest = ::testing::Test;
+
+TEST(TransformDeathTest, GlueCyclesAreRefused) {
+    auto a = std::make_shared<Thing>();
+    auto b = std::make_shared<Thing>();
+    auto c = std::make_shared<Thing>();
+    b->transform().setParent(a, "tavroGlueCameraToCamera");
+    c->transform().setParent(b, "tavroGlueCameraToCamera");
+    EXPECT_EXIT(a->transform().setParent(c, "tavroGlueCameraToCamera"), ::testing::ExitedWithCode(1),
+                "TAVRO GLUE CAMERA TO CAMERA: gluing here would form a cycle");
+    EXPECT_EXIT(a->transform().setParent(a, "tavroGlueCameraToCamera"), ::testing::ExitedWithCode(1), "cycle");
+}
+
+}  // namespace
+}  // namespace tavro
