@@ -3,6 +3,7 @@
 // handing out temporary values. Each host figure carries its ratio to the direct call
 // measured in the same run.
 #include <benchmark/benchmark.h>
+#include <ffi.h>
 
 #include <chrono>
 #include <cstdint>
@@ -87,6 +88,24 @@ void BM_HostTrivialCommand(benchmark::State& state) {
     timedAgainstDirect(state, [&] { host.callRaw(*tick, nullptr, result); });
 }
 BENCHMARK(BM_HostTrivialCommand);
+
+// libffi's own price for three 32-bit arguments and a result, calling a function that
+// does nothing: the floor under every three-handle command.
+D emptyCommand(D a, D, D) { return a; }
+
+void BM_FfiCallWithThreeArguments(benchmark::State& state) {
+    ffi_type* types[] = {&ffi_type_uint32, &ffi_type_uint32, &ffi_type_uint32};
+    ffi_cif cif;
+    ffi_prep_cif(&cif, FFI_DEFAULT_ABI, 3, &ffi_type_uint32, types);
+    std::uint64_t a = 1, b = 2, c = 3;
+    void* arguments[] = {&a, &b, &c};
+    ffi_arg result;
+    timedAgainstDirect(state, [&] {
+        ffi_call(&cif, reinterpret_cast<void (*)()>(&emptyCommand), &result, arguments);
+        benchmark::DoNotOptimize(result);
+    });
+}
+BENCHMARK(BM_FfiCallWithThreeArguments);
 
 void BM_HostAddVector3IntoResult(benchmark::State& state) {
     auto& host = runtime();

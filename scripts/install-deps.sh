@@ -7,7 +7,8 @@ packages=(
   libsdl2-dev libgl-dev libegl-dev libepoxy-dev libgl1-mesa-dri
   xvfb xauth
   libffi-dev
-  glslang-dev libspirv-cross-c-shared-dev spirv-cross
+  glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-cross
+  libmicroprofile-dev
   libstb-dev libassimp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

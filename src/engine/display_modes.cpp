@@ -1,5 +1,7 @@
 #include "engine/display_modes.hpp"
 
+#include "render/camera.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -13,7 +15,6 @@
 namespace tavro {
 namespace {
 
-DisplayModeCameraHooks cameraHooks;
 
 // Output slots cleared before the buffers change; fixed by the level of the first change.
 std::size_t unboundOutputSlots() {
@@ -23,7 +24,6 @@ std::size_t unboundOutputSlots() {
 
 }  // namespace
 
-void setDisplayModeCameraHooks(const DisplayModeCameraHooks& hooks) { cameraHooks = hooks; }
 
 void appendDisplayModes(std::vector<platform::DisplayModeDesc>& list,
                         std::span<const platform::DisplayModeDesc> fetched) {
@@ -91,7 +91,7 @@ void changeDisplayMode(std::uint32_t width, std::uint32_t height, RenderWindow* 
     // In fullscreen this picks the display mode closest to the size.
     e.swapChain->resizeTarget(width, height);
 
-    if (cameraHooks.releaseMainCameraOutputs) cameraHooks.releaseMainCameraOutputs();
+    releaseMainCameraOutputs();
     e.depthStencilView.reset();
     e.depthStencilTexture.reset();
     e.backBufferView.reset();
@@ -102,8 +102,8 @@ void changeDisplayMode(std::uint32_t width, std::uint32_t height, RenderWindow* 
     e.swapChain->setFullscreenState(fullscreen);
 
     createMainOutputViews(width, height);
-    if (cameraHooks.outputsResized) cameraHooks.outputsResized(width, height);
-    else bindMainOutputs();
+    bindMainOutputs();
+    mainCameraOutputsResized(width, height);
 
     e.screenWidth = width;
     e.screenHeight = height;

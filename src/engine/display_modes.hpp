@@ -35,17 +35,9 @@ std::string unsupportedDisplayModeText(std::uint32_t width, std::uint32_t height
 
 // Resizes the swap chain and replaces the back-buffer and depth views, enters or leaves
 // fullscreen, updates the screen size, and, when leaving fullscreen with a window given,
-// centres the window with a client area of the new size. Same size and state: nothing.
+// centres the window with a client area of the new size. The main camera lets go of the
+// old views before they are released and takes the new ones. Same size and state: nothing.
 void changeDisplayMode(std::uint32_t width, std::uint32_t height, RenderWindow* window, bool fullscreen);
 
-// Where the camera code takes part in a display-mode change: the main camera lets go of
-// the old views before they are released, then takes the new views and viewport size and
-// the overlay camera is rebuilt for the new size. Without hooks the new views are bound
-// as the output, as initialisation binds them.
-struct DisplayModeCameraHooks {
-    void (*releaseMainCameraOutputs)() = nullptr;
-    void (*outputsResized)(std::uint32_t width, std::uint32_t height) = nullptr;
-};
-void setDisplayModeCameraHooks(const DisplayModeCameraHooks& hooks);
 
 }  // namespace tavro

@@ -27,7 +27,7 @@ struct Engine {
     std::shared_ptr<gfx::DepthStencilView> depthStencilView;
     std::uint32_t featureLevel = 0;
     RenderWindow* window = nullptr;
-    std::shared_ptr<Camera> mainCamera;
+    std::shared_ptr<Camera> mainCamera, overlayCamera, lightCamera;
     std::uint32_t windowHandle = 0;  // the render window's key in windowTable
     std::uintptr_t hostInstance = 0;
 

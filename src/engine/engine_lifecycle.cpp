@@ -120,6 +120,8 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     e.instanceLayout = VertexLayout::createInstanceLayout();
     e.defaultVertexLayout = VertexLayout::fromFVF(fvf::defaultLayout);
     e.mainCamera = createMainCamera();
+    e.overlayCamera = createOverlayCamera(e.screenWidth, e.screenHeight);
+    e.lightCamera = createLightCamera();
 
     // The host program's folders are searched once the engine itself is set up.
     addHostFolderPaths(host::hostFolder());
@@ -141,7 +143,9 @@ void shutdownEngine() {
     e.defaultVertexLayout.reset();
     VertexLayout::clearFVFCache();
     if (renderWindow) setInputForwardingOff();
+    e.lightCamera.reset();
     e.mainCamera.reset();
+    e.overlayCamera.reset();
 
     e.depthStencilView.reset();
     e.depthStencilTexture.reset();

@@ -8,6 +8,8 @@
 #include "platform/dialog.hpp"
 #include "platform/virtual_keys.hpp"
 #include "platform/window_events.hpp"
+#include "render/camera.hpp"
+#include "render/camera_pass.hpp"
 
 namespace tavro {
 namespace {
@@ -15,13 +17,6 @@ namespace {
 std::vector<FrameEndHook>& frameEndHooks() {
     static auto& hooks = *new std::vector<FrameEndHook>();  // outlives static destruction
     return hooks;
-}
-
-void colourToFloats(std::uint32_t argb, float out[4]) {
-    out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
-    out[1] = static_cast<float>((argb >> 8) & 0xFF) / 255.0f;
-    out[2] = static_cast<float>(argb & 0xFF) / 255.0f;
-    out[3] = static_cast<float>((argb >> 24) & 0xFF) / 255.0f;
 }
 
 void pumpMessages(Engine& e) {
@@ -46,20 +41,6 @@ void pumpMessages(Engine& e) {
 
 void addFrameEndHook(FrameEndHook hook) { frameEndHooks().push_back(hook); }
 
-void renderMainCameraTargets() {
-    Engine& e = engine();
-    if (!e.device || !e.backBufferView) return;
-    e.drawCallCount = 0;
-    e.drawnInstanceCount = 0;
-    float colour[4];
-    colourToFloats(e.defaultBackdropColour, colour);
-    e.context->clearRenderTargetView(*e.backBufferView, colour);
-    if (e.depthStencilView) {
-        e.context->clearDepthStencilView(*e.depthStencilView, gfx::clearFlag::Depth | gfx::clearFlag::Stencil, 1.0f, 0);
-    }
-    e.swapChain->present();
-}
-
 void syncFrame(std::uint32_t cameraMask) {
     Engine& e = engine();
     if (!e.firstSyncDone) {
@@ -81,8 +62,12 @@ void syncFrame(std::uint32_t cameraMask) {
 
     // Input update with tick t joins here once the input object exists.
 
-    // Only slot 0 of the camera table (the main camera) is ever filled.
-    if (cameraMask & 1u) renderMainCameraTargets();
+    // Only slot 0 of the camera table (the main camera) is ever filled; other cameras are
+    // rendered on request.
+    for (int n = 31; n >= 0; --n) {
+        if (!(cameraMask & (1u << n))) continue;
+        if (Camera* camera = cameraIds::inTable(static_cast<std::uint32_t>(n))) renderCamera(*camera);
+    }
 
     for (FrameEndHook hook : frameEndHooks()) hook();
 }

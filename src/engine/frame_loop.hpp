@@ -8,9 +8,6 @@ constexpr int maxMessagesPerSync = 20;
 
 void syncFrame(std::uint32_t cameraMask);
 
-// Clears and presents the main camera's targets (the render pass takes this over).
-void renderMainCameraTargets();
-
 // Hooks later subsystems add to the end of every frame (temporary math values).
 using FrameEndHook = void (*)();
 void addFrameEndHook(FrameEndHook hook);

@@ -12,11 +12,11 @@ constexpr std::uint32_t inUseBit = 0x80000000u;
 std::uint32_t HandleAllocator::allocate() {
     std::uint32_t slot;
     if (!freeSlots_.empty()) {
-        slot = freeSlots_.back();
-        freeSlots_.pop_back();
+        slot = freeSlots_.front();
+        freeSlots_.pop_front();
     } else {
         if (generations_.size() > indexMask) {
-            reportFatalError("Out of handles: more than 4194303 engine objects are alive.", 2);
+            reportFatalError("Out of handles: more than 1048575 engine objects are alive.", 2);
         }
         slot = static_cast<std::uint32_t>(generations_.size());
         generations_.push_back(1);

@@ -3,13 +3,15 @@
 // their object lives. A handle is `generation << indexBits | slot`; a slot's generation
 // moves on when it is freed, so a stale handle never names the object that reuses it.
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace tavro::host {
 
 class HandleAllocator {
   public:
-    static constexpr unsigned indexBits = 22;
+    // About a million objects alive at once; 4095 generations per slot.
+    static constexpr unsigned indexBits = 20;
     static constexpr std::uint32_t indexMask = (1u << indexBits) - 1;
     static constexpr std::uint32_t maxGeneration = (1u << (32 - indexBits)) - 1;
 
@@ -20,7 +22,9 @@ class HandleAllocator {
 
   private:
     std::vector<std::uint32_t> generations_;  // current generation of each slot; high bit: in use
-    std::vector<std::uint32_t> freeSlots_;
+    // First in, first out: a freed slot waits behind every other free slot, so a stale
+    // handle stays recognisable as long as possible.
+    std::deque<std::uint32_t> freeSlots_;
     std::uint32_t liveCount_ = 0;
 };
 

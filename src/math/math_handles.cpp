@@ -112,15 +112,21 @@ void MathHandles::unresolved(std::uint32_t handle, ValueKind kind, const char* f
     host::reportFatalError("No such " + std::string(valueKindName(kind)) + " exists!", 2);
 }
 
-MathHandles& mathHandles() {
+namespace detail {
+
+MathHandles* mathHandlesInstance = nullptr;
+
+MathHandles& createMathHandles() {
     // The allocator is made first so that it outlives the values holding its handles.
-    static MathHandles& instance = [] () -> MathHandles& {
-        host::handleAllocator();
-        static MathHandles handles;
+    host::handleAllocator();
+    static MathHandles handles;
+    if (!mathHandlesInstance) {
+        mathHandlesInstance = &handles;
         addFrameEndHook([] { mathHandles().endFrame(); });
-        return handles;
-    }();
-    return instance;
+    }
+    return handles;
 }
+
+}  // namespace detail
 
 }  // namespace tavro::math

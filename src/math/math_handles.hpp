@@ -135,8 +135,17 @@ class MathHandles {
     std::vector<HandleSlot> slots_;  // indexed by the handle's slot index
 };
 
+namespace detail {
+extern MathHandles* mathHandlesInstance;
+MathHandles& createMathHandles();
+}  // namespace detail
+
 // The process's math values; the first use also hooks the pools to the end of every frame.
-MathHandles& mathHandles();
+// Inline because every vector command asks for it several times.
+inline MathHandles& mathHandles() {
+    MathHandles* instance = detail::mathHandlesInstance;
+    return instance ? *instance : detail::createMathHandles();
+}
 
 template <MathValue T>
 T& resolveValue(std::uint32_t handle, const char* functionName) {

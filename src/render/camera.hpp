@@ -1,5 +1,6 @@
 #pragma once
-// A placed, oriented viewpoint with a projection, a viewport and its own outputs.
+// A placed, oriented viewpoint with a projection, a viewport and its own outputs. Cameras
+// move like every entity; each draws a camera id 0..31, the bit that selects it in masks.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -10,22 +11,48 @@
 
 namespace tavro {
 
+class Image;
+class SRBuffer;
+
 constexpr std::uint32_t noCameraId = 0xFFFFFFFF;
 constexpr int maxCameraTargets = 8;
+constexpr std::uint32_t maxCameraIds = 32;
 
 class Camera : public Entity3D {
   public:
-    // Placed at (0, 0, -0.5) looking at the origin.
+    // Placed at (0, 0, -0.5) looking at the origin; draws an id.
     static std::shared_ptr<Camera> createPerspective(float fovDegrees, float aspect, float nearRange, float farRange,
                                                      std::uint32_t screenWidth, std::uint32_t screenHeight);
+    // Fixed projection; viewport (0, 0, right - left, bottom - top); draws an id.
+    static std::shared_ptr<Camera> createOrthographic(float left, float right, float bottom, float top,
+                                                      float nearRange, float farRange);
+    Camera();
+    ~Camera() override;
+
+    // View from the transform (unless fixed) and projection when dirty (unless fixed).
+    void updateMatrices();
+
+    void setFov(float degrees);
+    void setAspect(float value);
+    void setRange(float nearValue, float farValue);
+    void setProjection(const math::Float4x4& matrix);
+    void setView(const math::Float4x4& matrix);
+    // index 8 or more sets all eight slots.
+    void setBackdrop(std::uint32_t colour, std::uint32_t index);
 
     math::Float4x4 view;
     math::Float4x4 projection;
     std::array<std::shared_ptr<gfx::RenderTargetView>, maxCameraTargets> renderTargetViews;
     std::shared_ptr<gfx::DepthStencilView> depthStencilView;
+    std::array<std::shared_ptr<Image>, maxCameraTargets> targetImages;
+    std::shared_ptr<Image> depthImage;
+    std::array<std::shared_ptr<SRBuffer>, maxCameraTargets> rwBuffers;
+    std::array<std::shared_ptr<Image>, maxCameraTargets> rwImages;
+    std::array<bool, maxCameraTargets> appendConsume{};
     gfx::Viewport viewport;
     std::array<std::uint32_t, maxCameraTargets> backdrop{};
     int renderTargetCount = 0;
+    std::array<math::Float4, 6> frustumPlanes{};
     float fov = 0, aspect = 0, nearRange = 0, farRange = 0;
     std::uint32_t id = noCameraId;
     bool projectionDirty = true;
@@ -35,8 +62,26 @@ class Camera : public Entity3D {
     bool viewFixed = false;
 };
 
-// The main camera of TAVRO INIT: draws into the engine's back buffer and depth buffer,
-// camera id 0, with sprites, drawables and 3D lines enabled.
+// The id table (only slot 0, the main camera, is ever filled) and the id queue.
+namespace cameraIds {
+// The oldest returned id, else the next new one; the 32nd id in use is fatal (exit code 4).
+std::uint32_t allocate();
+// Ids 1..31 go back to the queue and leave the table.
+void giveBack(std::uint32_t id);
+Camera* inTable(std::uint32_t id);
+void setTableSlot(std::uint32_t id, Camera* camera);
+void reset();
+}  // namespace cameraIds
+
+// The engine's cameras of TAVRO INIT.
 std::shared_ptr<Camera> createMainCamera();
+std::shared_ptr<Camera> createOverlayCamera(std::uint32_t width, std::uint32_t height);
+std::shared_ptr<Camera> createLightCamera();
+
+// A display-mode change: the main camera lets go of the engine's old back-buffer and depth
+// views, then takes the new ones and a viewport of the new size (its field of view and
+// aspect ratio stay) and the overlay camera is made again for the new size.
+void releaseMainCameraOutputs();
+void mainCameraOutputsResized(std::uint32_t width, std::uint32_t height);
 
 }  // namespace tavro

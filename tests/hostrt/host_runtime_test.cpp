@@ -121,6 +121,34 @@ TEST(HostExecutable, FatalErrorCallsTheHostsQuitAndEndsWithTheSitesCode) {
     EXPECT_NE(r.output.find("the plug-in asked the runtime to quit"), std::string::npos) << r.output;
 }
 
+TEST(HostExecutable, BadHandlesEndTheProgramNamingTheCommandAsTheHostSpellsIt) {
+    struct Case {
+        std::string call, text;
+    } cases[] = {
+        {"call \"TAVRO SET CAMERA FOV\" 0 45", "Invalid resource pointer (0) sent to TAVRO SET CAMERA FOV."},
+        {"call \"TAVRO GET CAMERA FOV\" 1", "Invalid resource pointer (1) sent to TAVRO GET CAMERA FOV[."},
+        {"call \"TAVRO GET CAMERA FOV\" 65535", "Invalid resource pointer (65535) sent to TAVRO GET CAMERA FOV[."},
+        {"call \"TAVRO GET CAMERA FOV\" 65536", "No such Camera exists!"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = runTavro(c.call);
+        EXPECT_EQ(r.exitCode, 2) << c.call << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
+    }
+}
+
+TEST(HostRuntime, FloatResultsCrossAsBitsAndComeBackAsFloats) {
+    HostRuntime& rt = runtime();
+    if (rt.call(*rt.find("TAVRO GET HARDWARE VERSION", 0), {}).dword == 0) {
+        rt.call(*rt.find("TAVRO INIT", 4), {Value::ofDword(800), Value::ofDword(600), Value::ofDword(0), Value::ofString("x")});
+    }
+    Value camera = rt.call(*rt.find("TAVRO GET MAIN CAMERA", 0), {});
+    rt.call(*rt.find("TAVRO SET CAMERA FOV", 2), {camera, Value::ofFloat(45.0f)});
+    Value fov = rt.call(*rt.find("TAVRO GET CAMERA FOV", 1), {camera});
+    EXPECT_EQ(fov.type, ValueType::Float);
+    EXPECT_EQ(fov.real, 45.0f);
+}
+
 TEST(HostExecutable, UnknownCommandOrWrongCountIsRefused) {
     EXPECT_EQ(runTavro("call \"TAVRO NO SUCH THING\"").exitCode, 2);
     EXPECT_EQ(runTavro("call \"TAVRO SYNC\" 1 2").exitCode, 2);

@@ -106,6 +106,17 @@ TEST(MathHandlesDeathTest, ATemporaryUsedAfterItsSyncIsFatal) {
         ::testing::ExitedWithCode(2), "temporary Vector3 [0-9]+ sent to TAVRO GET VECTOR3 X\\[ no longer exists");
 }
 
+TEST(MathHandlesDeathTest, AStaleTemporaryNeverReadsTheValueThatReusedItsPlace) {
+    EXPECT_EXIT(
+        {
+            D t = tempVector3(1, 2, 3);
+            sync();
+            for (int i = 0; i < 8; ++i) tempVector3(9, 9, 9);
+            x3(t);
+        },
+        ::testing::ExitedWithCode(2), "No such Vector3 exists!|no longer exists");
+}
+
 TEST(MathHandlesDeathTest, HandlesThatNameNoValueOfTheKind) {
     EXPECT_EXIT(x3(0), ::testing::ExitedWithCode(2),
                 "Invalid resource pointer \\(0\\) sent to TAVRO GET VECTOR3 X\\[\\.");

@@ -75,7 +75,7 @@ using CameraTransformCommandsDeathTest = ::testing::Test;
 
 TEST(CameraTransformCommandsDeathTest, BadHandlesNameTheCommand) {
     EXPECT_EXIT(tavroTurnCameraRight(5, 1), ::testing::ExitedWithCode(2),
-                "Invalid resource pointer \\(5\\) sent to TAVRO TURN CAMERA RIGHT\\.");
+                "Invalid resource pointer \\(5\\) sent to TAVRO TURN CAMERA Right\\.");
     EXPECT_EXIT(tavroGetCameraAngleY(0x7FFF1234), ::testing::ExitedWithCode(2), "No such Camera exists!");
     EXPECT_EXIT(tavroGetCameraAngleY(1), ::testing::ExitedWithCode(2), "sent to TAVRO GET CAMERA ANGLE Y\\[\\.");
     std::uint32_t cam = newCamera();

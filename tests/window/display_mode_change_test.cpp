@@ -11,6 +11,7 @@
 #include "engine/engine_lifecycle.hpp"
 #include "host/commands/window_commands.hpp"
 #include "platform/dialog.hpp"
+#include "render/camera.hpp"
 #include "window_test_support.hpp"
 
 namespace tavro {
@@ -27,28 +28,6 @@ std::pair<std::uint32_t, std::uint32_t> otherListedSize(std::uint32_t width, std
         if (w != width || h != height) return {w, h};
     }
     return {0, 0};
-}
-
-struct HookLog {
-    int releases = 0;
-    bool viewsAliveAtRelease = false;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> resizes;
-    std::uint32_t backBufferWidthAtResize = 0;
-};
-HookLog hookLog;
-
-void installRecordingHooks() {
-    DisplayModeCameraHooks hooks;
-    hooks.releaseMainCameraOutputs = [] {
-        ++hookLog.releases;
-        hookLog.viewsAliveAtRelease = engine().backBufferView && engine().depthStencilView;
-    };
-    hooks.outputsResized = [](std::uint32_t w, std::uint32_t h) {
-        hookLog.resizes.emplace_back(w, h);
-        hookLog.backBufferWidthAtResize = engine().backBufferView ? engine().backBufferView->width() : 0;
-        bindMainOutputs();
-    };
-    setDisplayModeCameraHooks(hooks);
 }
 
 // What the next frame shows: outputs of the new size, cleared by the main camera's pass.
@@ -72,17 +51,18 @@ void checkOutputsHaveSize(Checks& c, std::uint32_t w, std::uint32_t h) {
 TEST(DisplayModeChangeDeathTest, ListedSizeResizesTheOutputsAndTheSameSizeDoesNothing) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         testing::ensureEngine();
-        installRecordingHooks();
         auto [w, h] = otherListedSize(testing::engineWidth, testing::engineHeight);
         c.expect(w != 0, "the display lists a size other than the engine's");
         if (w == 0) return;
+        const Camera& camera = *engine().mainCamera;
+        const float fov = camera.fov, aspect = camera.aspect;
 
         tavroSetDisplayMode(w, h, 0);
         c.expect(platform::shownDialogs().empty(), "no warning for a listed size");
-        c.expectEq(hookLog.releases, 1, "main camera let go of the old views once");
-        c.expect(hookLog.viewsAliveAtRelease, "the camera hook runs before the old views are released");
-        c.expectEq(hookLog.resizes.size(), std::size_t(1), "main camera told once");
-        c.expectEq(hookLog.backBufferWidthAtResize, w, "new views exist when the camera is told");
+        c.expect(camera.renderTargetViews[0] == engine().backBufferView, "main camera draws into the new back buffer");
+        c.expect(camera.depthStencilView == engine().depthStencilView, "main camera uses the new depth buffer");
+        c.expect(camera.viewport.width == float(w) && camera.viewport.height == float(h), "main camera viewport");
+        c.expect(camera.fov == fov && camera.aspect == aspect, "field of view and aspect ratio stay");
         settle();
         checkOutputsHaveSize(c, w, h);
         c.expectEq(tavroIsFullscreenMode(), 0u, "still windowed");
@@ -90,13 +70,14 @@ TEST(DisplayModeChangeDeathTest, ListedSizeResizesTheOutputsAndTheSameSizeDoesNo
         c.expectEq(tavroGetWindowClientHeight(), h, "window client height follows the target");
 
         const gfx::Texture2D* backBuffer = engine().swapChain->backBuffer().get();
+        const gfx::RenderTargetView* view = engine().backBufferView.get();
         tavroSetDisplayMode(w, h, 0);
-        c.expectEq(hookLog.releases, 1, "same size and state: no change");
+        c.expect(engine().backBufferView.get() == view, "same size and state: same views");
         c.expect(engine().swapChain->backBuffer().get() == backBuffer, "same size and state: same back buffer");
     });
 }
 
-TEST(DisplayModeChangeDeathTest, WithoutCameraHooksTheNewViewsAreBoundAndRendered) {
+TEST(DisplayModeChangeDeathTest, TheFrameAfterAChangeIsRenderedAtTheNewSize) {
     EXPECT_IN_FRESH_PROCESS([](Checks& c) {
         testing::ensureEngine();
         auto [w, h] = otherListedSize(testing::engineWidth, testing::engineHeight);

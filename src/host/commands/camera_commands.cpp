@@ -1,15 +1,48 @@
-// Camera commands: placement through the shared entity commands, and the main camera.
+// Camera commands: creation, projection, viewport, backdrops, rendering, and placement
+// through the shared entity commands.
+#include <bit>
+
 #include "engine/engine.hpp"
+#include "host/commands/camera_commands.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/commands/entity_transform_commands.hpp"
 #include "host/registries.hpp"
 #include "render/camera.hpp"
+#include "render/camera_pass.hpp"
 
 namespace tavro::host {
 
 template <> struct entityCommands::EntityRegistry<Camera> {
     static Registry<Camera>& get() { return registries().cameras; }
 };
+
+namespace {
+
+Camera& camera(std::uint32_t handle, const char* fn) { return registries().cameras.resolve(handle, fn); }
+
+const float defaultFov = std::bit_cast<float>(0x4277D93Au);
+
+float screenAspect() {
+    return static_cast<float>(engine().screenWidth) / static_cast<float>(engine().screenHeight);
+}
+
+std::uint32_t addCamera(std::shared_ptr<Camera> c) { return registries().cameras.add(std::move(c)); }
+
+std::uint32_t viewportValue(std::uint32_t handle, int which, const char* fn) {
+    const gfx::Viewport& v = camera(handle, fn).viewport;
+    const float values[] = {v.topLeftX, v.topLeftY, v.width, v.height};
+    return floatResult(values[which]);
+}
+
+std::uint32_t mainViewportValue(int which) {
+    const Camera* main = engine().mainCamera.get();
+    if (!main) return floatResult(0);
+    const float values[] = {main->viewport.topLeftX, main->viewport.topLeftY, main->viewport.width,
+                            main->viewport.height};
+    return floatResult(values[which]);
+}
+
+}  // namespace
 
 TAVRO_ENTITY_TRANSFORM_COMMANDS(Camera, Camera)
 TAVRO_ENTITY_PAIR_COMMANDS(Camera, Camera, Camera, Camera)
@@ -24,12 +57,148 @@ std::uint32_t tavroGetCameraForwardVectorZ(std::uint32_t h) {
     return entityCommands::directionComponent<Camera>(h, Direction::Forward, 2, __func__);
 }
 
+// ---- creation and lookup ----
+
+std::uint32_t tavroCreateCamera(float nearRange, float farRange, float fov, float aspect) {
+    const Engine& e = engine();
+    return addCamera(Camera::createPerspective(fov, aspect, nearRange, farRange, e.screenWidth, e.screenHeight));
+}
+std::uint32_t tavroCreateCamera(float nearRange, float farRange, float fov) {
+    return tavroCreateCamera(nearRange, farRange, fov, screenAspect());
+}
+std::uint32_t tavroCreateCamera(float nearRange, float farRange) {
+    return tavroCreateCamera(nearRange, farRange, defaultFov, screenAspect());
+}
+std::uint32_t tavroCreateCamera(float nearRange) { return tavroCreateCamera(nearRange, 3000.0f, defaultFov, screenAspect()); }
+std::uint32_t tavroCreateCamera() { return tavroCreateCamera(1.0f, 3000.0f, defaultFov, screenAspect()); }
+
+std::uint32_t tavroCreateOrthoCamera(float left, float right, float bottom, float top, float nearRange, float farRange) {
+    return addCamera(Camera::createOrthographic(left, right, bottom, top, nearRange, farRange));
+}
+
 std::uint32_t tavroGetMainCamera() { return engine().mainCamera ? engine().mainCamera->handle() : 0; }
+
+void tavroDeleteCamera(std::uint32_t handle) {
+    if (engine().mainCamera && handle == engine().mainCamera->handle()) return;  // the main camera stays
+    registries().cameras.remove(handle);
+}
+
+std::int32_t tavroCameraExists(std::uint32_t handle) { return registries().cameras.contains(handle) ? 1 : 0; }
+
+std::uint32_t tavroGetCameraById(std::uint32_t id) {
+    Camera* c = cameraIds::inTable(id);
+    return c ? c->handle() : 0;
+}
+
+std::uint32_t tavroGetCameraId(std::uint32_t handle) { return camera(handle, __func__).id; }
+
+// ---- projection and view ----
+
+void tavroSetCameraFOV(std::uint32_t handle, float fov) { camera(handle, __func__).setFov(fov); }
+std::uint32_t tavroGetCameraFOV(std::uint32_t handle) { return floatResult(camera(handle, __func__).fov); }
+void tavroSetCameraAspect(std::uint32_t handle, float aspect) { camera(handle, __func__).setAspect(aspect); }
+std::uint32_t tavroGetCameraAspect(std::uint32_t handle) { return floatResult(camera(handle, __func__).aspect); }
+void tavroSetCameraRange(std::uint32_t handle, float nearRange, float farRange) {
+    camera(handle, __func__).setRange(nearRange, farRange);
+}
+std::uint32_t tavroGetCameraNearRange(std::uint32_t handle) { return floatResult(camera(handle, __func__).nearRange); }
+std::uint32_t tavroGetCameraFarRange(std::uint32_t handle) { return floatResult(camera(handle, __func__).farRange); }
+
+void tavroSetProjectionMatrix(std::uint32_t handle, std::uint32_t matrix) {
+    Camera& c = camera(handle, __func__);
+    c.setProjection(math::resolveValue<math::Float4x4>(matrix, __func__));
+}
+std::uint32_t tavroGetProjectionMatrix(std::uint32_t handle, std::uint32_t result) {
+    return math::storeOptionalResult(camera(handle, __func__).projection, result, __func__);
+}
+std::uint32_t tavroGetProjectionMatrix(std::uint32_t handle) { return tavroGetProjectionMatrix(handle, 0); }
+void tavroSetViewMatrix(std::uint32_t handle, std::uint32_t matrix) {
+    Camera& c = camera(handle, __func__);
+    c.setView(math::resolveValue<math::Float4x4>(matrix, __func__));
+}
+std::uint32_t tavroGetViewMatrix(std::uint32_t handle, std::uint32_t result) {
+    return math::storeOptionalResult(camera(handle, __func__).view, result, __func__);
+}
+std::uint32_t tavroGetViewMatrix(std::uint32_t handle) { return tavroGetViewMatrix(handle, 0); }
+
+// ---- viewport, overlays and backdrops ----
+
+void tavroSetCameraViewport(std::uint32_t handle, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                            std::uint32_t height) {
+    camera(handle, __func__).viewport = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                                         static_cast<float>(height), 0, 1};
+}
+std::uint32_t tavroGetCameraViewportX(std::uint32_t h) { return viewportValue(h, 0, __func__); }
+std::uint32_t tavroGetCameraViewportY(std::uint32_t h) { return viewportValue(h, 1, __func__); }
+std::uint32_t tavroGetCameraViewportWidth(std::uint32_t h) { return viewportValue(h, 2, __func__); }
+std::uint32_t tavroGetCameraViewportHeight(std::uint32_t h) { return viewportValue(h, 3, __func__); }
+std::uint32_t tavroGetCameraViewportX() { return mainViewportValue(0); }
+std::uint32_t tavroGetCameraViewportY() { return mainViewportValue(1); }
+std::uint32_t tavroGetCameraViewportWidth() { return mainViewportValue(2); }
+std::uint32_t tavroGetCameraViewportHeight() { return mainViewportValue(3); }
+
+void tavroSetCameraEnableSprites(std::uint32_t h, std::int32_t on) { camera(h, __func__).spritesEnabled = on != 0; }
+void tavroSetCameraEnableDrawables(std::uint32_t h, std::int32_t on) { camera(h, __func__).drawablesEnabled = on != 0; }
+void tavroSetCameraEnable3DLines(std::uint32_t h, std::int32_t on) { camera(h, __func__).lines3DEnabled = on != 0; }
+
+void tavroSetCameraBackdrop(std::uint32_t handle, std::uint32_t colour, std::uint32_t index) {
+    camera(handle, __func__).setBackdrop(colour, index);
+}
+void tavroSetCameraBackdrop(std::uint32_t handle, std::uint32_t colour) {
+    camera(handle, __func__).setBackdrop(colour, maxCameraTargets);
+}
+
+void tavroRenderCamera(std::uint32_t handle) { renderCamera(camera(handle, __func__)); }
+
+using HandleOnly = std::uint32_t(std::uint32_t);
+using HandleAndResult = std::uint32_t(std::uint32_t, std::uint32_t);
+using MainViewport = std::uint32_t();
 
 std::span<const CommandEntry> cameraCommands() {
     static const CommandEntry entries[] = {
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CAMERA[", "D", tavroCreateCamera, std::uint32_t()),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CAMERA[", "DF", tavroCreateCamera, std::uint32_t(float)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CAMERA[", "DFF", tavroCreateCamera, std::uint32_t(float, float)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CAMERA[", "DFFF", tavroCreateCamera, std::uint32_t(float, float, float)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CAMERA[", "DFFFF", tavroCreateCamera,
+                               std::uint32_t(float, float, float, float)),
+        TAVRO_COMMAND("TAVRO CREATE ORTHO CAMERA[", "DFFFFFF", tavroCreateOrthoCamera),
         TAVRO_COMMAND("TAVRO GET MAIN CAMERA[", "D", tavroGetMainCamera),
-        TAVRO_ENTITY_TRANSFORM_TABLE(Camera, CAMERA),
+        TAVRO_COMMAND("TAVRO DELETE CAMERA", "D", tavroDeleteCamera),
+        TAVRO_COMMAND("TAVRO CAMERA EXISTS[", "DD", tavroCameraExists),
+        TAVRO_COMMAND("TAVRO GET CAMERA BY ID[", "DD", tavroGetCameraById),
+        TAVRO_COMMAND("TAVRO GET CAMERA ID[", "DD", tavroGetCameraId),
+        TAVRO_COMMAND("TAVRO SET CAMERA FOV", "DF", tavroSetCameraFOV),
+        TAVRO_COMMAND("TAVRO GET CAMERA FOV[", "FD", tavroGetCameraFOV),
+        TAVRO_COMMAND("TAVRO SET CAMERA ASPECT RATIO", "DF", tavroSetCameraAspect),
+        TAVRO_COMMAND("TAVRO GET CAMERA ASPECT RATIO[", "FD", tavroGetCameraAspect),
+        TAVRO_COMMAND("TAVRO SET CAMERA RANGE", "DFF", tavroSetCameraRange),
+        TAVRO_COMMAND("TAVRO GET CAMERA NEAR RANGE[", "FD", tavroGetCameraNearRange),
+        TAVRO_COMMAND("TAVRO GET CAMERA FAR RANGE[", "FD", tavroGetCameraFarRange),
+        TAVRO_COMMAND("TAVRO SET PROJECTION MATRIX", "DD", tavroSetProjectionMatrix),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET PROJECTION MATRIX[", "DD", tavroGetProjectionMatrix, HandleOnly),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET PROJECTION MATRIX[", "DDD", tavroGetProjectionMatrix, HandleAndResult),
+        TAVRO_COMMAND("TAVRO SET VIEW MATRIX", "DD", tavroSetViewMatrix),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET VIEW MATRIX[", "DD", tavroGetViewMatrix, HandleOnly),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET VIEW MATRIX[", "DDD", tavroGetViewMatrix, HandleAndResult),
+        TAVRO_COMMAND("TAVRO SET CAMERA VIEWPORT", "DDDDD", tavroSetCameraViewport),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA VIEWPORT X[", "FD", tavroGetCameraViewportX, HandleOnly),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA VIEWPORT X[", "F", tavroGetCameraViewportX, MainViewport),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA VIEWPORT Y[", "FD", tavroGetCameraViewportY, HandleOnly),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA VIEWPORT Y[", "F", tavroGetCameraViewportY, MainViewport),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA VIEWPORT WIDTH[", "FD", tavroGetCameraViewportWidth, HandleOnly),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA VIEWPORT WIDTH[", "F", tavroGetCameraViewportWidth, MainViewport),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA VIEWPORT HEIGHT[", "FD", tavroGetCameraViewportHeight, HandleOnly),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA VIEWPORT HEIGHT[", "F", tavroGetCameraViewportHeight, MainViewport),
+        TAVRO_COMMAND("TAVRO SET CAMERA ENABLE SPRITES", "DD", tavroSetCameraEnableSprites),
+        TAVRO_COMMAND("TAVRO SET CAMERA ENABLE DRAWABLES", "DD", tavroSetCameraEnableDrawables),
+        TAVRO_COMMAND("TAVRO SET CAMERA ENABLE 3DLINES", "DD", tavroSetCameraEnable3DLines),
+        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA BACKDROP", "DD", tavroSetCameraBackdrop,
+                               void(std::uint32_t, std::uint32_t)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA BACKDROP", "DDD", tavroSetCameraBackdrop,
+                               void(std::uint32_t, std::uint32_t, std::uint32_t)),
+        TAVRO_COMMAND("TAVRO RENDER CAMERA", "D", tavroRenderCamera),
+        TAVRO_ENTITY_TRANSFORM_TABLE(Camera, CAMERA, Right),
         TAVRO_ENTITY_PAIR_TABLE(Camera, CAMERA, Camera, CAMERA),
         TAVRO_COMMAND("TAVRO GET CAMERA FORWARD VECTOR X[", "FD", tavroGetCameraForwardVectorX),
         TAVRO_COMMAND("TAVRO GET CAMERA FORWARD VECTOR Y[", "FD", tavroGetCameraForwardVectorY),

@@ -168,7 +168,8 @@ template <class K> std::uint32_t direction(std::uint32_t h, Direction d, std::ui
         entityCommands::glue<Kind, OtherKind>(h, parent, __func__);                                                  \
     }
 
-#define TAVRO_ENTITY_TRANSFORM_TABLE(Noun, NOUN)                                                                      \
+// RIGHT_WORD: the last word of the turn-right command, which one kind spells "Right".
+#define TAVRO_ENTITY_TRANSFORM_TABLE(Noun, NOUN, RIGHT_WORD)                                                                      \
     TAVRO_COMMAND("TAVRO SET " #NOUN " POSITION", "DFFF", tavroSet##Noun##Position),                                \
     TAVRO_COMMAND("TAVRO APPLY " #NOUN " POSITION", "DFFF", tavroApply##Noun##Position),                            \
     TAVRO_COMMAND("TAVRO SET " #NOUN " ANGLE", "DFFF", tavroSet##Noun##Angle),                                      \
@@ -178,7 +179,7 @@ template <class K> std::uint32_t direction(std::uint32_t h, Direction d, std::ui
     TAVRO_COMMAND("TAVRO MOVE " #NOUN " DOWN", "DF", tavroMove##Noun##Down),                                        \
     TAVRO_COMMAND("TAVRO MOVE " #NOUN " RIGHT", "DF", tavroMove##Noun##Right),                                      \
     TAVRO_COMMAND("TAVRO MOVE " #NOUN " LEFT", "DF", tavroMove##Noun##Left),                                        \
-    TAVRO_COMMAND("TAVRO TURN " #NOUN " RIGHT", "DF", tavroTurn##Noun##Right),                                      \
+    TAVRO_COMMAND("TAVRO TURN " #NOUN " " #RIGHT_WORD, "DF", tavroTurn##Noun##Right),                                      \
     TAVRO_COMMAND("TAVRO TURN " #NOUN " LEFT", "DF", tavroTurn##Noun##Left),                                        \
     TAVRO_COMMAND("TAVRO PITCH " #NOUN " DOWN", "DF", tavroPitch##Noun##Down),                                      \
     TAVRO_COMMAND("TAVRO PITCH " #NOUN " UP", "DF", tavroPitch##Noun##Up),                                          \
