@@ -11,6 +11,9 @@ packages=(
   libmicroprofile-dev
   libstb-dev libassimp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Image files written by other tools, read by the image tests: DDS (BC1..BC3, mips),
+  # PngSuite with its corrupted files, JPEG / TGA / BMP textures.
+  allegro5-doc castle-game-engine-src libsixel-examples assimp-testmodels
 )
 
 missing=()

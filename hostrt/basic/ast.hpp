@@ -39,6 +39,9 @@ struct AstExpr {
 };
 using ExprPtr = std::unique_ptr<AstExpr>;
 
+// A deep copy, placed at `at`.
+ExprPtr cloneExpression(const AstExpr& e, Position at);
+
 enum class StmtKind {
     Assign, Call, Command, Print, If, For, Do, While, Repeat, Exit, Select, Label, Goto, Gosub,
     Return, ExitFunction, End, Declare, Dim, Undim, Inc, Dec, Wait, Randomize, Assert, EmptyArray,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -238,9 +239,11 @@ std::string formatInteger(Type type, std::int64_t v) {
 std::string formatFloat(Type type, double v) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+    // The shortest text that reads back as the same value.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, type == Type::Double ? "%.15g" : "%.7g", v);
-    std::string s = buffer;
+    const auto end = type == Type::Double ? std::to_chars(buffer, buffer + sizeof buffer, v).ptr
+                                          : std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v)).ptr;
+    std::string s(buffer, end);
     if (s.find_first_of(".e") == std::string::npos) s += ".0";
     return s;
 }

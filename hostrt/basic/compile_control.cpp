@@ -1,5 +1,6 @@
 // Control flow: if, loops and select become conditional jumps.
 #include "actions.hpp"
+#include "machine.hpp"
 #include "compiler_impl.hpp"
 #include "operators.hpp"
 
@@ -31,7 +32,7 @@ void Compiler::compileIf(const AstStmt& s) {
     for (const Branch& b : s.branches) {
         std::size_t skip = 0;
         const bool conditional = b.condition != nullptr;
-        if (conditional) skip = emitCondition(OpCode::JumpIfFalse, compileExpression(*b.condition), b.at.line);
+        if (conditional) skip = emitCondition(OpCode::JumpIfFalse, compileExpression(*b.condition), b.condition->at);
         compileBlock(b.body);
         if (conditional) {
             if (&b != &s.branches.back()) toEnd.push_back(emit(OpCode::Jump, b.at.line));
@@ -99,13 +100,26 @@ void Compiler::compileFor(const AstStmt& s) {
                                          makeBinary(">=", read(), lastCopy(), s.at));
     }
     const std::size_t top = here();
-    const std::size_t exitJump = emitCondition(OpCode::JumpIfFalse, std::move(test), line);
+    const std::size_t exitJump = emitCondition(OpCode::JumpIfFalse, std::move(test), s.at);
     scope_->loopExits.emplace_back();
+    const std::size_t bodyStart = here();
     compileBlock(s.body);
-    ExprNode next = makeBinary("+", read(), stepCopy(), s.at);
-    PlaceNode place = compilePlace(target);
-    emitAction(std::make_unique<Assign>(std::move(place), std::move(next)), line);
-    emit(OpCode::Jump, line, nullptr, top);
+    auto* constantStepInt = dynamic_cast<IntConstant*>(constantStepNode.get());
+    if (isIntegerType(var.type) && isIntegerType(lastType) && constantStepInt) {
+        auto* constantLast = dynamic_cast<IntConstant*>(lastValue.get());
+        const std::size_t limitSlot = constantLast ? 0 : static_cast<VariableRead<false>*>(lastValue.get())->index;
+        auto step = std::make_unique<IntegerForStep>(var.global, var.index, var.type, constantStepInt->value,
+                                                     constantLast != nullptr, constantLast ? constantLast->value : 0,
+                                                     limitSlot);
+        const std::size_t op = emit(OpCode::ForNext, line, nullptr, bodyStart);
+        scope_->code->ops[op].action = step.get();
+        scope_->code->actions.push_back(std::move(step));
+    } else {
+        ExprNode next = makeBinary("+", read(), stepCopy(), s.at);
+        PlaceNode place = compilePlace(target);
+        emitAction(std::make_unique<Assign>(std::move(place), std::move(next)), line);
+        emit(OpCode::Jump, line, nullptr, top);
+    }
     patch(exitJump, here());
     for (std::size_t j : scope_->loopExits.back()) patch(j, here());
     scope_->loopExits.pop_back();
@@ -115,11 +129,11 @@ void Compiler::compileLoop(const AstStmt& s) {
     const int line = s.at.line;
     const std::size_t top = here();
     std::size_t exitJump = 0;
-    if (s.kind == StmtKind::While) exitJump = emitCondition(OpCode::JumpIfFalse, compileExpression(*s.exprs[0]), line);
+    if (s.kind == StmtKind::While) exitJump = emitCondition(OpCode::JumpIfFalse, compileExpression(*s.exprs[0]), s.exprs[0]->at);
     scope_->loopExits.emplace_back();
     compileBlock(s.body);
     if (s.kind == StmtKind::Repeat) {
-        emitCondition(OpCode::JumpIfFalse, compileExpression(*s.exprs[0]), line, top);
+        emitCondition(OpCode::JumpIfFalse, compileExpression(*s.exprs[0]), s.exprs[0]->at, top);
     } else {
         emit(OpCode::Jump, line, nullptr, top);
     }
@@ -148,7 +162,7 @@ void Compiler::compileSelect(const AstStmt& s) {
             ExprNode match = makeBinary("=", std::make_unique<VariableRead<false>>(type, slot), compileExpression(*v), v->at);
             test = test ? makeBinary("or", std::move(test), std::move(match), v->at) : std::move(match);
         }
-        const std::size_t skip = emitCondition(OpCode::JumpIfFalse, std::move(test), b.at.line);
+        const std::size_t skip = emitCondition(OpCode::JumpIfFalse, std::move(test), b.at);
         compileBlock(b.body);
         toEnd.push_back(emit(OpCode::Jump, b.at.line));
         patch(skip, here());

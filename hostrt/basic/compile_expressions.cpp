@@ -85,8 +85,11 @@ ExprNode Compiler::compileFunctionCall(FunctionEntry& entry, const AstExpr& e) {
     auto call = std::make_unique<FunctionCall>(f, std::move(args), e.at.line);
     if (entry.typing) {
         // A recursive call inside the result expression: its type is what is being worked
-        // out; an integer stands in until then.
-        return std::make_unique<IntConstant>(Type::Integer, 0);
+        // out; the type of the function name's suffix stands in until then.
+        const Type t = typeFromSuffix(f.name);
+        if (t == Type::String) return std::make_unique<StringConstant>("");
+        if (t == Type::Float) return std::make_unique<FloatConstant>(t, 0.0);
+        return std::make_unique<IntConstant>(t, 0);
     }
     return call;
 }

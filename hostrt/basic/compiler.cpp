@@ -175,12 +175,10 @@ void Compiler::emitAction(std::unique_ptr<Action> action, int line) {
     scope_->code->actions.push_back(std::move(action));
 }
 
-std::size_t Compiler::emitCondition(OpCode code, ExprNode condition, int line, std::size_t target) {
-    if (condition->type == Type::String || condition->type == Type::None) {
-        fail(Position{line, 0}, "a condition must be a number");
-    }
+std::size_t Compiler::emitCondition(OpCode code, ExprNode condition, Position at, std::size_t target) {
+    if (condition->type == Type::String || condition->type == Type::None) fail(at, "a condition must be a number");
     ExprNode truth = truthOf(std::move(condition));
-    std::size_t i = emit(code, line, truth.get(), target);
+    std::size_t i = emit(code, at.line, truth.get(), target);
     scope_->code->conditions.push_back(std::move(truth));
     return i;
 }

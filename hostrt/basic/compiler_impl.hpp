@@ -71,7 +71,7 @@ class Compiler {
     void finishScope();
     std::size_t emit(OpCode code, int line, Expr* condition = nullptr, std::size_t target = 0);
     void emitAction(std::unique_ptr<Action> action, int line);
-    std::size_t emitCondition(OpCode code, ExprNode condition, int line, std::size_t target = 0);
+    std::size_t emitCondition(OpCode code, ExprNode condition, Position at, std::size_t target = 0);
     std::size_t here() const { return scope_->code->ops.size(); }
     void patch(std::size_t op, std::size_t target) { scope_->code->ops[op].target = target; }
 

@@ -13,10 +13,11 @@
 
 namespace tavro::hostrt::basic {
 
-Interpreter::Interpreter(HostRuntime& runtime, std::string fileName, const std::string& source)
+Interpreter::Interpreter(HostRuntime& runtime, std::string fileName, const std::string& source,
+                         const std::vector<Command>* commands)
     : runtime_(runtime), fileName_(std::move(fileName)) {
-    const CommandIndex commands(runtime.commands());
-    const AstProgram ast = parse(tokenize(source), commands);
+    const CommandIndex index(commands ? *commands : runtime.commands());
+    const AstProgram ast = parse(tokenize(source), index);
     program_ = compileProgram(ast);
 }
 

@@ -3,6 +3,7 @@
 // plug-in's command table) and then run.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host_runtime.hpp"
 
@@ -18,8 +19,11 @@ struct CompiledProgram;
 
 class Interpreter {
   public:
-    // Throws CompileError (see diagnostics.hpp) when the program has a fault.
-    Interpreter(HostRuntime& runtime, std::string fileName, const std::string& source);
+    // Throws CompileError (see diagnostics.hpp) when the program has a fault. Command
+    // names are looked up in `commands` when given (hosts with extra commands, tests),
+    // else in the plug-in's table.
+    Interpreter(HostRuntime& runtime, std::string fileName, const std::string& source,
+                const std::vector<Command>* commands = nullptr);
     ~Interpreter();
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;

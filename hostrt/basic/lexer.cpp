@@ -24,6 +24,7 @@ class Lexer {
     explicit Lexer(std::string_view source) : source_(source) {}
 
     std::vector<Token> run() {
+        if (source_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;  // editors on Windows start files with a BOM
         while (pos_ < source_.size()) {
             char c = source_[pos_];
             if (c == '\n') {
@@ -42,7 +43,7 @@ class Lexer {
                 readNumber();
             } else if (c == '%' && (peek(1) == '0' || peek(1) == '1')) {
                 readBinary();
-            } else if (isWordStart(c)) {
+            } else if (isWordStart(c) || (c == '#' && isWordStart(peek(1)))) {
                 readWord();
             } else {
                 readSymbol();
@@ -171,6 +172,7 @@ class Lexer {
     void readWord() {
         Token t = start(TokenKind::Word);
         std::size_t begin = pos_;
+        if (source_[pos_] == '#') advance();  // a directive such as #constant
         while (pos_ < source_.size() && isWordChar(source_[pos_])) advance();
         if (pos_ < source_.size() && (source_[pos_] == '#' || source_[pos_] == '$')) advance();
         t.raw = std::string(source_.substr(begin, pos_ - begin));

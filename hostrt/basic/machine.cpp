@@ -41,6 +41,9 @@ void Machine::run(const Code& code) {
                 break;
             case OpCode::Leave: gosubReturns.resize(gosubBase); return;
             case OpCode::End: throw ProgramExit{0};
+            case OpCode::ForNext:
+                pc = static_cast<const IntegerForStep*>(op.action)->advance(*this) ? op.target : pc + 1;
+                break;
         }
     }
 }

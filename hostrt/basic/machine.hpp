@@ -48,6 +48,33 @@ class Machine {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
+// The end of an integer for loop with a constant step: adds the step and tells whether
+// the loop goes on. Most loops of programs are of this kind, so it is one operation.
+class IntegerForStep final : public Action {
+  public:
+    IntegerForStep(bool global, std::size_t index, Type type, std::int64_t step, bool limitIsConstant,
+                   std::int64_t limit, std::size_t limitSlot)
+        : global(global), index(index), type(type), step(step), limitIsConstant(limitIsConstant), limit(limit),
+          limitSlot(limitSlot) {}
+    bool advance(Machine& m) const {
+        Slot& s = global ? m.globals[index] : m.local(index);
+        const std::int64_t v = wrapInteger(type, static_cast<std::int64_t>(static_cast<std::uint64_t>(s.i) +
+                                                                             static_cast<std::uint64_t>(step)));
+        s.i = v;
+        const std::int64_t last = limitIsConstant ? limit : m.local(limitSlot).i;
+        return step >= 0 ? v <= last : v >= last;
+    }
+    void run(Machine& m) override { advance(m); }
+
+    bool global;
+    std::size_t index;
+    Type type;
+    std::int64_t step;
+    bool limitIsConstant;
+    std::int64_t limit;
+    std::size_t limitSlot;
+};
+
 // Deepest nesting of function calls before the program is stopped.
 constexpr int maxCallDepth = 20000;
 

@@ -116,6 +116,19 @@ class IntCompare final : public Expr {
     ExprNode left, right;
 };
 
+// Equality of a dword with an integer compares the 32-bit patterns, so a handle kept in
+// an integer variable equals the same handle returned by a command.
+template <Compare C>
+class PatternCompare final : public Expr {
+  public:
+    PatternCompare(ExprNode l, ExprNode r) : Expr(Type::Integer), left(std::move(l)), right(std::move(r)) {}
+    std::int64_t evalInt(Machine& m) override {
+        const auto a = static_cast<std::uint32_t>(left->evalInt(m));
+        return compare<C>(a, static_cast<std::uint32_t>(right->evalInt(m))) ? 1 : 0;
+    }
+    ExprNode left, right;
+};
+
 template <Compare C>
 class FloatCompare final : public Expr {
   public:
@@ -218,6 +231,11 @@ template <Compare C>
 ExprNode comparison(ExprNode l, ExprNode r) {
     if (l->type == Type::String) return std::make_unique<StringCompare<C>>(std::move(l), std::move(r));
     if (isFloatType(l->type) || isFloatType(r->type)) return std::make_unique<FloatCompare<C>>(std::move(l), std::move(r));
+    const bool mixed = (l->type == Type::Dword && r->type == Type::Integer) ||
+                       (l->type == Type::Integer && r->type == Type::Dword);
+    if (mixed && (C == Compare::Eq || C == Compare::Ne)) {
+        return std::make_unique<PatternCompare<C>>(std::move(l), std::move(r));
+    }
     return std::make_unique<IntCompare<C>>(std::move(l), std::move(r));
 }
 

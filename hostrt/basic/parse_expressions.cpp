@@ -158,6 +158,10 @@ ExprPtr Parser::parseWord() {
         return e;
     }
     if (isReservedWord(t.text)) unexpected("a value");
+    if (auto constant = constants_.find(t.text); constant != constants_.end() && !isSymbol("(", 1)) {
+        next();
+        return cloneExpression(*constant->second, e->at);
+    }
     if (peek(1).kind == TokenKind::Word && !isReservedWord(peek(1).text) && commands_.isFirstWord(t.text)) {
         std::string name = t.raw;
         for (std::size_t i = 1; peek(i).kind == TokenKind::Word && !isReservedWord(peek(i).text); ++i) name += " " + peek(i).raw;

@@ -1,6 +1,7 @@
 #pragma once
 // The parser's state, shared by the statement and expression halves.
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,7 @@ class Parser {
     StmtPtr parseDim(const Token& at, bool global);
     StmtPtr parseCommandStatement(const CommandName& command, std::size_t wordCount);
     StmtPtr parseNameStatement();
+    void parseConstant();
     Type parseTypeName();
     ExprPtr parseArrayArgument();
     ExprPtr parseAssignable();
@@ -92,6 +94,7 @@ class Parser {
     const std::vector<Token>& tokens_;
     const CommandIndex& commands_;
     std::size_t pos_ = 0;
+    std::map<std::string, ExprPtr> constants_;  // #constant: replaced where the name appears
     int singleLineIf_ = 0;
     bool inFunction_ = false;
 };

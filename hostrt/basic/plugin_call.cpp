@@ -143,7 +143,9 @@ class CommandCall final : public Expr {
         }
         if (m.lineCommand) registerLine(m);
         alignas(16) std::uint64_t result[2] = {0, 0};
-        m.runtime.callRaw(command, pointers, result);
+        // The prepared description of the host runtime, called here without a wrapper:
+        // this is the hot path of every program.
+        ffi_call(const_cast<ffi_cif*>(&command.cif), reinterpret_cast<void (*)()>(command.function), result, pointers);
         if (stringResult) previous = static_cast<std::uintptr_t>(result[0]);
         if (arrays) collectArrays(m);
         if (sync) m.countSync();

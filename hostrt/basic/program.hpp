@@ -84,7 +84,8 @@ class Action {
     virtual void run(Machine& m) = 0;
 };
 
-enum class OpCode : std::uint8_t { Run, Jump, JumpIfFalse, JumpIfTrue, Gosub, Return, Leave, End };
+// ForNext: the step and test of a counting loop in one operation (see IntegerForStep).
+enum class OpCode : std::uint8_t { Run, Jump, JumpIfFalse, JumpIfTrue, Gosub, Return, Leave, End, ForNext };
 
 struct Op {
     OpCode code = OpCode::Run;

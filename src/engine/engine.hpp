@@ -15,6 +15,8 @@ namespace tavro {
 
 class RenderWindow;
 class Camera;
+class VertexShader;
+class PixelShader;
 class VertexLayout;
 
 struct Engine {
@@ -28,6 +30,9 @@ struct Engine {
     std::uint32_t featureLevel = 0;
     RenderWindow* window = nullptr;
     std::shared_ptr<Camera> mainCamera, overlayCamera, lightCamera;
+    // Shaders compiled from the embedded sources at start.
+    std::shared_ptr<VertexShader> defaultVertexShader, depthOnlyVertexShader, spriteVertexShader;
+    std::shared_ptr<PixelShader> defaultPixelShader, depthOnlyPixelShader, spritePixelShader;
     std::uint32_t windowHandle = 0;  // the render window's key in windowTable
     std::uintptr_t hostInstance = 0;
 

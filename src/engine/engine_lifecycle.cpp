@@ -10,6 +10,7 @@
 #include "host/fatal_error.hpp"
 #include "host/host_bridge.hpp"
 #include "host/registries.hpp"
+#include "gpu/default_shaders.hpp"
 #include "render/camera.hpp"
 #include "math/math_handles.hpp"
 #include "platform/clock.hpp"
@@ -122,6 +123,7 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     e.mainCamera = createMainCamera();
     e.overlayCamera = createOverlayCamera(e.screenWidth, e.screenHeight);
     e.lightCamera = createLightCamera();
+    compileDefaultShaders();
 
     // The host program's folders are searched once the engine itself is set up.
     addHostFolderPaths(host::hostFolder());
@@ -146,6 +148,7 @@ void shutdownEngine() {
     e.lightCamera.reset();
     e.mainCamera.reset();
     e.overlayCamera.reset();
+    releaseDefaultShaders();
 
     e.depthStencilView.reset();
     e.depthStencilTexture.reset();

@@ -6,8 +6,9 @@
 #include "engine/engine_lifecycle.hpp"
 #include "host/command_table.hpp"
 #include "host/host_bridge.hpp"
+#include "image/image_format.hpp"
+#include "image/picture_file.hpp"
 #include "platform/dialog.hpp"
-#include "platform/picture_files.hpp"
 
 #define TAVRO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -38,6 +39,9 @@ TAVRO_EXPORT int TavroSaveBackBuffer(const char* path) {
     const auto& buffer = *e.swapChain->backBuffer();
     std::vector<std::uint8_t> pixels = e.context->readTexture(buffer);
     if (pixels.empty()) return 0;
-    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);  // BGRA -> RGBA
-    return tavro::platform::writePicture(path, buffer.desc().width, buffer.desc().height, pixels.data()) ? 1 : 0;
+    std::uint32_t width = buffer.desc().width, height = buffer.desc().height;
+    return tavro::image::writePicture(path, tavro::image::dxgi::B8G8R8A8_UNorm, width, height, std::size_t{width} * 4,
+                                      pixels.data())
+               ? 1
+               : 0;
 }

@@ -49,130 +49,6 @@ void* createContext(platform::NativeWindow& window, int& major, int& minor) {
 std::uint32_t driverFeatureLevel() { return driverLevel; }
 void setFeatureLevelLimit(std::uint32_t limit) { levelLimit = limit; }
 
-// ---- Texture2D and views ----
-
-Texture2D::~Texture2D() {
-    if (glName_) glDeleteTextures(1, &glName_);
-}
-
-AttachmentView::AttachmentView(std::shared_ptr<Texture2D> texture, std::uint32_t mip, std::uint32_t slice)
-    : texture_(std::move(texture)), mip_(mip), slice_(slice) {
-    const FormatInfo* info = formatInfo(texture_->desc().format);
-    GLenum attachment = info && info->depthStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
-    glCreateFramebuffers(1, &soloFramebuffer_);
-    if (texture_->desc().arraySize > 1) {
-        glNamedFramebufferTextureLayer(soloFramebuffer_, attachment, texture_->glName(), mip, slice);
-    } else {
-        glNamedFramebufferTexture(soloFramebuffer_, attachment, texture_->glName(), mip);
-    }
-    TAVRO_GL_CHECK("AttachmentView");
-}
-
-AttachmentView::~AttachmentView() {
-    if (soloFramebuffer_) glDeleteFramebuffers(1, &soloFramebuffer_);
-}
-
-std::uint32_t AttachmentView::width() const { return std::max(1u, texture_->desc().width >> mip_); }
-std::uint32_t AttachmentView::height() const { return std::max(1u, texture_->desc().height >> mip_); }
-
-// ---- DeviceContext ----
-
-DeviceContext::DeviceContext() { glCreateFramebuffers(1, &outputFramebuffer_); }
-
-DeviceContext::~DeviceContext() {
-    if (outputFramebuffer_) glDeleteFramebuffers(1, &outputFramebuffer_);
-}
-
-void DeviceContext::clearRenderTargetView(const RenderTargetView& view, const float rgba[4]) {
-    // Clears ignore the scissor and write masks in D3D.
-    glDisable(GL_SCISSOR_TEST);
-    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearNamedFramebufferfv(view.soloFramebuffer(), GL_COLOR, 0, rgba);
-    TAVRO_GL_CHECK("ClearRenderTargetView");
-}
-
-void DeviceContext::clearDepthStencilView(const DepthStencilView& view, std::uint32_t flags, float depth,
-                                          std::uint8_t stencil) {
-    glDisable(GL_SCISSOR_TEST);
-    if (flags & clearFlag::Depth) glDepthMask(GL_TRUE);
-    if (flags & clearFlag::Stencil) glStencilMask(0xFF);
-    GLuint fb = view.soloFramebuffer();
-    if ((flags & clearFlag::Depth) && (flags & clearFlag::Stencil)) {
-        glClearNamedFramebufferfi(fb, GL_DEPTH_STENCIL, 0, depth, stencil);
-    } else if (flags & clearFlag::Depth) {
-        glClearNamedFramebufferfv(fb, GL_DEPTH, 0, &depth);
-    } else if (flags & clearFlag::Stencil) {
-        GLint s = stencil;
-        glClearNamedFramebufferiv(fb, GL_STENCIL, 0, &s);
-    }
-    TAVRO_GL_CHECK("ClearDepthStencilView");
-}
-
-void DeviceContext::setRenderTargets(std::span<RenderTargetView* const> colour, DepthStencilView* depth) {
-    boundTargets_.clear();
-    std::array<GLenum, 8> drawBuffers{};
-    for (std::size_t i = 0; i < 8; ++i) {
-        GLenum attachment = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
-        RenderTargetView* v = i < colour.size() ? colour[i] : nullptr;
-        if (v) {
-            if (v->texture()->desc().arraySize > 1) {
-                glNamedFramebufferTextureLayer(outputFramebuffer_, attachment, v->texture()->glName(), v->mip(), v->slice());
-            } else {
-                glNamedFramebufferTexture(outputFramebuffer_, attachment, v->texture()->glName(), v->mip());
-            }
-            boundTargets_.push_back(v->texture());
-            drawBuffers[i] = attachment;
-        } else {
-            glNamedFramebufferTexture(outputFramebuffer_, attachment, 0, 0);
-            drawBuffers[i] = GL_NONE;
-        }
-    }
-    glNamedFramebufferDrawBuffers(outputFramebuffer_, 8, drawBuffers.data());
-    if (depth) {
-        glNamedFramebufferTexture(outputFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, depth->texture()->glName(), depth->mip());
-        boundTargets_.push_back(depth->texture());
-    } else {
-        glNamedFramebufferTexture(outputFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
-    }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, outputFramebuffer_);
-    TAVRO_GL_CHECK("OMSetRenderTargets");
-}
-
-void DeviceContext::setViewports(std::span<const Viewport> viewports) {
-    for (std::size_t i = 0; i < viewports.size() && i < 16; ++i) {
-        const Viewport& v = viewports[i];
-        glViewportIndexedf(static_cast<GLuint>(i), v.topLeftX, v.topLeftY, v.width, v.height);
-        glDepthRangeIndexed(static_cast<GLuint>(i), v.minDepth, v.maxDepth);
-    }
-}
-
-std::vector<std::uint8_t> DeviceContext::readTexture(const Texture2D& texture, std::uint32_t mip, std::uint32_t slice) {
-    const Texture2DDesc& d = texture.desc();
-    const FormatInfo* info = formatInfo(d.format);
-    if (!info || info->compressed) return {};
-    std::uint32_t w = std::max(1u, d.width >> mip), h = std::max(1u, d.height >> mip);
-    std::vector<std::uint8_t> bytes(std::size_t(w) * h * info->bytesPerElement);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTextureSubImage(texture.glName(), static_cast<GLint>(mip), 0, 0, static_cast<GLint>(slice), w, h, 1,
-                         info->glTransferFormat, info->glTransferType, static_cast<GLsizei>(bytes.size()), bytes.data());
-    TAVRO_GL_CHECK("readTexture");
-    if (info->depthStencil) {
-        // GL keeps depth in the high 24 bits, D3D in the low 24 with stencil above.
-        for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-            std::uint32_t v;
-            std::memcpy(&v, &bytes[i], 4);
-            v = (v >> 8) | (v << 24);
-            std::memcpy(&bytes[i], &v, 4);
-        }
-    }
-    return bytes;
-}
-
-void DeviceContext::clearState() {
-    setRenderTargets({}, nullptr);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
 // ---- SwapChain ----
 
 SwapChain::SwapChain(Device& device, platform::NativeWindow& window, std::shared_ptr<Texture2D> backBuffer)
@@ -277,39 +153,12 @@ std::unique_ptr<Device> Device::create(platform::NativeWindow& window, std::uint
 }
 
 Device::Device(platform::NativeWindow& window, void* glContext, std::uint32_t level)
-    : window_(window), glContext_(glContext), featureLevel_(level), context_(std::make_unique<DeviceContext>()) {}
+    : window_(window), glContext_(glContext), featureLevel_(level), context_(std::make_unique<DeviceContext>(programs_)) {}
 
 Device::~Device() {
     context_.reset();
+    programs_ = ProgramCache();
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
-}
-
-std::shared_ptr<Texture2D> Device::createTexture2D(const Texture2DDesc& desc) {
-    const FormatInfo* info = formatInfo(desc.format);
-    if (!info || desc.width == 0 || desc.height == 0) return nullptr;
-    GLuint name = 0;
-    GLenum target = desc.arraySize > 1 ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
-    glCreateTextures(target, 1, &name);
-    GLsizei mips = static_cast<GLsizei>(std::max(1u, desc.mipLevels));
-    if (target == GL_TEXTURE_2D_ARRAY) {
-        glTextureStorage3D(name, mips, info->glInternalFormat, desc.width, desc.height, desc.arraySize);
-    } else {
-        glTextureStorage2D(name, mips, info->glInternalFormat, desc.width, desc.height);
-    }
-    TAVRO_GL_CHECK("CreateTexture2D");
-    return std::make_shared<Texture2D>(desc, name);
-}
-
-std::shared_ptr<RenderTargetView> Device::createRenderTargetView(std::shared_ptr<Texture2D> texture, std::uint32_t mip,
-                                                                 std::uint32_t slice) {
-    if (!texture) return nullptr;
-    return std::make_shared<RenderTargetView>(std::move(texture), mip, slice);
-}
-
-std::shared_ptr<DepthStencilView> Device::createDepthStencilView(std::shared_ptr<Texture2D> texture, std::uint32_t mip,
-                                                                 std::uint32_t slice) {
-    if (!texture) return nullptr;
-    return std::make_shared<DepthStencilView>(std::move(texture), mip, slice);
 }
 
 std::unique_ptr<SwapChain> Device::createSwapChain(std::uint32_t width, std::uint32_t height) {

@@ -1,11 +1,19 @@
 #pragma once
-// A Direct3D 11-shaped device over OpenGL 4.5 core: resources, views, an immediate context
-// and a swap chain. D3D conventions are kept: top-left origin, depth 0..1, B8G8R8A8 back
-// buffer, D24S8 depth. Engine code calls this layer, never GL directly.
+// A Direct3D 11-shaped device over OpenGL 4.5 core: resources, views, shaders, state
+// objects, an immediate context and a swap chain. D3D conventions are kept: top-left
+// origin, depth 0..1, B8G8R8A8 back buffer, D24S8 depth, per-stage slots. Engine code
+// calls this layer, never GL directly.
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "platform/gfx/context.hpp"
+#include "platform/gfx/program_cache.hpp"
+#include "platform/gfx/resources.hpp"
+#include "platform/gfx/shader_objects.hpp"
+#include "platform/gfx/state_objects.hpp"
 
 namespace tavro::platform {
 class NativeWindow;
@@ -19,91 +27,11 @@ constexpr std::uint32_t Level11_0 = 0xB000, Level10_1 = 0xA100, Level10_0 = 0xA0
                         Level9_2 = 0x9200, Level9_1 = 0x9100;
 }
 
-// D3D11_BIND_FLAG values.
-namespace bind {
-constexpr std::uint32_t VertexBuffer = 0x1, IndexBuffer = 0x2, ConstantBuffer = 0x4, ShaderResource = 0x8,
-                        StreamOutput = 0x10, RenderTarget = 0x20, DepthStencil = 0x40, UnorderedAccess = 0x80;
-}
-
-// D3D11_CLEAR_FLAG values.
-namespace clearFlag {
-constexpr std::uint32_t Depth = 0x1, Stencil = 0x2;
-}
-
-enum class Usage : std::uint32_t { Default = 0, Immutable = 1, Dynamic = 2, Staging = 3 };
-
-struct Texture2DDesc {
-    std::uint32_t width = 0, height = 0;
-    std::uint32_t mipLevels = 1, arraySize = 1;
-    std::uint32_t format = 0;  // DXGI number
-    Usage usage = Usage::Default;
-    std::uint32_t bindFlags = 0;
-    std::uint32_t cpuAccessFlags = 0;
-    std::uint32_t miscFlags = 0;
-};
-
-class Texture2D {
-  public:
-    Texture2D(const Texture2DDesc& desc, unsigned glName) : desc_(desc), glName_(glName) {}
-    ~Texture2D();
-    Texture2D(const Texture2D&) = delete;
-    Texture2D& operator=(const Texture2D&) = delete;
-    const Texture2DDesc& desc() const { return desc_; }
-    unsigned glName() const { return glName_; }
-
-  private:
-    Texture2DDesc desc_;
-    unsigned glName_;
-};
-
-// A render-target or depth-stencil view: one mip level of one array slice.
-class AttachmentView {
-  public:
-    AttachmentView(std::shared_ptr<Texture2D> texture, std::uint32_t mip, std::uint32_t slice);
-    ~AttachmentView();
-    AttachmentView(const AttachmentView&) = delete;
-    AttachmentView& operator=(const AttachmentView&) = delete;
-    const std::shared_ptr<Texture2D>& texture() const { return texture_; }
-    std::uint32_t mip() const { return mip_; }
-    std::uint32_t slice() const { return slice_; }
-    std::uint32_t width() const;
-    std::uint32_t height() const;
-    // A framebuffer holding only this view, for clears and copies.
-    unsigned soloFramebuffer() const { return soloFramebuffer_; }
-
-  private:
-    std::shared_ptr<Texture2D> texture_;
-    std::uint32_t mip_, slice_;
-    unsigned soloFramebuffer_ = 0;
-};
-
-class RenderTargetView : public AttachmentView {
-    using AttachmentView::AttachmentView;
-};
-class DepthStencilView : public AttachmentView {
-    using AttachmentView::AttachmentView;
-};
-
-struct Viewport {
-    float topLeftX = 0, topLeftY = 0, width = 0, height = 0, minDepth = 0, maxDepth = 1;
-};
-
-class DeviceContext {
-  public:
-    DeviceContext();
-    ~DeviceContext();
-    void clearRenderTargetView(const RenderTargetView& view, const float rgba[4]);
-    void clearDepthStencilView(const DepthStencilView& view, std::uint32_t flags, float depth, std::uint8_t stencil);
-    void setRenderTargets(std::span<RenderTargetView* const> colour, DepthStencilView* depth);
-    void setViewports(std::span<const Viewport> viewports);
-    // Texel bytes of one mip level of one slice, rows top to bottom, tightly packed,
-    // laid out as the texture's DXGI format stores them.
-    std::vector<std::uint8_t> readTexture(const Texture2D& texture, std::uint32_t mip = 0, std::uint32_t slice = 0);
-    void clearState();
-
-  private:
-    unsigned outputFramebuffer_ = 0;
-    std::vector<std::shared_ptr<Texture2D>> boundTargets_;  // keeps bound attachments alive
+// Initial contents of one subresource (D3D11_SUBRESOURCE_DATA); pitch 0 means tightly packed.
+struct SubresourceData {
+    const void* data = nullptr;
+    std::uint32_t rowPitch = 0;
+    std::uint32_t slicePitch = 0;
 };
 
 class Device;
@@ -143,15 +71,46 @@ class Device {
                                           std::uint32_t& obtainedLevel);
     ~Device();
 
+    // ---- resources (null when the description cannot be honoured) ----
+    std::shared_ptr<Buffer> createBuffer(const BufferDesc& desc, const void* initialData = nullptr);
     std::shared_ptr<Texture2D> createTexture2D(const Texture2DDesc& desc);
+    // `initialData`: one entry per subresource, mips of slice 0 first, then slice 1, ...
+    std::shared_ptr<Texture2D> createTexture2D(const Texture2DDesc& desc, std::span<const SubresourceData> initialData);
+
+    // ---- views ----
     std::shared_ptr<RenderTargetView> createRenderTargetView(std::shared_ptr<Texture2D> texture,
                                                              std::uint32_t mip = 0, std::uint32_t slice = 0);
     std::shared_ptr<DepthStencilView> createDepthStencilView(std::shared_ptr<Texture2D> texture,
                                                              std::uint32_t mip = 0, std::uint32_t slice = 0);
-    // The swap chain's single B8G8R8A8 buffer of the given size.
+    std::shared_ptr<ShaderResourceView> createShaderResourceView(std::shared_ptr<Texture2D> texture,
+                                                                 const ViewDesc& desc = {});
+    std::shared_ptr<ShaderResourceView> createShaderResourceView(std::shared_ptr<Buffer> buffer,
+                                                                 const ViewDesc& desc = {});
+    std::shared_ptr<UnorderedAccessView> createUnorderedAccessView(std::shared_ptr<Texture2D> texture,
+                                                                   const ViewDesc& desc = {});
+    // `withCounter`: append/consume or counter flag of the view.
+    std::shared_ptr<UnorderedAccessView> createUnorderedAccessView(std::shared_ptr<Buffer> buffer,
+                                                                   const ViewDesc& desc = {}, bool withCounter = false);
+
+    // ---- states: equal descriptions give the same object ----
+    std::shared_ptr<SamplerState> createSamplerState(const SamplerDesc& desc) { return samplers_.get(desc); }
+    std::shared_ptr<RasterizerState> createRasterizerState(const RasterizerDesc& desc) { return rasterizers_.get(desc); }
+    std::shared_ptr<BlendState> createBlendState(const BlendDesc& desc) { return blends_.get(desc); }
+    std::shared_ptr<DepthStencilState> createDepthStencilState(const DepthStencilDesc& desc) {
+        return depthStencils_.get(desc);
+    }
+
+    // ---- shaders ----
+    // Null when the bytecode is of another stage than `stage`, or needs 11_0 on a 10_x device.
+    std::shared_ptr<Shader> createShader(ShaderStage stage, std::shared_ptr<const ShaderBytecode> bytecode);
+    std::shared_ptr<InputLayout> createInputLayout(const std::vector<InputElementDesc>& elements,
+                                                   const ShaderBytecode& vertexShader, std::string* error = nullptr);
+
+    // The single B8G8R8A8 buffer of a swap chain of the given size.
     std::unique_ptr<SwapChain> createSwapChain(std::uint32_t width, std::uint32_t height);
 
     DeviceContext& immediateContext() { return *context_; }
+    ProgramCache& programs() { return programs_; }
     std::uint32_t featureLevel() const { return featureLevel_; }
 
   private:
@@ -159,6 +118,11 @@ class Device {
     platform::NativeWindow& window_;
     void* glContext_;
     std::uint32_t featureLevel_;
+    ProgramCache programs_;
+    StateCache<SamplerState, SamplerDesc> samplers_;
+    StateCache<RasterizerState, RasterizerDesc> rasterizers_;
+    StateCache<BlendState, BlendDesc> blends_;
+    StateCache<DepthStencilState, DepthStencilDesc> depthStencils_;
     std::unique_ptr<DeviceContext> context_;
 };
 

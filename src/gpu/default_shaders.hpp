@@ -1,0 +1,10 @@
+#pragma once
+// The engine's own shaders, compiled from embedded sources while the engine starts.
+namespace tavro {
+
+// Sprite shaders (ss.fx) then the default and depth-only object shaders (ds.fx), each
+// written to the temporary folder, compiled as shader model 4.0 and deleted again.
+void compileDefaultShaders();
+void releaseDefaultShaders();
+
+}  // namespace tavro

@@ -1,0 +1,62 @@
+#include "gpu/shaders.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/file_paths.hpp"
+#include "gpu/shader_include_handler.hpp"
+#include "host/fatal_error.hpp"
+
+namespace tavro {
+
+const ShaderKindInfo& shaderKindInfo(gfx::ShaderStage stage) {
+    static const ShaderKindInfo kinds[] = {
+        {gfx::ShaderStage::Vertex, "OnTheFlyVertexShader", "Error compiling vertex shader"},
+        {gfx::ShaderStage::Hull, "OnTheFlyHullShader", "Error compiling hull shader"},
+        {gfx::ShaderStage::Domain, "OnTheFlyDomainShader", "Error compiling domain shader"},
+        {gfx::ShaderStage::Geometry, "OnTheFlyGeometryShader", "Error compiling geometry shader"},
+        {gfx::ShaderStage::Pixel, "OnTheFlyPixelShader", "Error compiling pixel shader"},
+        {gfx::ShaderStage::Compute, "OnTheFlyComputeShader", "Error compiling compute shader"},
+    };
+    return kinds[gfx::stageIndex(stage)];
+}
+
+gfx::CompileResult compileGenericShader(const std::string& name, ShaderSourceKind kind, std::string_view source,
+                                        const std::string& entryPoint, std::string_view profile) {
+    switch (kind) {
+        case ShaderSourceKind::File: {
+            std::string path = resolvedFilePath(source);
+            std::ifstream file(path, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            // Messages name the file as it was opened, as the platform's compiler does.
+            return gfx::compileHlsl(text, path, entryPoint, profile, &shaderIncludeHandler());
+        }
+        case ShaderSourceKind::Resource: {
+            std::string_view text = shaderResource(static_cast<std::uint32_t>(std::stoul(std::string(source))));
+            return gfx::compileHlsl(text, name, entryPoint, profile, &shaderIncludeHandler());
+        }
+        case ShaderSourceKind::Memory:
+            return gfx::compileHlsl(source, name, entryPoint, profile, &shaderIncludeHandler());
+    }
+    host::reportFatalError("Unknown shader source type provided to CompileGenericShader?", "CompileGenericShader", 98);
+}
+
+std::shared_ptr<const gfx::ShaderBytecode> compileShaderFile(gfx::ShaderStage stage, const std::string& fileName,
+                                                             const std::string& entryPoint, std::string_view profile) {
+    const ShaderKindInfo& info = shaderKindInfo(stage);
+    const std::string path = resolvedFilePath(fileName);
+    if (!std::ifstream(path) || std::filesystem::is_directory(path)) reportMissingFile(path);
+
+    ShaderIncludeHandler& includes = shaderIncludeHandler();
+    includes.pushDirectory(directoryOfPath(path));
+    gfx::CompileResult result = compileGenericShader(info.onTheFlyName, ShaderSourceKind::File, fileName, entryPoint,
+                                                     profile);
+    includes.popDirectory();
+    if (!result.succeeded()) {
+        host::reportFatalError(result.messages.empty() ? "The shader compiler failed without a message." : result.messages,
+                               info.errorCaption, 99);
+    }
+    return result.bytecode;
+}
+
+}  // namespace tavro

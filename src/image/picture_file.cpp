@@ -1,0 +1,151 @@
+#include "image/picture_file.hpp"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "image/block_decoding.hpp"
+#include "image/image_format.hpp"
+#include "image/pixel_conversion.hpp"
+
+namespace tavro::image {
+namespace {
+
+struct StbFree {
+    void operator()(void* p) const { stbi_image_free(p); }
+};
+
+std::string upperExtension(std::string_view path) {
+    std::size_t dot = path.find_last_of('.');
+    std::size_t slash = path.find_last_of('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) return {};
+    std::string ext(path.substr(dot));
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return ext;
+}
+
+// width × height RGBA bytes from any readable format; empty when the format is not readable.
+std::vector<std::uint8_t> toRgba8(std::uint32_t format, std::uint32_t width, std::uint32_t height,
+                                  std::size_t rowPitch, const std::uint8_t* pixels) {
+    std::size_t count = std::size_t{width} * height;
+    std::vector<std::uint8_t> rgba(count * 4);
+    if (format == dxgi::R8G8B8A8_UNorm || format == dxgi::B8G8R8A8_UNorm) {
+        for (std::uint32_t y = 0; y < height; ++y) std::memcpy(&rgba[std::size_t{y} * width * 4], pixels + y * rowPitch, std::size_t{width} * 4);
+        if (format == dxgi::B8G8R8A8_UNorm) {
+            for (std::size_t i = 0; i < count; ++i) std::swap(rgba[i * 4], rgba[i * 4 + 2]);
+        }
+        return rgba;
+    }
+    std::vector<float> values(count * 4);
+    if (isBlockCompressed(format)) {
+        std::size_t blockRows = (height + 3) / 4;
+        std::vector<std::uint8_t> packed(blockRows * rowPitch);
+        std::memcpy(packed.data(), pixels, packed.size());
+        if (!decodeBlocks(format, packed, width, height, values.data())) return {};
+    } else if (hasPixelAccess(format)) {
+        for (std::uint32_t y = 0; y < height; ++y) readPixels(format, pixels + y * rowPitch, width, &values[std::size_t{y} * width * 4]);
+    } else {
+        return {};
+    }
+    writePixels(dxgi::R8G8B8A8_UNorm, values.data(), count, rgba.data());
+    return rgba;
+}
+
+std::uint32_t readBigEndian32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// stb_image skips the checksums of PNG chunks; a file whose chunks are damaged is refused
+// here, as other PNG readers refuse it, instead of showing whatever the damage decodes to.
+std::string checkPngChunks(std::span<const std::uint8_t> data) {
+    static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (data.size() < 8 || std::memcmp(data.data(), signature, 8) != 0) return {};
+    std::size_t at = 8;
+    while (at + 12 <= data.size()) {
+        std::uint32_t length = readBigEndian32(data.data() + at);
+        if (length > data.size() - at - 12) return "PNG chunk runs past the end of the file";
+        const std::uint8_t* type = data.data() + at + 4;
+        if (crc32(type, length + 4) != readBigEndian32(type + 4 + length)) {
+            return "PNG chunk '" + std::string(reinterpret_cast<const char*>(type), 4) + "' has a wrong checksum";
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) return {};
+        at += 12 + std::size_t{length};
+    }
+    return "PNG file ends before its IEND chunk";
+}
+
+}  // namespace
+
+ImageResult readPicture(std::span<const std::uint8_t> data) {
+    if (data.empty() || data.size() > static_cast<std::size_t>(INT_MAX)) return ImageResult::failure("empty or oversized picture file");
+    if (std::string damage = checkPngChunks(data); !damage.empty()) return ImageResult::failure(damage);
+    int w = 0, h = 0, channels = 0;
+    auto length = static_cast<int>(data.size());
+    ImageResult result;
+    if (stbi_is_hdr_from_memory(data.data(), length)) {
+        std::unique_ptr<float, StbFree> pixels(stbi_loadf_from_memory(data.data(), length, &w, &h, &channels, 4));
+        if (!pixels) return ImageResult::failure(std::string("picture could not be decoded: ") + stbi_failure_reason());
+        if (w <= 0 || h <= 0) return ImageResult::failure("picture has no pixels");
+        result.image = ImageData::allocate(dxgi::R32G32B32A32_Float, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+        std::memcpy(result.image.bytes.data(), pixels.get(), result.image.bytes.size());
+        return result;
+    }
+    std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(data.data(), length, &w, &h, &channels, 4));
+    if (!pixels) return ImageResult::failure(std::string("picture could not be decoded: ") + stbi_failure_reason());
+    if (w <= 0 || h <= 0) return ImageResult::failure("picture has no pixels");
+    result.image = ImageData::allocate(dxgi::R8G8B8A8_UNorm, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    std::memcpy(result.image.bytes.data(), pixels.get(), result.image.bytes.size());
+    return result;
+}
+
+PictureContainer pictureContainerFor(std::string_view path) {
+    std::string ext = upperExtension(path);
+    if (ext == ".BMP") return PictureContainer::Bmp;
+    if (ext == ".TGA") return PictureContainer::Tga;
+    if (ext == ".JPG" || ext == ".JPEG") return PictureContainer::Jpeg;
+    return PictureContainer::Png;
+}
+
+bool writePicture(const std::string& path, std::uint32_t format, std::uint32_t width, std::uint32_t height,
+                  std::size_t rowPitch, const std::uint8_t* pixels) {
+    if (pixels == nullptr || width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX) return false;
+    std::vector<std::uint8_t> rgba = toRgba8(format, width, height, rowPitch, pixels);
+    if (rgba.empty()) return false;
+    int w = static_cast<int>(width), h = static_cast<int>(height);
+    switch (pictureContainerFor(path)) {
+    case PictureContainer::Bmp: return stbi_write_bmp(path.c_str(), w, h, 4, rgba.data()) != 0;
+    case PictureContainer::Tga: return stbi_write_tga(path.c_str(), w, h, 4, rgba.data()) != 0;
+    case PictureContainer::Jpeg: return stbi_write_jpg(path.c_str(), w, h, 4, rgba.data(), 95) != 0;
+    case PictureContainer::Png: return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
+    }
+    return false;
+}
+
+bool writePicture(const std::string& path, const ImageData& image) {
+    if (image.bytes.size() != image.totalSize() || image.bytes.empty()) return false;
+    return writePicture(path, image.format, image.width, image.height, image.rowPitch(0), image.bytes.data());
+}
+
+}  // namespace tavro::image

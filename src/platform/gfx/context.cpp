@@ -1,0 +1,513 @@
+// Binding state of the immediate context and the commit step that applies it to GL.
+#include "platform/gfx/context.hpp"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "platform/gfx/format.hpp"
+#include "platform/gfx/gl_check.hpp"
+#include "platform/gfx/gl_translate.hpp"
+#include "platform/gfx/structured_repack.hpp"
+
+namespace tavro::gfx {
+namespace {
+
+// Graphics stages share the output merger's u slots, as in D3D11.
+ShaderStage uavStage(ShaderStage s) { return s == ShaderStage::Compute ? ShaderStage::Compute : ShaderStage::Pixel; }
+
+template <class T, std::size_t N>
+bool assignSlots(std::array<std::shared_ptr<T>, N>& slots, std::uint32_t start, std::span<const std::shared_ptr<T>> items) {
+    bool changed = false;
+    for (std::size_t i = 0; i < items.size() && start + i < N; ++i) {
+        if (slots[start + i] != items[i]) {
+            slots[start + i] = items[i];
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+}  // namespace
+
+DeviceContext::DeviceContext(ProgramCache& programs) : programs_(programs) {
+    glCreateFramebuffers(1, &outputFramebuffer_);
+    GLuint emptyArray = 0;
+    glCreateVertexArrays(1, &emptyArray);
+    emptyLayout_ = std::make_shared<InputLayout>(emptyArray, 0);
+    defaultSampler_ = std::make_unique<SamplerState>(normalise(SamplerDesc{}));
+    defaultRasterizer_ = std::make_shared<RasterizerState>(normalise(RasterizerDesc{}));
+    defaultBlend_ = std::make_shared<BlendState>(normalise(BlendDesc{}));
+    defaultDepthStencil_ = std::make_shared<DepthStencilState>(normalise(DepthStencilDesc{}));
+    repacker_ = std::make_unique<StructuredRepacker>();
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);  // D3D filters across cube faces
+    glEnable(GL_PROGRAM_POINT_SIZE);
+}
+
+DeviceContext::~DeviceContext() {
+    if (outputFramebuffer_) glDeleteFramebuffers(1, &outputFramebuffer_);
+}
+
+// ---- setters: record, mark dirty ----
+
+void DeviceContext::setInputLayout(std::shared_ptr<InputLayout> layout) {
+    if (layout == inputLayout_) return;
+    inputLayout_ = std::move(layout);
+    graphicsDirty_ |= DirtyVertexInput;
+}
+
+void DeviceContext::setVertexBuffers(std::uint32_t startSlot, std::span<const std::shared_ptr<Buffer>> buffers,
+                                     std::span<const std::uint32_t> strides, std::span<const std::uint32_t> offsets) {
+    for (std::size_t i = 0; i < buffers.size() && startSlot + i < vertexBufferSlots; ++i) {
+        std::size_t slot = startSlot + i;
+        vertexBuffers_[slot] = buffers[i];
+        vertexStrides_[slot] = i < strides.size() ? strides[i] : 0;
+        vertexOffsets_[slot] = i < offsets.size() ? offsets[i] : 0;
+    }
+    graphicsDirty_ |= DirtyVertexInput;
+}
+
+void DeviceContext::setIndexBuffer(std::shared_ptr<Buffer> buffer, std::uint32_t format, std::uint32_t offset) {
+    indexBuffer_ = std::move(buffer);
+    indexFormat_ = format;
+    indexOffset_ = offset;
+    graphicsDirty_ |= DirtyVertexInput;
+}
+
+void DeviceContext::setPrimitiveTopology(PrimitiveTopology topology) { topology_ = topology; }
+
+void DeviceContext::setShader(ShaderStage stage, std::shared_ptr<Shader> shader) {
+    if (shader && shader->stage() != stage) return;  // D3D refuses a shader of another stage
+    StageState& s = stages_[stageIndex(stage)];
+    if (s.shader == shader) return;
+    s.shader = std::move(shader);
+    (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyProgram;
+}
+
+void DeviceContext::setConstantBuffers(ShaderStage stage, std::uint32_t startSlot,
+                                       std::span<const std::shared_ptr<Buffer>> buffers) {
+    if (assignSlots(stages_[stageIndex(stage)].constantBuffers, startSlot, buffers)) {
+        (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
+    }
+}
+
+void DeviceContext::setShaderResources(ShaderStage stage, std::uint32_t startSlot,
+                                       std::span<const std::shared_ptr<ShaderResourceView>> views) {
+    if (assignSlots(stages_[stageIndex(stage)].resources, startSlot, views)) {
+        (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
+    }
+}
+
+void DeviceContext::setSamplers(ShaderStage stage, std::uint32_t startSlot,
+                                std::span<const std::shared_ptr<SamplerState>> samplers) {
+    if (assignSlots(stages_[stageIndex(stage)].samplers, startSlot, samplers)) {
+        (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
+    }
+}
+
+void DeviceContext::setUnorderedAccessViews(ShaderStage stage, std::uint32_t startSlot,
+                                            std::span<const std::shared_ptr<UnorderedAccessView>> views,
+                                            std::span<const std::uint32_t> initialCounts) {
+    ShaderStage owner = uavStage(stage);
+    assignSlots(stages_[stageIndex(owner)].uavs, startSlot, views);
+    for (std::size_t i = 0; i < views.size() && i < initialCounts.size(); ++i) {
+        if (views[i]) views[i]->setCounter(initialCounts[i]);
+    }
+    (owner == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
+}
+
+void DeviceContext::setRasterizerState(std::shared_ptr<RasterizerState> state) {
+    if (state == rasterizer_) return;
+    rasterizer_ = std::move(state);
+    graphicsDirty_ |= DirtyRasterizer;
+}
+
+void DeviceContext::setBlendState(std::shared_ptr<BlendState> state, const float blendFactor[4],
+                                  std::uint32_t sampleMask) {
+    blend_ = std::move(state);
+    blendFactor_ = blendFactor ? std::array<float, 4>{blendFactor[0], blendFactor[1], blendFactor[2], blendFactor[3]}
+                               : std::array<float, 4>{1, 1, 1, 1};
+    sampleMask_ = sampleMask;
+    graphicsDirty_ |= DirtyBlend;
+}
+
+void DeviceContext::setDepthStencilState(std::shared_ptr<DepthStencilState> state, std::uint32_t stencilRef) {
+    depthStencil_ = std::move(state);
+    stencilRef_ = stencilRef;
+    graphicsDirty_ |= DirtyDepthStencil;
+}
+
+void DeviceContext::setRenderTargets(std::span<RenderTargetView* const> colour, DepthStencilView* depth) {
+    boundTargets_.clear();
+    std::array<GLenum, renderTargetSlots> drawBuffers{};
+    for (std::size_t i = 0; i < renderTargetSlots; ++i) {
+        GLenum attachment = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+        RenderTargetView* v = i < colour.size() ? colour[i] : nullptr;
+        if (v) {
+            if (v->texture()->glTarget() != GL_TEXTURE_2D) {
+                glNamedFramebufferTextureLayer(outputFramebuffer_, attachment, v->texture()->glName(),
+                                               static_cast<GLint>(v->mip()), static_cast<GLint>(v->slice()));
+            } else {
+                glNamedFramebufferTexture(outputFramebuffer_, attachment, v->texture()->glName(),
+                                          static_cast<GLint>(v->mip()));
+            }
+            boundTargets_.push_back(v->texture());
+            drawBuffers[i] = attachment;
+        } else {
+            glNamedFramebufferTexture(outputFramebuffer_, attachment, 0, 0);
+            drawBuffers[i] = GL_NONE;
+        }
+    }
+    glNamedFramebufferDrawBuffers(outputFramebuffer_, renderTargetSlots, drawBuffers.data());
+    glNamedFramebufferTexture(outputFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+    if (depth) {
+        const FormatInfo* info = formatInfo(depth->texture()->desc().format);
+        GLenum attachment = info && info->kind == FormatKind::Depth ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
+        if (depth->texture()->glTarget() != GL_TEXTURE_2D) {
+            glNamedFramebufferTextureLayer(outputFramebuffer_, attachment, depth->texture()->glName(),
+                                           static_cast<GLint>(depth->mip()), static_cast<GLint>(depth->slice()));
+        } else {
+            glNamedFramebufferTexture(outputFramebuffer_, attachment, depth->texture()->glName(),
+                                      static_cast<GLint>(depth->mip()));
+        }
+        boundTargets_.push_back(depth->texture());
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, outputFramebuffer_);
+    TAVRO_GL_CHECK("OMSetRenderTargets");
+}
+
+void DeviceContext::setViewports(std::span<const Viewport> viewports) {
+    // With the upper-left clip origin, D3D viewport coordinates are GL window coordinates.
+    for (std::size_t i = 0; i < viewports.size() && i < 16; ++i) {
+        const Viewport& v = viewports[i];
+        glViewportIndexedf(static_cast<GLuint>(i), v.topLeftX, v.topLeftY, v.width, v.height);
+        glDepthRangeIndexed(static_cast<GLuint>(i), v.minDepth, v.maxDepth);
+    }
+}
+
+void DeviceContext::setScissorRects(std::span<const Rect> rects) {
+    for (std::size_t i = 0; i < rects.size() && i < 16; ++i) {
+        const Rect& r = rects[i];
+        glScissorIndexed(static_cast<GLuint>(i), r.left, r.top, std::max(0, r.right - r.left),
+                         std::max(0, r.bottom - r.top));
+    }
+}
+
+void DeviceContext::clearState() {
+    for (StageState& s : stages_) s = StageState{};
+    inputLayout_.reset();
+    std::fill(vertexBuffers_.begin(), vertexBuffers_.end(), nullptr);
+    indexBuffer_.reset();
+    topology_ = PrimitiveTopology::Undefined;
+    rasterizer_.reset();
+    blend_.reset();
+    depthStencil_.reset();
+    blendFactor_ = {1, 1, 1, 1};
+    sampleMask_ = 0xFFFFFFFF;
+    stencilRef_ = 0;
+    graphicsDirty_ = computeDirty_ = DirtyAll;
+    setRenderTargets({}, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// ---- commit ----
+
+bool DeviceContext::selectProgram(bool compute) {
+    std::uint32_t& dirty = compute ? computeDirty_ : graphicsDirty_;
+    const LinkedProgram*& program = compute ? computeProgram_ : graphicsProgram_;
+    if (dirty & DirtyProgram) {
+        StageSet set{};
+        if (compute) {
+            set[stageIndex(ShaderStage::Compute)] = stages_[stageIndex(ShaderStage::Compute)].shader.get();
+        } else {
+            for (std::size_t i = 0; i < graphicsStageCount; ++i) set[i] = stages_[i].shader.get();
+        }
+        bool present = compute ? set[stageIndex(ShaderStage::Compute)] != nullptr
+                               : set[stageIndex(ShaderStage::Vertex)] != nullptr;
+        program = present ? &programs_.get(set) : nullptr;
+        dirty = (dirty & ~DirtyProgram) | DirtyResources;
+        programNeedsRefresh_[compute] = false;
+        if (program) {
+            for (const ProgramBinding& b : program->bindings) {
+                if (b.repack || b.writable) programNeedsRefresh_[compute] = true;
+            }
+        }
+    }
+    if (!program || !program->linked) {
+        ++stats_.skippedDraws;
+        lastProgramError_ = program ? program->log : "no shader bound";
+        return false;
+    }
+    return true;
+}
+
+bool DeviceContext::commit(bool compute) {
+    ++stats_.commits;
+    if (lastWasCompute_ != compute) {
+        // The other pipeline's program and bindings are on the GL units now.
+        (compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
+        lastWasCompute_ = compute;
+    }
+    if (!selectProgram(compute)) return false;
+    const LinkedProgram& program = compute ? *computeProgram_ : *graphicsProgram_;
+    std::uint32_t& dirty = compute ? computeDirty_ : graphicsDirty_;
+    if (programNeedsRefresh_[compute]) dirty |= DirtyResources;  // buffer contents may have changed
+    if (dirty & DirtyResources) commitBindings(program, compute);
+    if (gl_.program != program.glName) {
+        glUseProgram(program.glName);
+        gl_.program = program.glName;
+        ++stats_.programBinds;
+    }
+    if (!compute) {
+        if (dirty & DirtyVertexInput) commitVertexInput();
+        if (dirty & (DirtyRasterizer | DirtyBlend | DirtyDepthStencil)) commitStates(dirty);
+    }
+    dirty = 0;
+    TAVRO_GL_CHECK("commit");
+    return true;
+}
+
+void DeviceContext::bindBufferIfChanged(unsigned target, BufferRange& shadow, const BufferRange& wanted,
+                                        std::uint16_t binding) {
+    if (shadow == wanted) return;
+    if (wanted.name) {
+        glBindBufferRange(target, binding, wanted.name, static_cast<GLintptr>(wanted.offset),
+                          static_cast<GLsizeiptr>(wanted.size));
+    } else {
+        glBindBufferBase(target, binding, 0);
+    }
+    shadow = wanted;
+    ++stats_.bufferBinds;
+}
+
+void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
+    pendingWriteBacks_.clear();
+    pendingImageWrites_ = false;
+    const StageState& uavs = stages_[stageIndex(compute ? ShaderStage::Compute : ShaderStage::Pixel)];
+    for (const ProgramBinding& b : program.bindings) {
+        const StageState& st = stages_[stageIndex(b.stage)];
+        switch (b.kind) {
+            case BindingKind::UniformBuffer: {
+                const Buffer* buffer = b.slot < constantBufferSlots ? st.constantBuffers[b.slot].get() : nullptr;
+                BufferRange wanted = buffer ? BufferRange{buffer->glName(), 0, buffer->desc().byteWidth} : BufferRange{};
+                if (b.glBinding < gl_.uniformBuffers.size()) {
+                    bindBufferIfChanged(GL_UNIFORM_BUFFER, gl_.uniformBuffers[b.glBinding], wanted, b.glBinding);
+                }
+                break;
+            }
+            case BindingKind::Texture: {
+                const ShaderResourceView* view = b.slot < shaderResourceSlots ? st.resources[b.slot].get() : nullptr;
+                unsigned texture = view ? view->glTexture() : 0;
+                unsigned sampler = 0;
+                if (b.samplerSlot != noSampler) {
+                    const SamplerState* s = b.samplerSlot < samplerSlots ? st.samplers[b.samplerSlot].get() : nullptr;
+                    sampler = s ? s->glName() : defaultSampler_->glName();
+                }
+                if (b.glBinding >= gl_.textures.size()) break;
+                if (gl_.textures[b.glBinding] != texture) {
+                    glBindTextureUnit(b.glBinding, texture);
+                    gl_.textures[b.glBinding] = texture;
+                    ++stats_.textureBinds;
+                }
+                if (gl_.samplers[b.glBinding] != sampler) {
+                    glBindSampler(b.glBinding, sampler);
+                    gl_.samplers[b.glBinding] = sampler;
+                    ++stats_.textureBinds;
+                }
+                break;
+            }
+            case BindingKind::StorageBuffer: {
+                std::shared_ptr<Buffer> buffer;
+                std::uint64_t offset = 0, size = 0;
+                if (b.writable) {
+                    const UnorderedAccessView* v = b.slot < unorderedAccessSlots ? uavs.uavs[b.slot].get() : nullptr;
+                    if (v && v->buffer()) buffer = v->buffer(), offset = v->byteOffset(), size = v->byteSize();
+                } else {
+                    const ShaderResourceView* v = b.slot < shaderResourceSlots ? st.resources[b.slot].get() : nullptr;
+                    if (v && v->buffer()) buffer = v->buffer(), offset = v->byteOffset(), size = v->byteSize();
+                }
+                BufferRange wanted = buffer ? BufferRange{buffer->glName(), offset, size} : BufferRange{};
+                if (buffer && b.repack) {
+                    bool refreshed = false;
+                    auto copy = repacker_->toGlLayout(buffer, offset, size, b, refreshed);
+                    if (refreshed) {
+                        ++stats_.repacks;
+                        forgetRepackerBindings();
+                    }
+                    wanted = {copy.glBuffer, 0, copy.size};
+                }
+                if (buffer && b.writable) pendingWriteBacks_.push_back({&b, buffer, offset, size});
+                if (b.glBinding < gl_.storageBuffers.size()) {
+                    bindBufferIfChanged(GL_SHADER_STORAGE_BUFFER, gl_.storageBuffers[b.glBinding], wanted, b.glBinding);
+                }
+                break;
+            }
+            case BindingKind::Counter: {
+                const UnorderedAccessView* v = b.slot < unorderedAccessSlots ? uavs.uavs[b.slot].get() : nullptr;
+                BufferRange wanted = v && v->counterBuffer() ? BufferRange{v->counterBuffer(), 0, 4} : BufferRange{};
+                if (b.glBinding < gl_.storageBuffers.size()) {
+                    bindBufferIfChanged(GL_SHADER_STORAGE_BUFFER, gl_.storageBuffers[b.glBinding], wanted, b.glBinding);
+                }
+                break;
+            }
+            case BindingKind::Image: {
+                const UnorderedAccessView* v = b.slot < unorderedAccessSlots ? uavs.uavs[b.slot].get() : nullptr;
+                if (v && v->texture()) pendingImageWrites_ = true;
+                if (b.glBinding >= gl_.images.size() || gl_.images[b.glBinding] == v) break;
+                if (v && v->glTexture()) {
+                    glBindImageTexture(b.glBinding, v->glTexture(), static_cast<GLint>(v->mip()), v->layered(),
+                                       static_cast<GLint>(v->firstSlice()), GL_READ_WRITE, v->glImageFormat());
+                } else {
+                    glBindImageTexture(b.glBinding, 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_R32F);
+                }
+                gl_.images[b.glBinding] = v;
+                ++stats_.imageBinds;
+                break;
+            }
+        }
+    }
+}
+
+void DeviceContext::forgetRepackerBindings() {
+    // The repacker used its own program and storage bindings 0..2.
+    gl_.program = 0;
+    for (std::size_t i = 0; i < 3; ++i) gl_.storageBuffers[i] = BufferRange{~0u, 0, 0};
+}
+
+void DeviceContext::commitVertexInput() {
+    InputLayout& layout = inputLayout_ ? *inputLayout_ : *emptyLayout_;
+    if (gl_.vertexArray != layout.vertexArray()) {
+        glBindVertexArray(layout.vertexArray());
+        gl_.vertexArray = layout.vertexArray();
+        ++stats_.vertexInputBinds;
+    }
+    for (std::uint32_t bits = layout.usedSlots(); bits; bits &= bits - 1) {
+        auto slot = static_cast<std::size_t>(__builtin_ctz(bits));
+        InputLayout::BoundBuffer wanted{vertexBuffers_[slot] ? vertexBuffers_[slot]->glName() : 0, vertexOffsets_[slot],
+                                        vertexStrides_[slot]};
+        InputLayout::BoundBuffer& have = layout.boundBuffers[slot];
+        if (have.glName != wanted.glName || have.offset != wanted.offset || have.stride != wanted.stride) {
+            glVertexArrayVertexBuffer(layout.vertexArray(), static_cast<GLuint>(slot), wanted.glName, wanted.offset,
+                                      static_cast<GLsizei>(wanted.stride));
+            have = wanted;
+            ++stats_.vertexInputBinds;
+        }
+    }
+    unsigned index = indexBuffer_ ? indexBuffer_->glName() : 0;
+    if (layout.boundIndexBuffer != index) {
+        glVertexArrayElementBuffer(layout.vertexArray(), index);
+        layout.boundIndexBuffer = index;
+        ++stats_.vertexInputBinds;
+    }
+}
+
+void DeviceContext::commitStates(std::uint32_t dirty) {
+    const RasterizerState* rs = rasterizer_ ? rasterizer_.get() : defaultRasterizer_.get();
+    if ((dirty & DirtyRasterizer) && gl_.rasterizer != rs) {
+        const RasterizerDesc& d = rs->desc();
+        glPolygonMode(GL_FRONT_AND_BACK, d.fillMode == FillMode::Wireframe ? GL_LINE : GL_FILL);
+        if (d.cullMode == CullMode::None) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(d.cullMode == CullMode::Front ? GL_FRONT : GL_BACK);
+        }
+        // D3D's clockwise front faces, seen through the upper-left clip origin.
+        glFrontFace(d.frontCounterClockwise ? GL_CCW : GL_CW);
+        if (d.depthBias != 0 || d.slopeScaledDepthBias != 0) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glEnable(GL_POLYGON_OFFSET_LINE);
+            glPolygonOffset(d.slopeScaledDepthBias, static_cast<float>(d.depthBias));
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glDisable(GL_POLYGON_OFFSET_LINE);
+        }
+        if (d.depthClipEnable) glDisable(GL_DEPTH_CLAMP); else glEnable(GL_DEPTH_CLAMP);
+        if (d.scissorEnable) glEnable(GL_SCISSOR_TEST); else glDisable(GL_SCISSOR_TEST);
+        if (d.antialiasedLineEnable) glEnable(GL_LINE_SMOOTH); else glDisable(GL_LINE_SMOOTH);
+        gl_.rasterizer = rs;
+        ++stats_.stateApplies;
+    }
+    const BlendState* bs = blend_ ? blend_.get() : defaultBlend_.get();
+    if ((dirty & DirtyBlend) && (gl_.blend != bs || gl_.blendFactor != blendFactor_ || gl_.sampleMask != sampleMask_)) {
+        const BlendDesc& d = bs->desc();
+        if (d.alphaToCoverageEnable) glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE); else glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        for (GLuint i = 0; i < renderTargetSlots; ++i) {
+            const RenderTargetBlendDesc& rt = d.renderTarget[i];
+            if (rt.blendEnable) {
+                glEnablei(GL_BLEND, i);
+                glBlendFuncSeparatei(i, glBlendFactor(rt.srcBlend), glBlendFactor(rt.destBlend),
+                                     glBlendFactor(rt.srcBlendAlpha), glBlendFactor(rt.destBlendAlpha));
+                glBlendEquationSeparatei(i, glBlendEquation(rt.blendOp), glBlendEquation(rt.blendOpAlpha));
+            } else {
+                glDisablei(GL_BLEND, i);
+            }
+            std::uint32_t m = rt.renderTargetWriteMask;
+            glColorMaski(i, m & colorWrite::Red, m & colorWrite::Green, m & colorWrite::Blue, m & colorWrite::Alpha);
+        }
+        glBlendColor(blendFactor_[0], blendFactor_[1], blendFactor_[2], blendFactor_[3]);
+        if (sampleMask_ != 0xFFFFFFFF) {
+            glEnable(GL_SAMPLE_MASK);
+            glSampleMaski(0, sampleMask_);
+        } else {
+            glDisable(GL_SAMPLE_MASK);
+        }
+        gl_.blend = bs;
+        gl_.blendFactor = blendFactor_;
+        gl_.sampleMask = sampleMask_;
+        ++stats_.stateApplies;
+    }
+    const DepthStencilState* ds = depthStencil_ ? depthStencil_.get() : defaultDepthStencil_.get();
+    if ((dirty & DirtyDepthStencil) && (gl_.depthStencil != ds || gl_.stencilRef != stencilRef_)) {
+        const DepthStencilDesc& d = ds->desc();
+        if (d.depthEnable) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(glCompareFunc(d.depthFunc));
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        glDepthMask(d.depthEnable && d.depthWriteMask == DepthWriteMask::All ? GL_TRUE : GL_FALSE);
+        if (d.stencilEnable) {
+            glEnable(GL_STENCIL_TEST);
+            auto face = [&](GLenum glFace, const DepthStencilOpDesc& op) {
+                glStencilFuncSeparate(glFace, glCompareFunc(op.stencilFunc), static_cast<GLint>(stencilRef_),
+                                      d.stencilReadMask);
+                glStencilOpSeparate(glFace, glStencilOp(op.stencilFailOp), glStencilOp(op.stencilDepthFailOp),
+                                    glStencilOp(op.stencilPassOp));
+            };
+            face(GL_FRONT, d.frontFace);
+            face(GL_BACK, d.backFace);
+            glStencilMask(d.stencilWriteMask);
+        } else {
+            glDisable(GL_STENCIL_TEST);
+        }
+        gl_.depthStencil = ds;
+        gl_.stencilRef = stencilRef_;
+        ++stats_.stateApplies;
+    }
+}
+
+void DeviceContext::forgetOutputState() {
+    // Clears changed masks and the scissor test behind the shadow's back.
+    gl_.rasterizer = nullptr;
+    gl_.blend = nullptr;
+    gl_.depthStencil = nullptr;
+    graphicsDirty_ |= DirtyRasterizer | DirtyBlend | DirtyDepthStencil;
+}
+
+void DeviceContext::afterWork() {
+    if (pendingWriteBacks_.empty() && !pendingImageWrites_) return;
+    // D3D makes UAV writes visible to whatever comes next.
+    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    for (const PendingWriteBack& w : pendingWriteBacks_) {
+        if (w.binding->repack) {
+            repacker_->writeBack(w.buffer, w.offset, w.size, *w.binding);
+            forgetRepackerBindings();
+            ++stats_.repacks;
+        } else {
+            w.buffer->touch();
+        }
+    }
+}
+
+}  // namespace tavro::gfx

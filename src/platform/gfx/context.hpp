@@ -1,0 +1,251 @@
+#pragma once
+// The immediate context: what is bound to each stage and the output merger, D3D11 style,
+// and one commit step before each draw or dispatch that makes GL match it. The commit
+// compares against a shadow of GL's bindings, so unchanged state costs no GL call.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/gfx/gfx_enums.hpp"
+#include "platform/gfx/program_cache.hpp"
+#include "platform/gfx/resources.hpp"
+#include "platform/gfx/shader_objects.hpp"
+#include "platform/gfx/state_objects.hpp"
+
+namespace tavro::gfx {
+
+// D3D11_CLEAR_FLAG values.
+namespace clearFlag {
+constexpr std::uint32_t Depth = 0x1, Stencil = 0x2;
+}
+
+struct Viewport {
+    float topLeftX = 0, topLeftY = 0, width = 0, height = 0, minDepth = 0, maxDepth = 1;
+};
+
+struct Rect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A region of a texture level or of a buffer (bytes in x), D3D11_BOX.
+struct Box {
+    std::uint32_t left = 0, top = 0, front = 0, right = 0, bottom = 0, back = 1;
+};
+
+struct MappedSubresource {
+    void* data = nullptr;
+    std::uint32_t rowPitch = 0;
+    std::uint32_t depthPitch = 0;
+};
+
+// What the commit step did, for tests and benchmarks.
+struct CommitStats {
+    std::uint64_t commits = 0;
+    std::uint64_t programBinds = 0;
+    std::uint64_t bufferBinds = 0;   // uniform and storage buffers
+    std::uint64_t textureBinds = 0;  // textures and samplers on units
+    std::uint64_t imageBinds = 0;
+    std::uint64_t vertexInputBinds = 0;  // vertex arrays, vertex and index buffers
+    std::uint64_t stateApplies = 0;      // rasterizer, blend, depth-stencil objects applied
+    std::uint64_t repacks = 0;           // structured buffers converted to the GL layout
+    std::uint64_t skippedDraws = 0;      // draws refused (no program, program failed to link)
+    std::uint64_t total() const {
+        return programBinds + bufferBinds + textureBinds + imageBinds + vertexInputBinds + stateApplies;
+    }
+};
+
+class StructuredRepacker;
+
+class DeviceContext {
+  public:
+    explicit DeviceContext(ProgramCache& programs);
+    ~DeviceContext();
+    DeviceContext(const DeviceContext&) = delete;
+    DeviceContext& operator=(const DeviceContext&) = delete;
+
+    // ---- input assembler ----
+    void setInputLayout(std::shared_ptr<InputLayout> layout);
+    void setVertexBuffers(std::uint32_t startSlot, std::span<const std::shared_ptr<Buffer>> buffers,
+                          std::span<const std::uint32_t> strides, std::span<const std::uint32_t> offsets);
+    // `format`: R16_UINT (57) or R32_UINT (42).
+    void setIndexBuffer(std::shared_ptr<Buffer> buffer, std::uint32_t format, std::uint32_t offset);
+    void setPrimitiveTopology(PrimitiveTopology topology);
+
+    // ---- shader stages (slots are per stage) ----
+    void setShader(ShaderStage stage, std::shared_ptr<Shader> shader);
+    void setConstantBuffers(ShaderStage stage, std::uint32_t startSlot, std::span<const std::shared_ptr<Buffer>> buffers);
+    void setShaderResources(ShaderStage stage, std::uint32_t startSlot,
+                            std::span<const std::shared_ptr<ShaderResourceView>> views);
+    void setSamplers(ShaderStage stage, std::uint32_t startSlot, std::span<const std::shared_ptr<SamplerState>> samplers);
+    // Compute stage: its own u slots. Pixel stage: the output merger's u slots. An initial
+    // count of ~0u keeps the hidden counter.
+    void setUnorderedAccessViews(ShaderStage stage, std::uint32_t startSlot,
+                                 std::span<const std::shared_ptr<UnorderedAccessView>> views,
+                                 std::span<const std::uint32_t> initialCounts = {});
+    const std::shared_ptr<Shader>& shader(ShaderStage stage) const { return stages_[stageIndex(stage)].shader; }
+
+    // ---- rasterizer and output merger ----
+    void setRasterizerState(std::shared_ptr<RasterizerState> state);
+    void setBlendState(std::shared_ptr<BlendState> state, const float blendFactor[4] = nullptr,
+                       std::uint32_t sampleMask = 0xFFFFFFFF);
+    void setDepthStencilState(std::shared_ptr<DepthStencilState> state, std::uint32_t stencilRef = 0);
+    void setRenderTargets(std::span<RenderTargetView* const> colour, DepthStencilView* depth);
+    void setViewports(std::span<const Viewport> viewports);
+    void setScissorRects(std::span<const Rect> rects);
+
+    // ---- work ----
+    void draw(std::uint32_t vertexCount, std::uint32_t startVertex);
+    void drawIndexed(std::uint32_t indexCount, std::uint32_t startIndex, std::int32_t baseVertex);
+    void drawInstanced(std::uint32_t vertexCountPerInstance, std::uint32_t instanceCount, std::uint32_t startVertex,
+                       std::uint32_t startInstance);
+    void drawIndexedInstanced(std::uint32_t indexCountPerInstance, std::uint32_t instanceCount,
+                              std::uint32_t startIndex, std::int32_t baseVertex, std::uint32_t startInstance);
+    // Arguments read by the GPU from a buffer made with DrawIndirectArgs.
+    void drawInstancedIndirect(const Buffer& arguments, std::uint32_t byteOffset);
+    void drawIndexedInstancedIndirect(const Buffer& arguments, std::uint32_t byteOffset);
+    void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z);
+    void dispatchIndirect(const Buffer& arguments, std::uint32_t byteOffset);
+
+    // ---- clears ----
+    void clearRenderTargetView(const RenderTargetView& view, const float rgba[4]);
+    void clearDepthStencilView(const DepthStencilView& view, std::uint32_t flags, float depth, std::uint8_t stencil);
+    void clearUnorderedAccessViewUint(const UnorderedAccessView& view, const std::uint32_t values[4]);
+    void clearUnorderedAccessViewFloat(const UnorderedAccessView& view, const float values[4]);
+
+    // ---- data ----
+    // Buffers: `box` selects bytes [left, right); null means the whole buffer.
+    void updateSubresource(Buffer& buffer, const void* data, const Box* box = nullptr);
+    // Textures: one mip of one slice (a cube face is a slice); `rowPitch` bytes per row
+    // (of blocks when compressed), 0 for tightly packed.
+    void updateSubresource(Texture2D& texture, std::uint32_t mip, std::uint32_t slice, const void* data,
+                           std::uint32_t rowPitch, const Box* box = nullptr);
+    // Null when the buffer cannot be mapped that way (D3D's E_INVALIDARG).
+    void* map(Buffer& buffer, MapType type);
+    void unmap(Buffer& buffer);
+    // Textures map through a CPU copy: read maps fetch the level, write maps upload at unmap.
+    MappedSubresource map(Texture2D& texture, std::uint32_t mip, std::uint32_t slice, MapType type);
+    void unmap(Texture2D& texture, std::uint32_t mip, std::uint32_t slice);
+    void copyResource(Buffer& destination, const Buffer& source);
+    void copyResource(Texture2D& destination, const Texture2D& source);
+    void copyBufferRegion(Buffer& destination, std::uint32_t destinationOffset, const Buffer& source,
+                          std::uint32_t sourceOffset, std::uint32_t size);
+    void copyTextureRegion(Texture2D& destination, std::uint32_t dstMip, std::uint32_t dstSlice, std::uint32_t dstX,
+                           std::uint32_t dstY, const Texture2D& source, std::uint32_t srcMip, std::uint32_t srcSlice,
+                           const Box* sourceBox);
+    void copyStructureCount(Buffer& destination, std::uint32_t byteOffset, const UnorderedAccessView& view);
+    void generateMips(const ShaderResourceView& view);
+
+    // Texel bytes of one mip level of one slice, rows top to bottom, tightly packed,
+    // laid out as the texture's DXGI format stores them.
+    std::vector<std::uint8_t> readTexture(const Texture2D& texture, std::uint32_t mip = 0, std::uint32_t slice = 0);
+    std::vector<std::uint8_t> readBuffer(const Buffer& buffer);
+
+    void clearState();
+    const CommitStats& stats() const { return stats_; }
+    void resetStats() { stats_ = {}; }
+    // Why the last refused draw had no program (link or translation log).
+    const std::string& lastProgramError() const { return lastProgramError_; }
+
+  private:
+    struct StageState {
+        std::shared_ptr<Shader> shader;
+        std::array<std::shared_ptr<Buffer>, constantBufferSlots> constantBuffers;
+        std::array<std::shared_ptr<ShaderResourceView>, shaderResourceSlots> resources;
+        std::array<std::shared_ptr<SamplerState>, samplerSlots> samplers;
+        std::array<std::shared_ptr<UnorderedAccessView>, unorderedAccessSlots> uavs;
+    };
+    struct BufferRange {
+        unsigned name = 0;
+        std::uint64_t offset = 0, size = 0;
+        bool operator==(const BufferRange&) const = default;
+    };
+    struct GlShadow {
+        unsigned program = 0;
+        unsigned vertexArray = 0;
+        std::array<BufferRange, 96> uniformBuffers{};
+        std::array<BufferRange, 96> storageBuffers{};
+        std::array<unsigned, 96> textures{};
+        std::array<unsigned, 96> samplers{};
+        std::array<const void*, 16> images{};
+        const RasterizerState* rasterizer = nullptr;
+        const BlendState* blend = nullptr;
+        const DepthStencilState* depthStencil = nullptr;
+        std::array<float, 4> blendFactor{};
+        std::uint32_t sampleMask = 0, stencilRef = 0;
+        unsigned patchVertices = 0;
+        bool rasterizerApplied = false, blendApplied = false, depthStencilApplied = false;
+    };
+    enum Dirty : std::uint32_t {
+        DirtyProgram = 1u << 0,
+        DirtyResources = 1u << 1,  // any slot of any stage
+        DirtyVertexInput = 1u << 2,
+        DirtyRasterizer = 1u << 3,
+        DirtyBlend = 1u << 4,
+        DirtyDepthStencil = 1u << 5,
+        DirtyAll = 0x3F,
+    };
+
+    struct PendingWriteBack {
+        const ProgramBinding* binding;
+        std::shared_ptr<Buffer> buffer;
+        std::uint64_t offset, size;
+    };
+
+    bool selectProgram(bool compute);
+    bool commit(bool compute);
+    void commitBindings(const LinkedProgram& program, bool compute);
+    void bindBufferIfChanged(unsigned target, BufferRange& shadow, const BufferRange& wanted, std::uint16_t binding);
+    void forgetRepackerBindings();
+    void commitVertexInput();
+    void commitStates(std::uint32_t dirty);
+    void forgetOutputState();
+    void afterWork();
+    unsigned primitiveMode();
+
+    ProgramCache& programs_;
+    std::array<StageState, shaderStageCount> stages_;
+    std::shared_ptr<InputLayout> inputLayout_;
+    std::array<std::shared_ptr<Buffer>, vertexBufferSlots> vertexBuffers_;
+    std::array<std::uint32_t, vertexBufferSlots> vertexStrides_{}, vertexOffsets_{};
+    std::shared_ptr<Buffer> indexBuffer_;
+    std::uint32_t indexFormat_ = 57, indexOffset_ = 0;
+    PrimitiveTopology topology_ = PrimitiveTopology::Undefined;
+    std::shared_ptr<RasterizerState> rasterizer_;
+    std::shared_ptr<BlendState> blend_;
+    std::array<float, 4> blendFactor_{1, 1, 1, 1};
+    std::uint32_t sampleMask_ = 0xFFFFFFFF;
+    std::shared_ptr<DepthStencilState> depthStencil_;
+    std::uint32_t stencilRef_ = 0;
+    std::shared_ptr<InputLayout> emptyLayout_;
+    std::unique_ptr<SamplerState> defaultSampler_;
+    std::shared_ptr<RasterizerState> defaultRasterizer_;
+    std::shared_ptr<BlendState> defaultBlend_;
+    std::shared_ptr<DepthStencilState> defaultDepthStencil_;
+
+    std::uint32_t graphicsDirty_ = DirtyAll, computeDirty_ = DirtyAll;
+    const LinkedProgram* graphicsProgram_ = nullptr;
+    const LinkedProgram* computeProgram_ = nullptr;
+    bool lastWasCompute_ = false;
+    bool programNeedsRefresh_[2] = {false, false};
+    bool pendingImageWrites_ = false;
+    GlShadow gl_;
+    CommitStats stats_;
+    std::string lastProgramError_;
+    std::unique_ptr<StructuredRepacker> repacker_;
+    std::vector<PendingWriteBack> pendingWriteBacks_;
+
+    unsigned outputFramebuffer_ = 0;
+    std::vector<std::shared_ptr<Texture2D>> boundTargets_;  // keeps bound attachments alive
+    std::uint32_t targetHeight_ = 0;
+    struct TextureMapping {
+        const Texture2D* texture;
+        std::uint32_t mip, slice;
+        MapType type;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<TextureMapping> textureMappings_;
+};
+
+}  // namespace tavro::gfx

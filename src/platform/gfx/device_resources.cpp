@@ -1,0 +1,120 @@
+// Resource, view and shader creation of the device.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <bit>
+
+#include "platform/gfx/device.hpp"
+#include "platform/gfx/format.hpp"
+#include "platform/gfx/gl_check.hpp"
+
+namespace tavro::gfx {
+
+std::shared_ptr<Buffer> Device::createBuffer(const BufferDesc& desc, const void* initialData) {
+    if (desc.byteWidth == 0) return nullptr;
+    if ((desc.bindFlags & bind::ConstantBuffer) && desc.byteWidth % 16 != 0) return nullptr;
+    if ((desc.miscFlags & resourceMisc::BufferStructured) && desc.structureByteStride == 0) return nullptr;
+    if (desc.usage == Usage::Immutable && !initialData) return nullptr;
+    GLuint name = 0;
+    glCreateBuffers(1, &name);
+    glNamedBufferStorage(name, desc.byteWidth, initialData, GL_DYNAMIC_STORAGE_BIT | GL_MAP_READ_BIT | GL_MAP_WRITE_BIT);
+    TAVRO_GL_CHECK("CreateBuffer");
+    return std::make_shared<Buffer>(desc, name);
+}
+
+std::shared_ptr<Texture2D> Device::createTexture2D(const Texture2DDesc& requested) {
+    return createTexture2D(requested, {});
+}
+
+std::shared_ptr<Texture2D> Device::createTexture2D(const Texture2DDesc& requested,
+                                                   std::span<const SubresourceData> initialData) {
+    const FormatInfo* info = formatInfo(requested.format);
+    if (!info || requested.width == 0 || requested.height == 0) return nullptr;
+    Texture2DDesc desc = requested;
+    desc.arraySize = std::max(1u, desc.arraySize);
+    std::uint32_t fullChain = std::bit_width(std::max(desc.width, desc.height));
+    desc.mipLevels = desc.mipLevels == 0 ? fullChain : std::min(desc.mipLevels, fullChain);
+    bool cube = (desc.miscFlags & resourceMisc::TextureCube) && desc.arraySize % 6 == 0 && desc.width == desc.height;
+    if ((desc.miscFlags & resourceMisc::TextureCube) && !cube) return nullptr;
+    GLenum target = GL_TEXTURE_2D;
+    if (cube) target = desc.arraySize == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_CUBE_MAP_ARRAY;
+    else if (desc.arraySize > 1) target = GL_TEXTURE_2D_ARRAY;
+    GLuint name = 0;
+    glCreateTextures(target, 1, &name);
+    auto mips = static_cast<GLsizei>(desc.mipLevels);
+    if (target == GL_TEXTURE_2D || target == GL_TEXTURE_CUBE_MAP) {
+        glTextureStorage2D(name, mips, info->glInternalFormat, desc.width, desc.height);
+    } else {
+        glTextureStorage3D(name, mips, info->glInternalFormat, desc.width, desc.height, desc.arraySize);
+    }
+    // D3D samples a texture's whole chain; GL's default max level is already that.
+    glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, mips - 1);
+    TAVRO_GL_CHECK("CreateTexture2D");
+    auto texture = std::make_shared<Texture2D>(desc, name, target);
+    for (std::size_t i = 0; i < initialData.size() && i < std::size_t(desc.mipLevels) * desc.arraySize; ++i) {
+        if (!initialData[i].data) continue;
+        auto mip = static_cast<std::uint32_t>(i % desc.mipLevels), slice = static_cast<std::uint32_t>(i / desc.mipLevels);
+        context_->updateSubresource(*texture, mip, slice, initialData[i].data, initialData[i].rowPitch);
+    }
+    return texture;
+}
+
+std::shared_ptr<RenderTargetView> Device::createRenderTargetView(std::shared_ptr<Texture2D> texture, std::uint32_t mip,
+                                                                 std::uint32_t slice) {
+    if (!texture || mip >= texture->desc().mipLevels || slice >= texture->desc().arraySize) return nullptr;
+    return std::make_shared<RenderTargetView>(std::move(texture), mip, slice);
+}
+
+std::shared_ptr<DepthStencilView> Device::createDepthStencilView(std::shared_ptr<Texture2D> texture, std::uint32_t mip,
+                                                                 std::uint32_t slice) {
+    if (!texture || mip >= texture->desc().mipLevels || slice >= texture->desc().arraySize) return nullptr;
+    const FormatInfo* info = formatInfo(texture->desc().format);
+    if (!info || !info->depthStencil) return nullptr;
+    return std::make_shared<DepthStencilView>(std::move(texture), mip, slice);
+}
+
+namespace {
+template <class View, class Resource, class... Extra>
+std::shared_ptr<View> makeView(std::shared_ptr<Resource> resource, const ViewDesc& desc, Extra... extra) {
+    if (!resource) return nullptr;
+    auto view = std::make_shared<View>(std::move(resource), desc, extra...);
+    return view->valid() ? view : nullptr;
+}
+}  // namespace
+
+std::shared_ptr<ShaderResourceView> Device::createShaderResourceView(std::shared_ptr<Texture2D> texture,
+                                                                     const ViewDesc& desc) {
+    return makeView<ShaderResourceView>(std::move(texture), desc);
+}
+
+std::shared_ptr<ShaderResourceView> Device::createShaderResourceView(std::shared_ptr<Buffer> buffer,
+                                                                     const ViewDesc& desc) {
+    return makeView<ShaderResourceView>(std::move(buffer), desc);
+}
+
+std::shared_ptr<UnorderedAccessView> Device::createUnorderedAccessView(std::shared_ptr<Texture2D> texture,
+                                                                       const ViewDesc& desc) {
+    return makeView<UnorderedAccessView>(std::move(texture), desc);
+}
+
+std::shared_ptr<UnorderedAccessView> Device::createUnorderedAccessView(std::shared_ptr<Buffer> buffer,
+                                                                       const ViewDesc& desc, bool withCounter) {
+    return makeView<UnorderedAccessView>(std::move(buffer), desc, withCounter);
+}
+
+std::shared_ptr<Shader> Device::createShader(ShaderStage stage, std::shared_ptr<const ShaderBytecode> bytecode) {
+    if (!bytecode || bytecode->stage != stage) return nullptr;
+    bool needs11 = stage == ShaderStage::Hull || stage == ShaderStage::Domain || stage == ShaderStage::Compute;
+    if (needs11 && featureLevel_ < featureLevel::Level11_0) return nullptr;
+    return std::make_shared<Shader>(std::move(bytecode));
+}
+
+std::shared_ptr<InputLayout> Device::createInputLayout(const std::vector<InputElementDesc>& elements,
+                                                       const ShaderBytecode& vertexShader, std::string* error) {
+    std::string why;
+    auto layout = gfx::createInputLayout(elements, vertexShader, why);
+    if (error) *error = why;
+    return layout;
+}
+
+}  // namespace tavro::gfx

@@ -1,0 +1,237 @@
+#include "platform/gfx/glsl_generator.hpp"
+
+#include <regex>
+
+#include "platform/gfx/hlsl_layout.hpp"
+#include "platform/gfx/shader_reflection.hpp"
+#include "platform/gfx/spirv_cross_session.hpp"
+
+namespace tavro::gfx {
+namespace {
+
+const char* stagePrefix(ShaderStage s) {
+    static const char* prefixes[] = {"vs", "hs", "ds", "gs", "ps", "cs"};
+    return prefixes[stageIndex(s)];
+}
+
+// GLSL reserves names with "__" or a "gl_" start; resource names become `<stage>_<id>_<name>`.
+std::string glslName(ShaderStage stage, unsigned id, const std::string& name) {
+    std::string out = std::string(stagePrefix(stage)) + "_" + std::to_string(id) + "_";
+    for (char c : name) {
+        bool ok = std::isalnum(static_cast<unsigned char>(c));
+        char put = ok ? c : '_';
+        if (put == '_' && !out.empty() && out.back() == '_') continue;
+        out += put;
+    }
+    return out;
+}
+
+void setOptions(spvc_compiler c) {
+    spvc_compiler_options options = nullptr;
+    spvc_compiler_create_compiler_options(c, &options);
+    spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 450);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_VULKAN_SEMANTICS, SPVC_FALSE);
+    // SV_InstanceID counts from 0 whatever the base instance, as in D3D.
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_SUPPORT_NONZERO_BASE_INSTANCE, SPVC_FALSE);
+    spvc_compiler_install_compiler_options(c, options);
+}
+
+void placeInputs(SpirvCrossSession& s, const std::vector<SignatureElement>* upstream) {
+    if (!upstream) return;
+    spvc_compiler c = s.compiler();
+    std::uint32_t spare = 0;
+    for (const SignatureElement& e : *upstream) spare = std::max(spare, e.location + 1);
+    for (const spvc_reflected_resource& r : s.list(SPVC_RESOURCE_TYPE_STAGE_INPUT)) {
+        if (spvc_compiler_has_decoration(c, r.id, SpvDecorationBuiltIn)) continue;
+        const char* semantic = spvc_compiler_get_decoration_string(c, r.id, SpvDecorationUserSemantic);
+        std::string name = normaliseSemantic(semantic && *semantic ? semantic : r.name);
+        bool patch = spvc_compiler_has_decoration(c, r.id, SpvDecorationPatch);
+        std::uint32_t location = spare;
+        bool found = false;
+        for (const SignatureElement& e : *upstream) {
+            if (e.semantic == name && e.patch == patch) {
+                location = e.location;
+                found = true;
+                break;
+            }
+        }
+        if (!found) ++spare;  // read but never written: undefined, as in D3D
+        spvc_compiler_set_decoration(c, r.id, SpvDecorationLocation, location);
+    }
+}
+
+void collectOutputs(SpirvCrossSession& s, std::vector<SignatureElement>& outputs) {
+    spvc_compiler c = s.compiler();
+    for (const spvc_reflected_resource& r : s.list(SPVC_RESOURCE_TYPE_STAGE_OUTPUT)) {
+        if (spvc_compiler_has_decoration(c, r.id, SpvDecorationBuiltIn)) continue;
+        const char* semantic = spvc_compiler_get_decoration_string(c, r.id, SpvDecorationUserSemantic);
+        outputs.push_back({normaliseSemantic(semantic && *semantic ? semantic : r.name),
+                           spvc_compiler_get_decoration(c, r.id, SpvDecorationLocation),
+                           spvc_compiler_has_decoration(c, r.id, SpvDecorationPatch) != 0});
+    }
+}
+
+struct FlattenedBlock {
+    std::string name;
+    std::uint16_t binding;
+};
+
+// Gives a constant buffer HLSL offsets; a block GLSL cannot then express is flattened to
+// a vec4 array (bound as a std140 block after generation) so the engine's bytes bind unchanged.
+bool applyHlslOffsets(spvc_compiler c, const spvc_reflected_resource& r) {
+    auto offsets = hlslConstantBufferOffsets(c, r.base_type_id);
+    if (!offsets) return false;
+    spvc_type t = spvc_compiler_get_type_handle(c, r.base_type_id);
+    bool changed = false;
+    for (unsigned i = 0; i < offsets->size(); ++i) {
+        unsigned now = 0;
+        spvc_compiler_type_struct_member_offset(c, t, i, &now);
+        if (now != (*offsets)[i]) {
+            spvc_compiler_set_member_decoration(c, r.base_type_id, i, SpvDecorationOffset, (*offsets)[i]);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+std::string bindFlattenedBlocks(std::string source, const std::vector<FlattenedBlock>& blocks) {
+    for (const FlattenedBlock& b : blocks) {
+        std::regex declaration("uniform vec4 " + b.name + "\\[(\\d+)\\];");
+        source = std::regex_replace(source, declaration,
+                                    "layout(binding = " + std::to_string(b.binding) + ", std140) uniform " + b.name +
+                                        "_block { vec4 " + b.name + "[$1]; };");
+    }
+    return source;
+}
+
+bool generate(const ShaderBytecode& bytecode, const std::vector<SignatureElement>* upstream,
+              const ShaderBytecode* hull, BindingCounters& counters, StageGlsl& out, bool hlslConstantLayout) {
+    SpirvCrossSession s(bytecode.spirv, SPVC_BACKEND_GLSL);
+    if (!s.valid()) {
+        out.error = s.error();
+        return false;
+    }
+    spvc_compiler c = s.compiler();
+    setOptions(c);
+    ShaderStage stage = bytecode.stage;
+    placeInputs(s, upstream);
+    if (hull && stage == ShaderStage::Domain) {
+        for (std::uint32_t mode : hull->reflection.tessellationModes) {
+            spvc_compiler_set_execution_mode(c, static_cast<SpvExecutionMode>(mode));
+        }
+    }
+
+    std::vector<FlattenedBlock> flattened;
+    for (const spvc_reflected_resource& r : s.list(SPVC_RESOURCE_TYPE_UNIFORM_BUFFER)) {
+        std::uint32_t slot = registerOfBinding(spvc_compiler_get_decoration(c, r.id, SpvDecorationBinding));
+        std::uint16_t binding = counters.uniformBuffers++;
+        std::string name = glslName(stage, r.id, r.name);
+        spvc_compiler_set_name(c, r.base_type_id, name.c_str());
+        spvc_compiler_set_name(c, r.id, (name + "_v").c_str());
+        spvc_compiler_set_decoration(c, r.id, SpvDecorationBinding, binding);
+        if (hlslConstantLayout && applyHlslOffsets(c, r)) {
+            if (spvc_compiler_flatten_buffer_block(c, r.id) == SPVC_SUCCESS) {
+                flattened.push_back({name, binding});
+            }
+        }
+        out.bindings.push_back({BindingKind::UniformBuffer, stage, noSampler, static_cast<std::uint16_t>(slot), binding,
+                                false, nullptr, 0, 0});
+    }
+
+    for (const spvc_reflected_resource& r : s.list(SPVC_RESOURCE_TYPE_STORAGE_BUFFER)) {
+        if (spvc_compiler_buffer_is_hlsl_counter_buffer(c, r.id)) continue;
+        std::uint32_t slot = registerOfBinding(spvc_compiler_get_decoration(c, r.id, SpvDecorationBinding));
+        bool readOnly = false;
+        for (const ResourceBinding& b : bytecode.reflection.resources) {
+            if (b.kind == ResourceKind::StorageBuffer && b.name == r.name && b.slot == slot) {
+                readOnly = b.registerClass == RegisterClass::ShaderResource;
+            }
+        }
+        std::uint16_t binding = counters.storageBuffers++;
+        std::string name = glslName(stage, r.id, r.name);
+        spvc_compiler_set_name(c, r.base_type_id, name.c_str());
+        spvc_compiler_set_name(c, r.id, (name + "_v").c_str());
+        spvc_compiler_set_decoration(c, r.id, SpvDecorationBinding, binding);
+        ProgramBinding pb{BindingKind::StorageBuffer, stage, noSampler, static_cast<std::uint16_t>(slot), binding,
+                          !readOnly, nullptr, 0, 0};
+        if (auto repack = structuredBufferRepack(c, r.base_type_id)) {
+            pb.repack = std::make_shared<const std::vector<std::uint32_t>>(std::move(repack->glWordOfHlslWord));
+            pb.hlslStride = repack->hlslStride;
+            pb.glStride = repack->glStride;
+        }
+        out.bindings.push_back(std::move(pb));
+        spvc_variable_id counter = 0;
+        if (spvc_compiler_buffer_get_hlsl_counter_buffer(c, r.id, &counter)) {
+            std::uint16_t counterBinding = counters.storageBuffers++;
+            spvc_compiler_set_decoration(c, counter, SpvDecorationBinding, counterBinding);
+            std::string counterName = name + "_count";
+            spvc_compiler_set_name(c, counter, (counterName + "_v").c_str());
+            out.bindings.push_back({BindingKind::Counter, stage, noSampler, static_cast<std::uint16_t>(slot),
+                                    counterBinding, true, nullptr, 0, 0});
+        }
+    }
+    // Counter blocks share one type name; give each its own.
+    for (const spvc_reflected_resource& r : s.list(SPVC_RESOURCE_TYPE_STORAGE_BUFFER)) {
+        if (spvc_compiler_buffer_is_hlsl_counter_buffer(c, r.id)) {
+            spvc_compiler_set_name(c, r.base_type_id, glslName(stage, r.id, "counter").c_str());
+        }
+    }
+
+    for (const spvc_reflected_resource& r : s.list(SPVC_RESOURCE_TYPE_STORAGE_IMAGE)) {
+        std::uint32_t slot = registerOfBinding(spvc_compiler_get_decoration(c, r.id, SpvDecorationBinding));
+        std::uint16_t unit = counters.imageUnits++;
+        spvc_compiler_set_name(c, r.id, glslName(stage, r.id, r.name).c_str());
+        spvc_compiler_set_decoration(c, r.id, SpvDecorationBinding, unit);
+        out.bindings.push_back(
+            {BindingKind::Image, stage, noSampler, static_cast<std::uint16_t>(slot), unit, true, nullptr, 0, 0});
+    }
+
+    // Textures are used with samplers in HLSL; GL wants one combined object per pair.
+    spvc_variable_id dummySampler = 0;
+    spvc_compiler_build_dummy_sampler_for_combined_images(c, &dummySampler);
+    spvc_compiler_build_combined_image_samplers(c);
+    const spvc_combined_image_sampler* pairs = nullptr;
+    std::size_t pairCount = 0;
+    spvc_compiler_get_combined_image_samplers(c, &pairs, &pairCount);
+    for (std::size_t i = 0; i < pairCount; ++i) {
+        const spvc_combined_image_sampler& p = pairs[i];
+        std::uint32_t slot = registerOfBinding(spvc_compiler_get_decoration(c, p.image_id, SpvDecorationBinding));
+        std::uint8_t samplerSlot = noSampler;
+        if (p.sampler_id != dummySampler) {
+            samplerSlot = static_cast<std::uint8_t>(
+                registerOfBinding(spvc_compiler_get_decoration(c, p.sampler_id, SpvDecorationBinding)));
+        }
+        std::uint16_t unit = counters.textureUnits++;
+        spvc_compiler_set_name(c, p.combined_id, glslName(stage, p.combined_id, "tex").c_str());
+        spvc_compiler_set_decoration(c, p.combined_id, SpvDecorationBinding, unit);
+        out.bindings.push_back(
+            {BindingKind::Texture, stage, samplerSlot, static_cast<std::uint16_t>(slot), unit, false, nullptr, 0, 0});
+    }
+
+    const char* source = nullptr;
+    if (spvc_compiler_compile(c, &source) != SPVC_SUCCESS || !source) {
+        out.error = s.error().empty() ? "translation failed" : s.error();
+        return false;
+    }
+    out.source = bindFlattenedBlocks(source, flattened);
+    collectOutputs(s, out.outputs);
+    return true;
+}
+
+}  // namespace
+
+bool generateStageGlsl(const ShaderBytecode& bytecode, const std::vector<SignatureElement>* upstream,
+                       const ShaderBytecode* hull, BindingCounters& counters, StageGlsl& out) {
+    BindingCounters start = counters;
+    if (generate(bytecode, upstream, hull, counters, out, true)) return true;
+    // Some blocks (int and float members mixed) cannot be flattened: keep the compiler's offsets.
+    counters = start;
+    std::string firstError = out.error;
+    out = StageGlsl{};
+    if (generate(bytecode, upstream, hull, counters, out, false)) return true;
+    out.error = firstError;
+    return false;
+}
+
+}  // namespace tavro::gfx

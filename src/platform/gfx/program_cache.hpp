@@ -1,0 +1,68 @@
+#pragma once
+// GL programs linked per set of stage shaders, with the table that says which GL binding
+// each stage's D3D slots landed on. A program is linked once and kept for the process.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/shader_bytecode.hpp"
+
+namespace tavro::gfx {
+
+class Shader;
+
+enum class BindingKind : std::uint8_t {
+    UniformBuffer,  // b slot
+    Texture,        // t slot (+ s slot) on a texture unit
+    StorageBuffer,  // t or u slot
+    Counter,        // hidden counter of the u slot's view
+    Image,          // u slot on an image unit
+};
+
+struct ProgramBinding {
+    BindingKind kind;
+    ShaderStage stage;
+    std::uint8_t samplerSlot;  // Texture: the s slot, noSampler when the texture is only loaded from
+    std::uint16_t slot;        // the D3D register
+    std::uint16_t glBinding;
+    bool writable;  // StorageBuffer: a u slot
+    // StorageBuffer: GL word index of each HLSL word of one record, when the two layouts differ
+    // (structured buffers whose HLSL packing GLSL cannot express). Empty when identical.
+    std::shared_ptr<const std::vector<std::uint32_t>> repack;
+    std::uint32_t hlslStride = 0, glStride = 0;
+};
+constexpr std::uint8_t noSampler = 0xFF;
+
+class LinkedProgram {
+  public:
+    LinkedProgram() = default;
+    ~LinkedProgram();
+    LinkedProgram(const LinkedProgram&) = delete;
+    LinkedProgram& operator=(const LinkedProgram&) = delete;
+    unsigned glName = 0;
+    bool linked = false;
+    std::string log;  // why linking failed
+    std::vector<ProgramBinding> bindings;
+    std::vector<std::string> glsl;  // per present stage, kept for diagnostics
+};
+
+using StageSet = std::array<const Shader*, shaderStageCount>;
+
+class ProgramCache {
+  public:
+    // The program for these stages (null entries are absent stages), linked on first use.
+    const LinkedProgram& get(const StageSet& stages);
+    std::uint64_t linkCount() const { return links_; }
+
+  private:
+    std::map<std::array<std::uint64_t, shaderStageCount>, std::unique_ptr<LinkedProgram>> programs_;
+    std::uint64_t links_ = 0;
+};
+
+// Builds and links the program for `stages` (exposed for tests of the translation).
+std::unique_ptr<LinkedProgram> linkProgram(const StageSet& stages);
+
+}  // namespace tavro::gfx

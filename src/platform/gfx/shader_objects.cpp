@@ -1,0 +1,79 @@
+#include "platform/gfx/shader_objects.hpp"
+
+#include <epoxy/gl.h>
+
+#include "platform/gfx/format.hpp"
+#include "platform/gfx/gl_check.hpp"
+
+namespace tavro::gfx {
+namespace {
+std::uint64_t nextSerial = 1;
+}
+
+Shader::Shader(std::shared_ptr<const ShaderBytecode> bytecode) : bytecode_(std::move(bytecode)), serial_(nextSerial++) {}
+
+InputLayout::~InputLayout() {
+    if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
+}
+
+std::shared_ptr<InputLayout> createInputLayout(const std::vector<InputElementDesc>& elements,
+                                               const ShaderBytecode& vertexShader, std::string& error) {
+    struct Resolved {
+        const InputElementDesc* element;
+        std::uint32_t offset;
+    };
+    std::vector<Resolved> resolved;
+    std::uint32_t slotEnd[vertexBufferSlots] = {};
+    for (const InputElementDesc& e : elements) {
+        const FormatInfo* info = formatInfo(e.format);
+        if (e.inputSlot >= vertexBufferSlots || !info || info->compressed) {
+            error = "input element " + e.semanticName + " has an unusable format or slot";
+            return nullptr;
+        }
+        std::uint32_t offset = e.alignedByteOffset == appendAlignedElement ? slotEnd[e.inputSlot] : e.alignedByteOffset;
+        slotEnd[e.inputSlot] = offset + info->bytesPerElement;
+        resolved.push_back({&e, offset});
+    }
+    GLuint vao = 0;
+    glCreateVertexArrays(1, &vao);
+    std::uint32_t usedSlots = 0;
+    for (const SignatureElement& input : vertexShader.reflection.inputs) {
+        const Resolved* match = nullptr;
+        for (const Resolved& r : resolved) {
+            if (normaliseSemantic(r.element->semanticName + std::to_string(r.element->semanticIndex)) == input.semantic) {
+                match = &r;
+                break;
+            }
+        }
+        if (!match) {
+            glDeleteVertexArrays(1, &vao);
+            error = "the vertex shader's input " + input.semantic + " is not in the layout";
+            return nullptr;
+        }
+        const InputElementDesc& e = *match->element;
+        const FormatInfo* info = formatInfo(e.format);
+        GLuint location = input.location;
+        glEnableVertexArrayAttrib(vao, location);
+        GLint size = info->components ? info->components : 4;
+        if (info->glTransferFormat == GL_BGRA) size = GL_BGRA;
+        switch (info->kind) {
+            case FormatKind::UInt:
+            case FormatKind::SInt:
+                glVertexArrayAttribIFormat(vao, location, size, info->glTransferType, match->offset);
+                break;
+            default:
+                glVertexArrayAttribFormat(vao, location, size, info->glTransferType,
+                                          info->kind == FormatKind::UNorm || info->kind == FormatKind::SNorm,
+                                          match->offset);
+                break;
+        }
+        glVertexArrayAttribBinding(vao, location, e.inputSlot);
+        glVertexArrayBindingDivisor(
+            vao, e.inputSlot, e.inputSlotClass == InputClassification::PerInstance ? e.instanceDataStepRate : 0);
+        usedSlots |= 1u << e.inputSlot;
+    }
+    TAVRO_GL_CHECK("CreateInputLayout");
+    return std::make_shared<InputLayout>(vao, usedSlots);
+}
+
+}  // namespace tavro::gfx

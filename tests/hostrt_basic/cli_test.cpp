@@ -1,0 +1,85 @@
+// `tavro run` as users start it: file names in messages, exit codes, options, and the
+// plug-in's fatal errors naming the program's line.
+#include <gtest/gtest.h>
+
+#include "basic/diagnostics.hpp"
+#include "basic_test_support.hpp"
+
+namespace tavro::hostrt::basic::testing {
+namespace {
+
+TEST(RunCommand, RunsAProgramToItsEnd) {
+    const std::string file = writeProgram("hello.dba", "print \"hello\"\nx = 1\n");
+    const Outcome o = runTavro({"run", file, "--headless"});
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "hello\n");
+}
+
+TEST(RunCommand, LoadErrorsNameTheFileLineAndColumn) {
+    const std::string file = writeProgram("broken.dba", "print 1\nx = = 2\n");
+    const Outcome o = runTavro({"run", file, "--headless"});
+    EXPECT_EQ(o.exitCode, exitLoadError);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, file + ":2:5: expected a value, found '='\n");
+}
+
+TEST(RunCommand, AFailedAssertExitsWithCodeThree) {
+    const std::string file = writeProgram("assert.dba", "print \"before\"\nassert 1 = 0, \"not equal\"\nprint \"after\"\n");
+    const Outcome o = runTavro({"run", file, "--headless"});
+    EXPECT_EQ(o.exitCode, exitAssertFailed);
+    EXPECT_EQ(o.out, "before\n");
+    EXPECT_EQ(o.err, file + ":2: assertion failed: not equal\n");
+}
+
+TEST(RunCommand, AMissingFileOrABadOptionIsRefused) {
+    EXPECT_EQ(runTavro({"run", "/nonexistent/none.dba"}).exitCode, 2);
+    const std::string file = writeProgram("ok.dba", "print 1\n");
+    EXPECT_EQ(runTavro({"run", file, "--frames"}).exitCode, 2);
+    EXPECT_EQ(runTavro({"run", file, "--bogus"}).exitCode, 2);
+    EXPECT_EQ(runTavro({"run"}).exitCode, 2);
+}
+
+TEST(RunCommand, PluginFatalErrorsNameTheProgramLineWithLines) {
+    const std::string file = writeProgram("fatal.dba", "print \"start\"\nv = 0\n\nTAVRO SET VECTOR3 v, 1, 2, 3\nprint \"never\"\n");
+    const Outcome with = runTavro({"run", file, "--lines", "--headless"});
+    EXPECT_EQ(with.exitCode, 2);
+    EXPECT_EQ(with.out, "start\n");
+    EXPECT_NE(with.err.find("Invalid resource pointer (0) sent to TAVRO SET VECTOR3."), std::string::npos) << with.err;
+    EXPECT_NE(with.err.find("Error occurred at line 4 of " + file + "."), std::string::npos) << with.err;
+
+    const Outcome without = runTavro({"run", file, "--headless"});
+    EXPECT_EQ(without.exitCode, 2);
+    EXPECT_NE(without.err.find("Invalid resource pointer (0)"), std::string::npos) << without.err;
+    EXPECT_EQ(without.err.find("Error occurred at line"), std::string::npos) << without.err;
+}
+
+TEST(RunCommand, TheFatalProgramOfTheTestSuiteFails) {
+    const Outcome o = runTavro({"run", TAVRO_SOURCE_DIR "/tests/hostrt_basic/programs/invalid_handle.dba", "--lines",
+                                "--headless"});
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_NE(o.err.find("Invalid resource pointer (1) sent to TAVRO GET VECTOR3 X[."), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Error occurred at line 7 of"), std::string::npos) << o.err;
+}
+
+TEST(RunCommand, FramesEndsAWindowProgramAndScreenshotSavesTheBackBuffer) {
+    const std::string file = writeProgram("frames.dba",
+                                          "TAVRO INIT 160, 120, 0, \"frames\"\n"
+                                          "do\n  TAVRO SYNC\n  inc n\n  print n\n  if TAVRO QUIT() = 1 then exit\nloop\n");
+    const std::string shot = writeProgram("shot.png", "");
+    const Outcome o = runTavro({"run", file, "--frames", "4", "--screenshot", shot, "--headless"});
+    if (o.err.find("display") != std::string::npos && o.exitCode != 0) GTEST_SKIP() << "no display: " << o.err;
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    // The fourth sync ends the program: the print after it does not run.
+    EXPECT_EQ(o.out, "1\n2\n3\n");
+    FILE* f = std::fopen(shot.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char magic[4] = {};
+    EXPECT_EQ(std::fread(magic, 1, 4, f), 4u);
+    std::fclose(f);
+    EXPECT_EQ(magic[1], 'P');
+    EXPECT_EQ(magic[2], 'N');
+    EXPECT_EQ(magic[3], 'G');
+}
+
+}  // namespace
+}  // namespace tavro::hostrt::basic::testing
