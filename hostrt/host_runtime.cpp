@@ -178,7 +178,7 @@ void HostRuntime::loadCommandTable() {
 const Command* HostRuntime::find(std::string_view name, std::size_t argumentCount) const {
     std::string wanted = upper(name);
     for (const Command& c : commands_) {
-        if (c.parameters.size() == argumentCount && c.name == wanted) return &c;
+        if (c.parameters.size() == argumentCount && upper(c.name) == wanted) return &c;
     }
     return nullptr;
 }
@@ -187,7 +187,7 @@ std::vector<const Command*> HostRuntime::overloads(std::string_view name) const 
     std::string wanted = upper(name);
     std::vector<const Command*> out;
     for (const Command& c : commands_) {
-        if (c.name == wanted) out.push_back(&c);
+        if (upper(c.name) == wanted) out.push_back(&c);
     }
     return out;
 }

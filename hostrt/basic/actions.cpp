@@ -100,7 +100,11 @@ void Assert::run(Machine& m) {
 }
 
 void FunctionCall::invoke(Machine& m) {
-    if (m.depth >= maxCallDepth) throw RuntimeError{line, "too many nested function calls in " + function.spelling};
+    const char marker = 0;
+    const auto used = m.stackBase - reinterpret_cast<std::uintptr_t>(&marker);
+    if (m.depth >= maxCallDepth || (m.stackBase && used > m.stackBudget)) {
+        throw RuntimeError{line, "too many nested function calls in " + function.spelling};
+    }
     const std::size_t base = m.stack.size();
     m.stack.resize(base + function.frameSize);
     for (std::size_t i = 0; i < args.size(); ++i) {

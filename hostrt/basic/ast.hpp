@@ -36,7 +36,10 @@ struct AstExpr {
     std::vector<std::unique_ptr<AstExpr>> args;
     bool parentheses = false;  // Call/Command written with (...)
     std::vector<const Command*> overloads;  // Command
+    int depth = 1;  // of the tree below and including this node
 };
+
+constexpr int maxExpressionDepth = 1000;
 using ExprPtr = std::unique_ptr<AstExpr>;
 
 // A deep copy, placed at `at`.

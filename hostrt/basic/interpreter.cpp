@@ -25,6 +25,9 @@ Interpreter::~Interpreter() = default;
 
 int Interpreter::run(const RunOptions& options) {
     Machine machine(runtime_, fileName_);
+    const char stackMarker = 0;
+    machine.stackBase = reinterpret_cast<std::uintptr_t>(&stackMarker);
+    machine.stackBudget = programStackBudget();
     machine.limits.frames = options.frames;
     machine.globals.resize(program_->globalCount);
     machine.stack.resize(program_->mainFrameSize);

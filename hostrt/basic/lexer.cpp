@@ -141,6 +141,16 @@ class Lexer {
             if (source_[pos_] == '-' || source_[pos_] == '+') advance();
             while (pos_ < source_.size() && isDigit(source_[pos_])) advance();
         }
+        if (!real && pos_ < source_.size() && isWordStart(source_[pos_])) {
+            // Digits run into letters: a word of a command name such as 3DLINES. The
+            // parser refuses it anywhere else.
+            while (pos_ < source_.size() && isWordChar(source_[pos_])) advance();
+            t.kind = TokenKind::Word;
+            t.raw = std::string(source_.substr(begin, pos_ - begin));
+            t.text = lower(t.raw);
+            tokens_.push_back(std::move(t));
+            return;
+        }
         t.raw = std::string(source_.substr(begin, pos_ - begin));
         if (pos_ < source_.size() && isWordStart(source_[pos_])) fail(line_, column_, "malformed number");
         if (real) {

@@ -1,5 +1,7 @@
 #include "machine.hpp"
 
+#include <sys/resource.h>
+
 #include "diagnostics.hpp"
 
 namespace tavro::hostrt::basic {
@@ -46,6 +48,13 @@ void Machine::run(const Code& code) {
                 break;
         }
     }
+}
+
+std::size_t programStackBudget() {
+    rlimit limit{};
+    std::size_t size = 8u << 20;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) size = limit.rlim_cur;
+    return size / 2;
 }
 
 void Machine::countSync() {

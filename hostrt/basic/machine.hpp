@@ -44,6 +44,10 @@ class Machine {
     RunLimits limits;
     long syncs = 0;
     const Command* lineCommand = nullptr;  // REGISTER VORRIN LINE NUMBER, with --lines
+    // Deep recursion of the program's functions is stopped before the process stack runs
+    // out: the stack address where the program started and the bytes it may use below it.
+    std::uintptr_t stackBase = 0;
+    std::size_t stackBudget = 0;
     std::mt19937 random{12345};
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
@@ -77,5 +81,8 @@ class IntegerForStep final : public Action {
 
 // Deepest nesting of function calls before the program is stopped.
 constexpr int maxCallDepth = 20000;
+
+// Half of the process stack (4 MB when it has no limit): the rest stays for the plug-in.
+std::size_t programStackBudget();
 
 }  // namespace tavro::hostrt::basic

@@ -1,5 +1,8 @@
 // Expressions, by precedence from the loosest: or/xor, and, not, comparisons, bitwise
 // operators, + -, * / mod, ^, unary minus.
+#include <algorithm>
+#include <cctype>
+
 #include "parser.hpp"
 #include "parser_impl.hpp"
 
@@ -7,6 +10,8 @@ namespace tavro::hostrt::basic {
 
 ExprPtr Parser::binary(const Token& op, ExprPtr left, ExprPtr right) {
     auto e = std::make_unique<AstExpr>();
+    e->depth = 1 + std::max(left->depth, right->depth);
+    if (e->depth > maxExpressionDepth) fail(op, "expression nested too deeply");
     e->kind = ExprKind::Binary;
     e->at = positionOf(op);
     e->name = op.text;
@@ -15,7 +20,12 @@ ExprPtr Parser::binary(const Token& op, ExprPtr left, ExprPtr right) {
     return e;
 }
 
-ExprPtr Parser::parseExpression() { return parseOr(); }
+ExprPtr Parser::parseExpression() {
+    if (++nesting_ > maxExpressionDepth) fail(peek(), "expression nested too deeply");
+    ExprPtr e = parseOr();
+    --nesting_;
+    return e;
+}
 
 ExprPtr Parser::parseOr() {
     ExprPtr left = parseAnd();
@@ -42,7 +52,10 @@ ExprPtr Parser::parseNot() {
         e->kind = ExprKind::Unary;
         e->at = positionOf(op);
         e->name = "not";
+        if (++nesting_ > maxExpressionDepth) fail(op, "expression nested too deeply");
         e->args.push_back(parseNot());
+        --nesting_;
+        e->depth = 1 + e->args.back()->depth;
         return e;
     }
     return parseComparison();
@@ -86,13 +99,16 @@ ExprPtr Parser::parseTerm() {
 
 ExprPtr Parser::parseUnary() {
     if (isSymbol("-") || isSymbol("..") || isSymbol("+")) {
+        if (++nesting_ > maxExpressionDepth) fail(peek(), "expression nested too deeply");
         const Token& op = next();
         ExprPtr operand = parseUnary();
+        --nesting_;
         if (op.text == "+") return operand;
         auto e = std::make_unique<AstExpr>();
         e->kind = ExprKind::Unary;
         e->at = positionOf(op);
         e->name = op.text;
+        e->depth = 1 + operand->depth;
         e->args.push_back(std::move(operand));
         return e;
     }
@@ -158,6 +174,7 @@ ExprPtr Parser::parseWord() {
         return e;
     }
     if (isReservedWord(t.text)) unexpected("a value");
+    if (std::isdigit(static_cast<unsigned char>(t.text[0]))) fail(t, "malformed number '" + t.raw + "'");
     if (auto constant = constants_.find(t.text); constant != constants_.end() && !isSymbol("(", 1)) {
         next();
         return cloneExpression(*constant->second, e->at);
@@ -185,8 +202,10 @@ void Parser::parseArguments(AstExpr& call) {
     if (acceptSymbol(")")) return;
     do {
         call.args.push_back(parseExpression());
+        call.depth = std::max(call.depth, 1 + call.args.back()->depth);
     } while (acceptSymbol(","));
     expectSymbol(")");
+    if (call.depth > maxExpressionDepth) fail(peek(), "expression nested too deeply");
 }
 
 ExprPtr Parser::parseCommandValue(const CommandName& command, std::size_t wordCount) {

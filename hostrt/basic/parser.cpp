@@ -1,6 +1,7 @@
 // Statements and program structure.
 #include "parser.hpp"
 
+#include <cctype>
 #include <set>
 
 #include "parser_impl.hpp"
@@ -80,6 +81,9 @@ void Parser::expectSymbol(const char* symbol) {
 
 const Token& Parser::expectName(const char* what) {
     const Token& t = peek();
+    if (t.kind == TokenKind::Word && std::isdigit(static_cast<unsigned char>(t.text[0]))) {
+        fail(t, "malformed number '" + t.raw + "'");
+    }
     if (t.kind != TokenKind::Word || isReservedWord(t.text)) unexpected(what);
     return next();
 }

@@ -96,6 +96,9 @@ class Parser {
     std::size_t pos_ = 0;
     std::map<std::string, ExprPtr> constants_;  // #constant: replaced where the name appears
     int singleLineIf_ = 0;
+    // Nesting of expressions being parsed and depth of the trees built: both bounded, so
+    // that a pathological program gets an error instead of exhausting the stack.
+    int nesting_ = 0;
     bool inFunction_ = false;
 };
 

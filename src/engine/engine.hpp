@@ -17,6 +17,12 @@ class RenderWindow;
 class Camera;
 class VertexShader;
 class PixelShader;
+class BlendState;
+class DepthStencilState;
+class SamplerState;
+class RenderState;
+class ShaderTechnique;
+class Image;
 class VertexLayout;
 
 struct Engine {
@@ -33,6 +39,17 @@ struct Engine {
     // Shaders compiled from the embedded sources at start.
     std::shared_ptr<VertexShader> defaultVertexShader, depthOnlyVertexShader, spriteVertexShader;
     std::shared_ptr<PixelShader> defaultPixelShader, depthOnlyPixelShader, spritePixelShader;
+    // Default states of the pipeline.
+    std::shared_ptr<DepthStencilState> defaultDepthStencilState, overlayDepthStencilState;
+    std::shared_ptr<BlendState> defaultBlendState;
+    std::shared_ptr<RenderState> wireframeRasterizerState;
+    std::shared_ptr<SamplerState> clampSamplerState;
+    std::shared_ptr<gfx::SamplerState> wrapSampler;
+    // Techniques of the engine's own drawing.
+    std::shared_ptr<VertexLayout> spriteVertexLayout;
+    std::shared_ptr<ShaderTechnique> defaultTechnique, depthOnlyTechnique, spriteTechnique;
+    // Light grey, 8 x 8: what meshes without a texture show.
+    std::shared_ptr<Image> defaultImage;
     std::uint32_t windowHandle = 0;  // the render window's key in windowTable
     std::uintptr_t hostInstance = 0;
 

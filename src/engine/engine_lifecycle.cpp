@@ -10,7 +10,9 @@
 #include "host/fatal_error.hpp"
 #include "host/host_bridge.hpp"
 #include "host/registries.hpp"
+#include "gpu/default_pipeline.hpp"
 #include "gpu/default_shaders.hpp"
+#include "image/image.hpp"
 #include "render/camera.hpp"
 #include "math/math_handles.hpp"
 #include "platform/clock.hpp"
@@ -112,8 +114,10 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     // Include handler, input object, world sectors and depth-stencil states are set up here
     // as their subsystems arrive.
 
+    createDefaultDepthStencilStates();
     createMainOutputViews(e.screenWidth, e.screenHeight);
     bindMainOutputs();
+    createDefaultStates();
 
     // Default states, constant buffers, instance layout, cameras, shaders, layouts,
     // techniques, line batch, default image, fonts, drawables and light manager follow
@@ -124,6 +128,9 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     e.overlayCamera = createOverlayCamera(e.screenWidth, e.screenHeight);
     e.lightCamera = createLightCamera();
     compileDefaultShaders();
+    createEngineTechniques();
+    const float lightGrey[4] = {0.9f, 0.9f, 0.9f, 1.0f};
+    e.defaultImage = Image::createFilled(8, 8, 87, false, lightGrey, ImageAccess::GpuReadOnly);
 
     // The host program's folders are searched once the engine itself is set up.
     addHostFolderPaths(host::hostFolder());
@@ -148,6 +155,8 @@ void shutdownEngine() {
     e.lightCamera.reset();
     e.mainCamera.reset();
     e.overlayCamera.reset();
+    e.defaultImage.reset();
+    releaseDefaultPipeline();
     releaseDefaultShaders();
 
     e.depthStencilView.reset();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/engine.hpp"
 #include "engine/file_paths.hpp"
 #include "gpu/shader_include_handler.hpp"
 #include "host/fatal_error.hpp"
@@ -19,6 +20,11 @@ const ShaderKindInfo& shaderKindInfo(gfx::ShaderStage stage) {
         {gfx::ShaderStage::Compute, "OnTheFlyComputeShader", "Error compiling compute shader"},
     };
     return kinds[gfx::stageIndex(stage)];
+}
+
+std::shared_ptr<gfx::Shader> createGpuShader(gfx::ShaderStage stage, const std::shared_ptr<const gfx::ShaderBytecode>& code) {
+    Engine& e = engine();
+    return e.device && code ? e.device->createShader(stage, code) : nullptr;
 }
 
 gfx::CompileResult compileGenericShader(const std::string& name, ShaderSourceKind kind, std::string_view source,

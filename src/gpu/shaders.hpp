@@ -9,6 +9,7 @@
 #include "host/handles.hpp"
 #include "platform/gfx/hlsl_compiler.hpp"
 #include "platform/gfx/shader_bytecode.hpp"
+#include "platform/gfx/shader_objects.hpp"
 
 namespace tavro {
 
@@ -19,16 +20,22 @@ struct ShaderKindInfo {
     const char* errorCaption;   // caption of a compile failure
 };
 
+// The GPU shader object of a compiled stage; null before the device exists.
+std::shared_ptr<gfx::Shader> createGpuShader(gfx::ShaderStage stage, const std::shared_ptr<const gfx::ShaderBytecode>& code);
+
 template <gfx::ShaderStage Stage>
 class Shader : public host::HandleOwner {
   public:
     static constexpr gfx::ShaderStage stage = Stage;
-    explicit Shader(std::shared_ptr<const gfx::ShaderBytecode> bytecode) : bytecode_(std::move(bytecode)) {}
+    explicit Shader(std::shared_ptr<const gfx::ShaderBytecode> bytecode)
+        : bytecode_(std::move(bytecode)), gpuShader_(createGpuShader(Stage, bytecode_)) {}
     // Kept for the shader's whole life: input layouts are made against it.
     const std::shared_ptr<const gfx::ShaderBytecode>& bytecode() const { return bytecode_; }
+    const std::shared_ptr<gfx::Shader>& gpuShader() const { return gpuShader_; }
 
   private:
     std::shared_ptr<const gfx::ShaderBytecode> bytecode_;
+    std::shared_ptr<gfx::Shader> gpuShader_;
 };
 
 class VertexShader : public Shader<gfx::ShaderStage::Vertex> { using Shader::Shader; };

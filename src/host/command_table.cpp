@@ -18,8 +18,8 @@ const BuiltTable& builtTable() {
     static const BuiltTable table = [] {
         BuiltTable t;
         for (auto list : {coreCommands(), engineCommands(), windowCommands(), parameterCommands(),
-                          vertexLayoutCommands(), mathCommands(), cameraCommands(), shaderCommands(),
-                          stateCommands()}) {
+                          vertexLayoutCommands(), mathCommands(), imageCommands(), cameraCommands(), shaderCommands(),
+                          constantBufferCommands(), stateCommands(), techniqueCommands()}) {
             t.entries.insert(t.entries.end(), list.begin(), list.end());
         }
         t.texts.reserve(t.entries.size());

@@ -4,23 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "image/block_kind.hpp"
+
 namespace tavro::image {
 namespace {
-
-enum class BlockKind { None, BC1, BC2, BC3, BC4U, BC4S, BC5U, BC5S };
-
-BlockKind blockKind(std::uint32_t format) {
-    switch (format) {
-    case 70: case 71: case 72: return BlockKind::BC1;
-    case 73: case 74: case 75: return BlockKind::BC2;
-    case 76: case 77: case 78: return BlockKind::BC3;
-    case 79: case 80: return BlockKind::BC4U;
-    case 81: return BlockKind::BC4S;
-    case 82: case 83: return BlockKind::BC5U;
-    case 84: return BlockKind::BC5S;
-    default: return BlockKind::None;
-    }
-}
 
 using Texels = float[16][4];
 
@@ -189,7 +176,7 @@ bool encodeBlocks(std::uint32_t format, const float* rgba, std::uint32_t width, 
                   std::span<std::uint8_t> dst) {
     BlockKind kind = blockKind(format);
     if (kind == BlockKind::None || width == 0 || height == 0) return false;
-    std::size_t bytes = kind == BlockKind::BC1 || kind == BlockKind::BC4U || kind == BlockKind::BC4S ? 8 : 16;
+    std::size_t bytes = blockBytes(kind);
     std::uint32_t blocksWide = (width + 3) / 4, blocksHigh = (height + 3) / 4;
     if (dst.size() < std::size_t{blocksWide} * blocksHigh * bytes) return false;
     Texels texels;

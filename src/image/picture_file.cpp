@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "image/block_decoding.hpp"
 #include "image/image_format.hpp"
 #include "image/pixel_conversion.hpp"
+#include "image/rle_bitmap.hpp"
 
 namespace tavro::image {
 namespace {
@@ -96,6 +98,57 @@ std::string checkPngChunks(std::span<const std::uint8_t> data) {
     return "PNG file ends before its IEND chunk";
 }
 
+// stb_image's Radiance reader never ends on a run of length 0, which is what a file cut
+// short reads as: walk the scanlines first and refuse data that would not decode.
+std::string checkRadianceData(std::span<const std::uint8_t> data) {
+    std::size_t at = 0;
+    auto readLine = [&](std::string& line) {
+        line.clear();
+        while (at < data.size() && data[at] != '\n') line.push_back(static_cast<char>(data[at++]));
+        if (at >= data.size()) return false;
+        ++at;
+        return true;
+    };
+    std::string line;
+    do {
+        if (!readLine(line)) return "Radiance header ends early";
+    } while (!line.empty());
+    int height = 0, width = 0;
+    if (!readLine(line) || std::sscanf(line.c_str(), "-Y %d +X %d", &height, &width) != 2 || width <= 0 ||
+        height <= 0) {
+        return {};  // stb reports what is wrong with it
+    }
+    const char* truncated = "Radiance pixel data is truncated";
+    auto flatFits = [&](std::size_t from) {
+        return std::uint64_t{static_cast<std::uint32_t>(width)} * static_cast<std::uint32_t>(height) * 4 <= data.size() - from;
+    };
+    if (width < 8 || width >= 32768) return flatFits(at) ? std::string() : truncated;
+    for (int row = 0; row < height; ++row) {
+        if (at + 4 > data.size()) return truncated;
+        if (data[at] != 2 || data[at + 1] != 2 || (data[at + 2] & 0x80)) return flatFits(at) ? std::string() : truncated;
+        if ((data[at + 2] << 8 | data[at + 3]) != width) return {};
+        at += 4;
+        for (int channel = 0; channel < 4; ++channel) {
+            for (int x = 0; x < width;) {
+                if (at >= data.size()) return truncated;
+                int count = data[at++];
+                if (count > 128) {
+                    count -= 128;
+                    if (at >= data.size()) return truncated;
+                    ++at;
+                } else {
+                    if (count == 0) return "Radiance pixel data has an empty run";
+                    if (at + static_cast<std::size_t>(count) > data.size()) return truncated;
+                    at += static_cast<std::size_t>(count);
+                }
+                if (count > width - x) return {};
+                x += count;
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 ImageResult readPicture(std::span<const std::uint8_t> data) {
@@ -105,6 +158,7 @@ ImageResult readPicture(std::span<const std::uint8_t> data) {
     auto length = static_cast<int>(data.size());
     ImageResult result;
     if (stbi_is_hdr_from_memory(data.data(), length)) {
+        if (std::string damage = checkRadianceData(data); !damage.empty()) return ImageResult::failure(damage);
         std::unique_ptr<float, StbFree> pixels(stbi_loadf_from_memory(data.data(), length, &w, &h, &channels, 4));
         if (!pixels) return ImageResult::failure(std::string("picture could not be decoded: ") + stbi_failure_reason());
         if (w <= 0 || h <= 0) return ImageResult::failure("picture has no pixels");
@@ -113,6 +167,7 @@ ImageResult readPicture(std::span<const std::uint8_t> data) {
         return result;
     }
     std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(data.data(), length, &w, &h, &channels, 4));
+    if (!pixels && isRleBitmap(data)) return readRleBitmap(data);
     if (!pixels) return ImageResult::failure(std::string("picture could not be decoded: ") + stbi_failure_reason());
     if (w <= 0 || h <= 0) return ImageResult::failure("picture has no pixels");
     result.image = ImageData::allocate(dxgi::R8G8B8A8_UNorm, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));

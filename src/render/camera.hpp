@@ -40,6 +40,16 @@ class Camera : public Entity3D {
     // index 8 or more sets all eight slots.
     void setBackdrop(std::uint32_t colour, std::uint32_t index);
 
+    // Colour and depth outputs. Warnings leave the camera unchanged.
+    void releaseRenderTarget(std::uint32_t slot);
+    void setRenderTarget(std::uint32_t slot, std::uint32_t arraySlice, std::shared_ptr<Image> image);
+    // what: bit 1 colour target, bit 2 depth buffer, bit 4 depth buffer without array.
+    std::shared_ptr<Image> renderToImage(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                         std::uint32_t slot, std::uint32_t arraySize, std::uint32_t what);
+    std::shared_ptr<Image> getRenderTarget(std::uint32_t slot);
+    void setDepthStencilBuffer(std::uint32_t arraySlice, std::shared_ptr<Image> image);
+    bool isMainCamera() const { return id == 0; }
+
     math::Float4x4 view;
     math::Float4x4 projection;
     std::array<std::shared_ptr<gfx::RenderTargetView>, maxCameraTargets> renderTargetViews;

@@ -75,6 +75,29 @@ TEST(ConstantBufferPacking, MembersSitWhereHlslPutsThem) {
     for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(got[i], expected[i]) << "component " << i;
 }
 
+// A float3 fits in the register a float started; float2s share one register.
+const char* tightPS = R"(
+cbuffer Tight : register(b0)
+{
+    float f;    // 0
+    float3 v;   // 4
+    float2 w;   // 16
+    float2 x;   // 24
+};
+float4 PS(float4 position : SV_POSITION) : SV_TARGET
+{
+    if ((uint)position.x == 0) return float4(f, v);
+    return float4(w, x);
+}
+)";
+
+TEST(ConstantBufferPacking, VectorsFillRegistersAsHlslPacksThem) {
+    auto constants = makeBuffer(gfx::bind::ConstantBuffer, std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8});
+    std::vector<float> got = readFloats(*drawToFloatTarget(tightPS, 2, constants));
+    ASSERT_EQ(got.size(), 8u);
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(got[i], float(i + 1)) << "component " << i;
+}
+
 const char* structuredCS = R"(
 struct Mixed { float a; float3 b; };
 struct Wide { float3 p; float q; float2 r; };

@@ -152,6 +152,16 @@ const std::vector<Command>& testCommands() {
 
 long liveTestStrings() { return liveStrings; }
 
+std::string escaped(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out + "\"";
+}
+
 Outcome runSource(const std::string& source, const RunOptions& options) {
     Outcome o;
     ::testing::internal::CaptureStdout();

@@ -33,6 +33,9 @@ Outcome runTavro(const std::vector<std::string>& arguments);
 // Writes `source` to a new file in a temporary folder and returns its path.
 std::string writeProgram(const std::string& name, const std::string& source);
 
+// The text on one line, with its line ends written as \n (names of test cases).
+std::string escaped(const std::string& text);
+
 // Number of strings the test command TEST TEXT has handed out and not seen released.
 long liveTestStrings();
 

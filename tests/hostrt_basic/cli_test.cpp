@@ -1,6 +1,11 @@
 // `tavro run` as users start it: file names in messages, exit codes, options, and the
 // plug-in's fatal errors naming the program's line.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "basic/diagnostics.hpp"
 #include "basic_test_support.hpp"
@@ -53,12 +58,43 @@ TEST(RunCommand, PluginFatalErrorsNameTheProgramLineWithLines) {
     EXPECT_EQ(without.err.find("Error occurred at line"), std::string::npos) << without.err;
 }
 
+TEST(RunCommand, WithLinesAFatalErrorInsideAFunctionNamesTheFunctionsLine) {
+    const std::string file = writeProgram("fatal_function.dba",
+                                          "function setIt(v)\n"
+                                          "  TAVRO SET VECTOR3 v, 1, 2, 3\n"
+                                          "endfunction\n"
+                                          "good = TAVRO CREATE VECTOR3()\n"
+                                          "setIt(good)\n"
+                                          "setIt(7)\n");
+    const Outcome o = runTavro({"run", file, "--lines", "--headless"});
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_NE(o.err.find("Invalid resource pointer (7) sent to TAVRO SET VECTOR3."), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Error occurred at line 2 of " + file + "."), std::string::npos) << o.err;
+}
+
 TEST(RunCommand, TheFatalProgramOfTheTestSuiteFails) {
     const Outcome o = runTavro({"run", TAVRO_SOURCE_DIR "/tests/hostrt_basic/programs/invalid_handle.dba", "--lines",
                                 "--headless"});
     EXPECT_EQ(o.exitCode, 2);
     EXPECT_NE(o.err.find("Invalid resource pointer (1) sent to TAVRO GET VECTOR3 X[."), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("Error occurred at line 7 of"), std::string::npos) << o.err;
+}
+
+TEST(RunCommand, DeepRecursionStopsWithAnErrorOnASmallStack) {
+    // Each call level takes process stack; the program is stopped before the stack ends.
+    const std::string file = writeProgram("deep.dba",
+                                          "function f(n)\n"
+                                          "  if n = 0 then exitfunction 0\n"
+                                          "  r = 1 + (2 * (f(n - 1) + 0))\n"
+                                          "endfunction r\n"
+                                          "print f(19000)\n");
+    const std::string err = writeProgram("deep.err", "");
+    const int status = std::system(("ulimit -s 1024; '" TAVRO_EXE_PATH "' run '" + file + "' --headless 2>'" + err + "' >/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), exitRuntimeError);
+    std::ifstream in(err);
+    std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(message, file + ":3: too many nested function calls in f\n");
 }
 
 TEST(RunCommand, FramesEndsAWindowProgramAndScreenshotSavesTheBackBuffer) {

@@ -2,6 +2,8 @@
 // exit code 2, and nothing of the program runs (no output before the fault).
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "basic/diagnostics.hpp"
 #include "basic_test_support.hpp"
 
@@ -12,6 +14,8 @@ struct LoadCase {
     const char* source;
     const char* message;
 };
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << escaped(c.source); }
 
 class LoadErrors : public ::testing::TestWithParam<LoadCase> {};
 
@@ -43,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"if 1 then\nfunction f()\nendfunction\nendif", "3:1: a function cannot be defined inside a block"},
         LoadCase{"x = 1 y = 2", "2:7: expected end of statement, found 'y'"},
         LoadCase{"#include \"x.dba\"", "2:1: unknown directive #include"},
+        LoadCase{"x = 3d", "2:5: malformed number '3d'"},
+        LoadCase{"x = 1.5e", "2:8: malformed number"},
+        LoadCase{"2x = 1", "2:1: malformed number '2x'"},
         LoadCase{"#constant A 1\n#constant a 2", "3:11: constant a is defined twice"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,6 +85,22 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"x = TEST SUM(5)", "2:14: expected an array for a host array value written as name()"},
         LoadCase{"dim s$(1)\nx = TEST SUM(s$())", "3:14: a string array cannot be passed to a command"}));
 
+TEST(Nesting, DeepExpressionsAreRefusedInsteadOfExhaustingTheStack) {
+    const std::string open(5000, '(');
+    const std::string close(5000, ')');
+    EXPECT_NE(loadSource("x = " + open + "1" + close).find("expression nested too deeply"), std::string::npos);
+    std::string sum = "x = 1";
+    for (int i = 0; i < 5000; ++i) sum += " + 1";
+    EXPECT_NE(loadSource(sum).find("expression nested too deeply"), std::string::npos);
+    std::string nots = "x = ";
+    for (int i = 0; i < 5000; ++i) nots += "not ";
+    EXPECT_NE(loadSource(nots + "1").find("expression nested too deeply"), std::string::npos);
+    // Within the bounds, a long sum still works.
+    std::string fine = "x = 0";
+    for (int i = 0; i < 500; ++i) fine += " + 1";
+    EXPECT_EQ(loadSource(fine), "");
+}
+
 TEST(CommandNames, TheLongestMatchingNameWins) {
     // TAVRO GET MATRIX INVERSE and TAVRO GET MATRIX INVERSE WITHOUT DETERMINANT both exist.
     const Outcome o = runSource(
@@ -86,6 +109,10 @@ TEST(CommandNames, TheLongestMatchingNameWins) {
         "print TAVRO IS MATRIX IDENTITY(r)");
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.out, "1\n");
+}
+
+TEST(CommandNames, AWordMayBeginWithADigit) {
+    EXPECT_EQ(loadSource("c = 70000\nTAVRO SET CAMERA ENABLE 3DLINES c, 1"), "");
 }
 
 TEST(CommandNames, KeywordsInsideACommandNameBelongToTheCommand) {

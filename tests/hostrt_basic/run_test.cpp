@@ -2,6 +2,8 @@
 // commands (string results, host arrays, each value type).
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "basic/diagnostics.hpp"
 #include "basic_test_support.hpp"
 
@@ -12,6 +14,8 @@ struct PrintCase {
     const char* source;
     const char* output;
 };
+
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << escaped(c.source); }
 
 class PrintedResults : public ::testing::TestWithParam<PrintCase> {};
 
@@ -75,6 +79,8 @@ struct FaultCase {
     int exitCode;
     const char* message;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << escaped(c.source); }
 
 class RuntimeFaults : public ::testing::TestWithParam<FaultCase> {};
 

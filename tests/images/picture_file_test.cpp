@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "image/image_format.hpp"
 #include "image/picture_file.hpp"
@@ -16,9 +18,13 @@ using testing::assimpModels;
 using testing::packageFile;
 using testing::pngSuite;
 
+const std::string tigers = "/usr/src/castle-game-engine-7.0/vampyre_imaginglib/src/Demos/Data/Tigers";
+const std::string snake = "/usr/share/doc/libsixel-examples/examples/images/snake";
+
 struct PictureCase {
     std::string path;
     std::uint32_t width, height;
+    std::uint32_t format = dxgi::R8G8B8A8_UNorm;
 };
 
 TEST(PictureReadTest, ReadsPicturesWrittenByOtherTools) {
@@ -42,16 +48,26 @@ TEST(PictureReadTest, ReadsPicturesWrittenByOtherTools) {
         {allegroData + "mysha.tga", 320, 200},
         {allegroData + "obp.jpg", 532, 416},
         {allegroData + "fakeamp.bmp", 300, 200},
+        // One picture in many kinds: GIF, palette TGA with RLE, PSD, 1-bit BMP, Radiance HDR.
+        {tigers + ".gif", 641, 472},
+        {tigers + ".png", 641, 472},
+        {tigers + ".jpg", 641, 472},
+        {tigers + ".tga", 641, 472},
+        {tigers + ".psd", 321, 236},
+        {tigers + ".bmp", 513, 378},
+        {tigers + ".hdr", 400, 294, dxgi::R32G32B32A32_Float},
+        {snake + ".gif", 600, 450},
+        {snake + "-progressive.jpg", 600, 450},
     };
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.path);
         ImageResult result = readPicture(packageFile(c.path));
         ASSERT_TRUE(result.ok()) << result.error;
-        EXPECT_EQ(result.image.format, dxgi::R8G8B8A8_UNorm);
+        EXPECT_EQ(result.image.format, c.format);
         EXPECT_EQ(result.image.mipLevels, 1u);
         EXPECT_EQ(result.image.width, c.width);
         EXPECT_EQ(result.image.height, c.height);
-        EXPECT_EQ(result.image.bytes.size(), std::size_t{result.image.width} * result.image.height * 4);
+        EXPECT_EQ(result.image.bytes.size(), result.image.totalSize());
     }
 }
 
@@ -79,6 +95,103 @@ TEST(PictureReadTest, KnownPixels) {
     }
 }
 
+TEST(PictureReadTest, LosslessKindsOfOnePictureDecodeAlike) {
+    ImageResult png = readPicture(packageFile(snake + ".png"));
+    ASSERT_TRUE(png.ok()) << png.error;
+    for (const char* kind : {".bmp", ".tga", ".ppm"}) {
+        ImageResult other = readPicture(packageFile(snake + kind));
+        ASSERT_TRUE(other.ok()) << kind << ": " << other.error;
+        EXPECT_TRUE(other.image.bytes == png.image.bytes) << kind;
+    }
+}
+
+TEST(PictureReadTest, RunLengthBitmaps) {
+    // alexlogo.bmp is RLE8; the PNG beside it has the same pixels.
+    ImageResult bmp = readPicture(packageFile(allegroData + "alexlogo.bmp"));
+    ImageResult png = readPicture(packageFile(allegroData + "alexlogo.png"));
+    ASSERT_TRUE(bmp.ok()) << bmp.error;
+    ASSERT_TRUE(png.ok()) << png.error;
+    ASSERT_EQ(bmp.image.width, 128u);
+    ASSERT_EQ(bmp.image.height, 128u);
+    ASSERT_EQ(png.image.bytes.size(), bmp.image.bytes.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < bmp.image.bytes.size(); i += 4) {
+        differing += std::memcmp(&bmp.image.bytes[i], &png.image.bytes[i], 3) != 0;
+    }
+    EXPECT_EQ(differing, 0u);
+
+    // A 3 x 2 RLE4 file: bottom row a run of alternating 1, 2, 1; end of line; top row a
+    // literal run 2, 0, 1 (padded); end of bitmap.
+    std::vector<std::uint8_t> file(14 + 40 + 16 * 4, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&file[at], &v, 4); };
+    put32(10, static_cast<std::uint32_t>(file.size()));
+    put32(14, 40);
+    put32(18, 3);
+    put32(22, 2);
+    file[26] = 1;
+    file[28] = 4;
+    put32(30, 2);  // RLE4
+    put32(46, 3);  // three colours: black, red, green (stored B, G, R, 0)
+    const std::uint8_t colours[3][4] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}};
+    std::memcpy(&file[54], colours, sizeof colours);
+    file.resize(54 + 3 * 4);
+    put32(10, static_cast<std::uint32_t>(file.size()));
+    for (std::uint8_t b : {3, 0x12, 0, 0, 0, 3, 0x20, 0x10, 0, 1}) file.push_back(b);
+    ImageResult rle4 = readPicture(file);
+    ASSERT_TRUE(rle4.ok()) << rle4.error;
+    EXPECT_EQ(rle4.image.bytes, (std::vector<std::uint8_t>{0, 255, 0, 255, 0, 0, 0, 255, 255, 0, 0, 255,  // top
+                                                           255, 0, 0, 255, 0, 255, 0, 255, 255, 0, 0, 255}));
+    // Cut before its end-of-bitmap mark, or with a palette past the end: errors.
+    std::vector<std::uint8_t> cut(file.begin(), file.end() - 2);
+    EXPECT_FALSE(readPicture(cut).ok());
+    std::vector<std::uint8_t> badPalette(file.begin(), file.begin() + 80);
+    badPalette.at(46) = 0;  // 0 colours means 16: the palette runs past the 80 bytes
+    EXPECT_FALSE(readPicture(badPalette).ok());
+}
+
+TEST(PictureReadTest, DamagedRunLengthBitmapsNeverReadPastTheData) {
+    std::vector<std::uint8_t> original = packageFile(allegroData + "alexlogo.bmp");
+    std::mt19937 random(99);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint8_t> file = original;
+        for (int i = 0; i < 6; ++i) {
+            // Header and palette bytes half of the time, run codes the other half.
+            std::size_t at = random() % 2 ? random() % 1078 : random() % file.size();
+            file[at] = static_cast<std::uint8_t>(random());
+        }
+        file[0] = 'B';
+        file[1] = 'M';
+        if (random() % 4 == 0) file.resize(54 + random() % (file.size() - 54));
+        ImageResult result = readPicture(file);
+        if (result.ok()) {
+            ASSERT_EQ(result.image.bytes.size(), result.image.totalSize());
+        } else {
+            ASSERT_FALSE(result.error.empty());
+        }
+    }
+}
+
+TEST(PictureReadTest, TruncatedFilesOfEveryKindStaySafe) {
+    // Decoders may show what a cut file still holds; they must not read past it.
+    for (const char* kind : {".gif", ".jpg", ".tga", ".psd", ".hdr", ".bmp"}) {
+        SCOPED_TRACE(kind);
+        std::vector<std::uint8_t> file = packageFile(tigers + kind);
+        ASSERT_GT(file.size(), 200u);
+        for (std::size_t step = 0; step < 200; ++step) {
+            std::size_t length = file.size() * step / 200;
+            std::vector<std::uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+            ImageResult result = readPicture(cut);
+            if (result.ok()) {
+                ASSERT_EQ(result.image.bytes.size(), result.image.totalSize());
+            } else {
+                ASSERT_FALSE(result.error.empty());
+            }
+        }
+    }
+}
+
 TEST(PictureReadTest, CorruptedFilesGiveErrors) {
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(pngSuite + "corrupted")) {
@@ -92,7 +205,7 @@ TEST(PictureReadTest, CorruptedFilesGiveErrors) {
     const std::vector<std::uint8_t> empty;
     EXPECT_FALSE(readPicture(empty).ok());
     std::vector<std::uint8_t> png = packageFile(pngSuite + "basic/basn6a08.png");
-    for (std::size_t length : {8u, 16u, 33u, 60u}) {
+    for (std::size_t length = 0; length < png.size(); ++length) {
         EXPECT_FALSE(readPicture(std::span(png.data(), length)).ok()) << length;
     }
     std::vector<std::uint8_t> jpeg = packageFile(assimpModels + "OBJ/SpiderTex.jpg");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/engine.hpp"
 #include "gpu/pipeline_states.hpp"
 #include "host/commands/engine_commands.hpp"
 #include "host/registries.hpp"
@@ -127,7 +128,7 @@ TEST(PipelineStates, DefaultRasterizerStateComesBackAfterDeletion) {
 }
 
 TEST(PipelineStatesOnDevice, ResolveCreatesOnceAfterEachChange) {
-    tavroInit(320, 240, 0, "x");
+    if (!engine().device) tavroInit(320, 240, 0, "x");
     std::uint32_t blend = tavroCreateBlendState(1);
     BlendState& b = registries().blendStates.resolve(blend, "test");
     EXPECT_EQ(b.resolve(), nullptr) << "untouched: no blend state";

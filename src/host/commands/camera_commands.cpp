@@ -8,6 +8,7 @@
 #include "host/commands/entity_transform_commands.hpp"
 #include "host/registries.hpp"
 #include "render/camera.hpp"
+#include "image/image.hpp"
 #include "render/camera_pass.hpp"
 
 namespace tavro::host {
@@ -150,6 +151,62 @@ void tavroSetCameraBackdrop(std::uint32_t handle, std::uint32_t colour) {
 
 void tavroRenderCamera(std::uint32_t handle) { renderCamera(camera(handle, __func__)); }
 
+// ---- outputs ----
+
+namespace {
+// The handle of a camera's image, registered again so the host can use it.
+std::uint32_t imageHandle(const std::shared_ptr<Image>& image) {
+    if (!image) return 0;
+    if (!registries().images.contains(image->handle())) registries().images.add(image);
+    return image->handle();
+}
+}  // namespace
+
+void tavroSetCameraRenderTarget(std::uint32_t h, std::uint32_t image, std::uint32_t slice, std::uint32_t slot) {
+    Camera& c = camera(h, __func__);
+    if (image == 0) {
+        if (slot < maxCameraTargets) c.releaseRenderTarget(slot);
+        return;
+    }
+    c.setRenderTarget(slot, slice, registries().images.resolveShared(image, __func__));
+}
+void tavroSetCameraRenderTarget(std::uint32_t h, std::uint32_t image, std::uint32_t slice) {
+    tavroSetCameraRenderTarget(h, image, slice, 0);
+}
+void tavroSetCameraRenderTarget(std::uint32_t h, std::uint32_t image) { tavroSetCameraRenderTarget(h, image, 0, 0); }
+
+std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height,
+                                            std::uint32_t slot, std::uint32_t format) {
+    Camera& c = camera(h, __func__);
+    auto image = c.renderToImage(width, height, format, slot, 1, 1 | 2);
+    return image ? registries().images.add(image) : 0;
+}
+std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height,
+                                            std::uint32_t slot) {
+    return tavroSetNewCameraRenderTarget(h, width, height, slot, 87);
+}
+std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height) {
+    return tavroSetNewCameraRenderTarget(h, width, height, 0, 87);
+}
+
+std::uint32_t tavroGetCameraRenderTarget(std::uint32_t h, std::uint32_t slot) {
+    return imageHandle(camera(h, __func__).getRenderTarget(slot));
+}
+std::uint32_t tavroGetCameraRenderTarget(std::uint32_t h) { return tavroGetCameraRenderTarget(h, 0); }
+void tavroReleaseCameraRenderTarget(std::uint32_t h, std::uint32_t slot) {
+    Camera& c = camera(h, __func__);
+    if (slot < maxCameraTargets) c.releaseRenderTarget(slot);
+}
+void tavroReleaseCameraRenderTarget(std::uint32_t h) { tavroReleaseCameraRenderTarget(h, 0); }
+
+void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image, std::uint32_t slice) {
+    Camera& c = camera(h, __func__);
+    c.setDepthStencilBuffer(slice, image ? registries().images.resolveShared(image, __func__) : nullptr);
+}
+void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image) {
+    tavroSetCameraDepthStencilBuffer(h, image, 0);
+}
+
 using HandleOnly = std::uint32_t(std::uint32_t);
 using HandleAndResult = std::uint32_t(std::uint32_t, std::uint32_t);
 using MainViewport = std::uint32_t();
@@ -198,6 +255,28 @@ std::span<const CommandEntry> cameraCommands() {
         TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA BACKDROP", "DDD", tavroSetCameraBackdrop,
                                void(std::uint32_t, std::uint32_t, std::uint32_t)),
         TAVRO_COMMAND("TAVRO RENDER CAMERA", "D", tavroRenderCamera),
+        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA RENDER TARGET", "DDDD", tavroSetCameraRenderTarget,
+                               void(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA RENDER TARGET", "DDD", tavroSetCameraRenderTarget,
+                               void(std::uint32_t, std::uint32_t, std::uint32_t)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA RENDER TARGET", "DD", tavroSetCameraRenderTarget,
+                               void(std::uint32_t, std::uint32_t)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO SET NEW CAMERA RENDER TARGET[", "DDDDDD", tavroSetNewCameraRenderTarget,
+                               std::uint32_t(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO SET NEW CAMERA RENDER TARGET[", "DDDDD", tavroSetNewCameraRenderTarget,
+                               std::uint32_t(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO SET NEW CAMERA RENDER TARGET[", "DDDD", tavroSetNewCameraRenderTarget,
+                               std::uint32_t(std::uint32_t, std::uint32_t, std::uint32_t)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA RENDER TARGET[", "DDD", tavroGetCameraRenderTarget, HandleAndResult),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA RENDER TARGET[", "DD", tavroGetCameraRenderTarget, HandleOnly),
+        TAVRO_COMMAND_OVERLOAD("TAVRO RELEASE CAMERA RENDER TARGET", "DD", tavroReleaseCameraRenderTarget,
+                               void(std::uint32_t, std::uint32_t)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO RELEASE CAMERA RENDER TARGET", "D", tavroReleaseCameraRenderTarget,
+                               void(std::uint32_t)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA DEPTH STENCIL BUFFER", "DDD", tavroSetCameraDepthStencilBuffer,
+                               void(std::uint32_t, std::uint32_t, std::uint32_t)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA DEPTH STENCIL BUFFER", "DD", tavroSetCameraDepthStencilBuffer,
+                               void(std::uint32_t, std::uint32_t)),
         TAVRO_ENTITY_TRANSFORM_TABLE(Camera, CAMERA, Right),
         TAVRO_ENTITY_PAIR_TABLE(Camera, CAMERA, Camera, CAMERA),
         TAVRO_COMMAND("TAVRO GET CAMERA FORWARD VECTOR X[", "FD", tavroGetCameraForwardVectorX),

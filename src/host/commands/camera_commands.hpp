@@ -48,5 +48,19 @@ void tavroSetCameraEnable3DLines(std::uint32_t h, std::int32_t on);
 void tavroSetCameraBackdrop(std::uint32_t handle, std::uint32_t colour, std::uint32_t index);
 void tavroSetCameraBackdrop(std::uint32_t handle, std::uint32_t colour);
 void tavroRenderCamera(std::uint32_t handle);
+void tavroSetCameraRenderTarget(std::uint32_t h, std::uint32_t image, std::uint32_t slice, std::uint32_t slot);
+void tavroSetCameraRenderTarget(std::uint32_t h, std::uint32_t image, std::uint32_t slice);
+void tavroSetCameraRenderTarget(std::uint32_t h, std::uint32_t image);
+std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height,
+                                            std::uint32_t slot, std::uint32_t format);
+std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height,
+                                            std::uint32_t slot);
+std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height);
+std::uint32_t tavroGetCameraRenderTarget(std::uint32_t h, std::uint32_t slot);
+std::uint32_t tavroGetCameraRenderTarget(std::uint32_t h);
+void tavroReleaseCameraRenderTarget(std::uint32_t h, std::uint32_t slot);
+void tavroReleaseCameraRenderTarget(std::uint32_t h);
+void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image, std::uint32_t slice);
+void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image);
 
 }  // namespace tavro::host

@@ -13,8 +13,11 @@ std::span<const CommandEntry> windowCommands();  // render window and display mo
 std::span<const CommandEntry> parameterCommands();  // engine parameters and file paths
 std::span<const CommandEntry> vertexLayoutCommands();  // vertex layouts and CPU vertices
 std::span<const CommandEntry> mathCommands();  // vectors and matrices
+std::span<const CommandEntry> imageCommands();  // images
 std::span<const CommandEntry> cameraCommands();  // cameras
 std::span<const CommandEntry> shaderCommands();  // shaders
+std::span<const CommandEntry> constantBufferCommands();  // constant buffers
+std::span<const CommandEntry> techniqueCommands();  // shader techniques
 std::span<const CommandEntry> stateCommands();  // blend, depth-stencil, rasterizer and sampler states
 
 }  // namespace tavro::host

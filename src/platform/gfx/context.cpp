@@ -7,7 +7,6 @@
 
 #include "platform/gfx/format.hpp"
 #include "platform/gfx/gl_check.hpp"
-#include "platform/gfx/gl_translate.hpp"
 #include "platform/gfx/structured_repack.hpp"
 
 namespace tavro::gfx {
@@ -238,6 +237,7 @@ bool DeviceContext::selectProgram(bool compute) {
         lastProgramError_ = program ? program->log : "no shader bound";
         return false;
     }
+    if (!lastProgramError_.empty()) lastProgramError_.clear();
     return true;
 }
 
@@ -280,10 +280,38 @@ void DeviceContext::bindBufferIfChanged(unsigned target, BufferRange& shadow, co
     ++stats_.bufferBinds;
 }
 
+void DeviceContext::storageSource(const ProgramBinding& b, const StageState& st, const StageState& uavs,
+                                  const std::shared_ptr<Buffer>*& buffer, std::uint64_t& offset, std::uint64_t& size) {
+    if (b.writable) {
+        const UnorderedAccessView* v = b.slot < unorderedAccessSlots ? uavs.uavs[b.slot].get() : nullptr;
+        if (v && v->buffer()) buffer = &v->buffer(), offset = v->byteOffset(), size = v->byteSize();
+    } else {
+        const ShaderResourceView* v = b.slot < shaderResourceSlots ? st.resources[b.slot].get() : nullptr;
+        if (v && v->buffer()) buffer = &v->buffer(), offset = v->byteOffset(), size = v->byteSize();
+    }
+}
+
 void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
     pendingWriteBacks_.clear();
     pendingImageWrites_ = false;
     const StageState& uavs = stages_[stageIndex(compute ? ShaderStage::Compute : ShaderStage::Pixel)];
+    // Layout conversions first: they use GL's program and storage bindings themselves.
+    if (repackCopies_.size() < program.bindings.size()) repackCopies_.resize(program.bindings.size());
+    for (std::size_t i = 0; i < program.bindings.size(); ++i) {
+        const ProgramBinding& b = program.bindings[i];
+        if (b.kind != BindingKind::StorageBuffer || !b.repack) continue;
+        const std::shared_ptr<Buffer>* buffer = nullptr;
+        std::uint64_t offset = 0, size = 0;
+        storageSource(b, stages_[stageIndex(b.stage)], uavs, buffer, offset, size);
+        if (!buffer) continue;
+        bool refreshed = false;
+        auto copy = repacker_->toGlLayout(*buffer, offset, size, b, refreshed);
+        if (refreshed) {
+            ++stats_.repacks;
+            forgetRepackerBindings();
+        }
+        repackCopies_[i] = {copy.glBuffer, 0, copy.size};
+    }
     for (const ProgramBinding& b : program.bindings) {
         const StageState& st = stages_[stageIndex(b.stage)];
         switch (b.kind) {
@@ -317,26 +345,12 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
                 break;
             }
             case BindingKind::StorageBuffer: {
-                std::shared_ptr<Buffer> buffer;
+                const std::shared_ptr<Buffer>* buffer = nullptr;
                 std::uint64_t offset = 0, size = 0;
-                if (b.writable) {
-                    const UnorderedAccessView* v = b.slot < unorderedAccessSlots ? uavs.uavs[b.slot].get() : nullptr;
-                    if (v && v->buffer()) buffer = v->buffer(), offset = v->byteOffset(), size = v->byteSize();
-                } else {
-                    const ShaderResourceView* v = b.slot < shaderResourceSlots ? st.resources[b.slot].get() : nullptr;
-                    if (v && v->buffer()) buffer = v->buffer(), offset = v->byteOffset(), size = v->byteSize();
-                }
-                BufferRange wanted = buffer ? BufferRange{buffer->glName(), offset, size} : BufferRange{};
-                if (buffer && b.repack) {
-                    bool refreshed = false;
-                    auto copy = repacker_->toGlLayout(buffer, offset, size, b, refreshed);
-                    if (refreshed) {
-                        ++stats_.repacks;
-                        forgetRepackerBindings();
-                    }
-                    wanted = {copy.glBuffer, 0, copy.size};
-                }
-                if (buffer && b.writable) pendingWriteBacks_.push_back({&b, buffer, offset, size});
+                storageSource(b, st, uavs, buffer, offset, size);
+                BufferRange wanted = buffer ? BufferRange{(*buffer)->glName(), offset, size} : BufferRange{};
+                if (buffer && b.repack) wanted = repackCopies_[std::size_t(&b - program.bindings.data())];
+                if (buffer && b.writable) pendingWriteBacks_.push_back({&b, *buffer, offset, size});
                 if (b.glBinding < gl_.storageBuffers.size()) {
                     bindBufferIfChanged(GL_SHADER_STORAGE_BUFFER, gl_.storageBuffers[b.glBinding], wanted, b.glBinding);
                 }
@@ -372,127 +386,6 @@ void DeviceContext::forgetRepackerBindings() {
     // The repacker used its own program and storage bindings 0..2.
     gl_.program = 0;
     for (std::size_t i = 0; i < 3; ++i) gl_.storageBuffers[i] = BufferRange{~0u, 0, 0};
-}
-
-void DeviceContext::commitVertexInput() {
-    InputLayout& layout = inputLayout_ ? *inputLayout_ : *emptyLayout_;
-    if (gl_.vertexArray != layout.vertexArray()) {
-        glBindVertexArray(layout.vertexArray());
-        gl_.vertexArray = layout.vertexArray();
-        ++stats_.vertexInputBinds;
-    }
-    for (std::uint32_t bits = layout.usedSlots(); bits; bits &= bits - 1) {
-        auto slot = static_cast<std::size_t>(__builtin_ctz(bits));
-        InputLayout::BoundBuffer wanted{vertexBuffers_[slot] ? vertexBuffers_[slot]->glName() : 0, vertexOffsets_[slot],
-                                        vertexStrides_[slot]};
-        InputLayout::BoundBuffer& have = layout.boundBuffers[slot];
-        if (have.glName != wanted.glName || have.offset != wanted.offset || have.stride != wanted.stride) {
-            glVertexArrayVertexBuffer(layout.vertexArray(), static_cast<GLuint>(slot), wanted.glName, wanted.offset,
-                                      static_cast<GLsizei>(wanted.stride));
-            have = wanted;
-            ++stats_.vertexInputBinds;
-        }
-    }
-    unsigned index = indexBuffer_ ? indexBuffer_->glName() : 0;
-    if (layout.boundIndexBuffer != index) {
-        glVertexArrayElementBuffer(layout.vertexArray(), index);
-        layout.boundIndexBuffer = index;
-        ++stats_.vertexInputBinds;
-    }
-}
-
-void DeviceContext::commitStates(std::uint32_t dirty) {
-    const RasterizerState* rs = rasterizer_ ? rasterizer_.get() : defaultRasterizer_.get();
-    if ((dirty & DirtyRasterizer) && gl_.rasterizer != rs) {
-        const RasterizerDesc& d = rs->desc();
-        glPolygonMode(GL_FRONT_AND_BACK, d.fillMode == FillMode::Wireframe ? GL_LINE : GL_FILL);
-        if (d.cullMode == CullMode::None) {
-            glDisable(GL_CULL_FACE);
-        } else {
-            glEnable(GL_CULL_FACE);
-            glCullFace(d.cullMode == CullMode::Front ? GL_FRONT : GL_BACK);
-        }
-        // D3D's clockwise front faces, seen through the upper-left clip origin.
-        glFrontFace(d.frontCounterClockwise ? GL_CCW : GL_CW);
-        if (d.depthBias != 0 || d.slopeScaledDepthBias != 0) {
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glEnable(GL_POLYGON_OFFSET_LINE);
-            glPolygonOffset(d.slopeScaledDepthBias, static_cast<float>(d.depthBias));
-        } else {
-            glDisable(GL_POLYGON_OFFSET_FILL);
-            glDisable(GL_POLYGON_OFFSET_LINE);
-        }
-        if (d.depthClipEnable) glDisable(GL_DEPTH_CLAMP); else glEnable(GL_DEPTH_CLAMP);
-        if (d.scissorEnable) glEnable(GL_SCISSOR_TEST); else glDisable(GL_SCISSOR_TEST);
-        if (d.antialiasedLineEnable) glEnable(GL_LINE_SMOOTH); else glDisable(GL_LINE_SMOOTH);
-        gl_.rasterizer = rs;
-        ++stats_.stateApplies;
-    }
-    const BlendState* bs = blend_ ? blend_.get() : defaultBlend_.get();
-    if ((dirty & DirtyBlend) && (gl_.blend != bs || gl_.blendFactor != blendFactor_ || gl_.sampleMask != sampleMask_)) {
-        const BlendDesc& d = bs->desc();
-        if (d.alphaToCoverageEnable) glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE); else glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-        for (GLuint i = 0; i < renderTargetSlots; ++i) {
-            const RenderTargetBlendDesc& rt = d.renderTarget[i];
-            if (rt.blendEnable) {
-                glEnablei(GL_BLEND, i);
-                glBlendFuncSeparatei(i, glBlendFactor(rt.srcBlend), glBlendFactor(rt.destBlend),
-                                     glBlendFactor(rt.srcBlendAlpha), glBlendFactor(rt.destBlendAlpha));
-                glBlendEquationSeparatei(i, glBlendEquation(rt.blendOp), glBlendEquation(rt.blendOpAlpha));
-            } else {
-                glDisablei(GL_BLEND, i);
-            }
-            std::uint32_t m = rt.renderTargetWriteMask;
-            glColorMaski(i, m & colorWrite::Red, m & colorWrite::Green, m & colorWrite::Blue, m & colorWrite::Alpha);
-        }
-        glBlendColor(blendFactor_[0], blendFactor_[1], blendFactor_[2], blendFactor_[3]);
-        if (sampleMask_ != 0xFFFFFFFF) {
-            glEnable(GL_SAMPLE_MASK);
-            glSampleMaski(0, sampleMask_);
-        } else {
-            glDisable(GL_SAMPLE_MASK);
-        }
-        gl_.blend = bs;
-        gl_.blendFactor = blendFactor_;
-        gl_.sampleMask = sampleMask_;
-        ++stats_.stateApplies;
-    }
-    const DepthStencilState* ds = depthStencil_ ? depthStencil_.get() : defaultDepthStencil_.get();
-    if ((dirty & DirtyDepthStencil) && (gl_.depthStencil != ds || gl_.stencilRef != stencilRef_)) {
-        const DepthStencilDesc& d = ds->desc();
-        if (d.depthEnable) {
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(glCompareFunc(d.depthFunc));
-        } else {
-            glDisable(GL_DEPTH_TEST);
-        }
-        glDepthMask(d.depthEnable && d.depthWriteMask == DepthWriteMask::All ? GL_TRUE : GL_FALSE);
-        if (d.stencilEnable) {
-            glEnable(GL_STENCIL_TEST);
-            auto face = [&](GLenum glFace, const DepthStencilOpDesc& op) {
-                glStencilFuncSeparate(glFace, glCompareFunc(op.stencilFunc), static_cast<GLint>(stencilRef_),
-                                      d.stencilReadMask);
-                glStencilOpSeparate(glFace, glStencilOp(op.stencilFailOp), glStencilOp(op.stencilDepthFailOp),
-                                    glStencilOp(op.stencilPassOp));
-            };
-            face(GL_FRONT, d.frontFace);
-            face(GL_BACK, d.backFace);
-            glStencilMask(d.stencilWriteMask);
-        } else {
-            glDisable(GL_STENCIL_TEST);
-        }
-        gl_.depthStencil = ds;
-        gl_.stencilRef = stencilRef_;
-        ++stats_.stateApplies;
-    }
-}
-
-void DeviceContext::forgetOutputState() {
-    // Clears changed masks and the scissor test behind the shadow's back.
-    gl_.rasterizer = nullptr;
-    gl_.blend = nullptr;
-    gl_.depthStencil = nullptr;
-    graphicsDirty_ |= DirtyRasterizer | DirtyBlend | DirtyDepthStencil;
 }
 
 void DeviceContext::afterWork() {

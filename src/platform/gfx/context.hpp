@@ -142,6 +142,11 @@ class DeviceContext {
     std::vector<std::uint8_t> readTexture(const Texture2D& texture, std::uint32_t mip = 0, std::uint32_t slice = 0);
     std::vector<std::uint8_t> readBuffer(const Buffer& buffer);
 
+    // Work done on GL outside the context (present's blit) changed output state: reapply it.
+    void forgetOutputState();
+    // Applies the graphics state as a draw would, without drawing (warming, benchmarks).
+    bool commitGraphicsState() { return commit(false); }
+
     void clearState();
     const CommitStats& stats() const { return stats_; }
     void resetStats() { stats_ = {}; }
@@ -166,9 +171,9 @@ class DeviceContext {
         unsigned vertexArray = 0;
         std::array<BufferRange, 96> uniformBuffers{};
         std::array<BufferRange, 96> storageBuffers{};
-        std::array<unsigned, 96> textures{};
-        std::array<unsigned, 96> samplers{};
-        std::array<const void*, 16> images{};
+        std::array<unsigned, 192> textures{};  // llvmpipe has 192 combined texture units
+        std::array<unsigned, 192> samplers{};
+        std::array<const void*, 32> images{};
         const RasterizerState* rasterizer = nullptr;
         const BlendState* blend = nullptr;
         const DepthStencilState* depthStencil = nullptr;
@@ -198,9 +203,10 @@ class DeviceContext {
     void commitBindings(const LinkedProgram& program, bool compute);
     void bindBufferIfChanged(unsigned target, BufferRange& shadow, const BufferRange& wanted, std::uint16_t binding);
     void forgetRepackerBindings();
+    void storageSource(const ProgramBinding& b, const StageState& st, const StageState& uavs,
+                       const std::shared_ptr<Buffer>*& buffer, std::uint64_t& offset, std::uint64_t& size);
     void commitVertexInput();
     void commitStates(std::uint32_t dirty);
-    void forgetOutputState();
     void afterWork();
     unsigned primitiveMode();
 
@@ -235,6 +241,7 @@ class DeviceContext {
     std::string lastProgramError_;
     std::unique_ptr<StructuredRepacker> repacker_;
     std::vector<PendingWriteBack> pendingWriteBacks_;
+    std::vector<BufferRange> repackCopies_;  // per binding of the program being committed
 
     unsigned outputFramebuffer_ = 0;
     std::vector<std::shared_ptr<Texture2D>> boundTargets_;  // keeps bound attachments alive

@@ -117,6 +117,7 @@ void SwapChain::present() {
     glBlitNamedFramebuffer(readFramebuffer_, 0, 0, 0, static_cast<GLint>(d.width), static_cast<GLint>(d.height), 0,
                            h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(window_.sdlWindow());
+    device_.immediateContext().forgetOutputState();  // the scissor test was switched off
     ++presentCount_;
     TAVRO_GL_CHECK("Present");
 }
@@ -157,7 +158,7 @@ Device::Device(platform::NativeWindow& window, void* glContext, std::uint32_t le
 
 Device::~Device() {
     context_.reset();
-    programs_ = ProgramCache();
+    programs_.clear();
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
 }
 

@@ -105,8 +105,12 @@ std::string bindFlattenedBlocks(std::string source, const std::vector<FlattenedB
     return source;
 }
 
+// How constant buffers get HLSL's packing: flatten the blocks whose offsets had to change,
+// flatten every block (a vector straddling where GLSL cannot place it), or keep glslang's.
+enum class ConstantLayout { FlattenChanged, FlattenAll, Compiler };
+
 bool generate(const ShaderBytecode& bytecode, const std::vector<SignatureElement>* upstream,
-              const ShaderBytecode* hull, BindingCounters& counters, StageGlsl& out, bool hlslConstantLayout) {
+              const ShaderBytecode* hull, BindingCounters& counters, StageGlsl& out, ConstantLayout constantLayout) {
     SpirvCrossSession s(bytecode.spirv, SPVC_BACKEND_GLSL);
     if (!s.valid()) {
         out.error = s.error();
@@ -130,7 +134,8 @@ bool generate(const ShaderBytecode& bytecode, const std::vector<SignatureElement
         spvc_compiler_set_name(c, r.base_type_id, name.c_str());
         spvc_compiler_set_name(c, r.id, (name + "_v").c_str());
         spvc_compiler_set_decoration(c, r.id, SpvDecorationBinding, binding);
-        if (hlslConstantLayout && applyHlslOffsets(c, r)) {
+        bool changed = constantLayout != ConstantLayout::Compiler && applyHlslOffsets(c, r);
+        if (changed || constantLayout == ConstantLayout::FlattenAll) {
             if (spvc_compiler_flatten_buffer_block(c, r.id) == SPVC_SUCCESS) {
                 flattened.push_back({name, binding});
             }
@@ -155,6 +160,7 @@ bool generate(const ShaderBytecode& bytecode, const std::vector<SignatureElement
         spvc_compiler_set_decoration(c, r.id, SpvDecorationBinding, binding);
         ProgramBinding pb{BindingKind::StorageBuffer, stage, noSampler, static_cast<std::uint16_t>(slot), binding,
                           !readOnly, nullptr, 0, 0};
+        applyStd430Layout(c, r.base_type_id);
         if (auto repack = structuredBufferRepack(c, r.base_type_id)) {
             pb.repack = std::make_shared<const std::vector<std::uint32_t>>(std::move(repack->glWordOfHlslWord));
             pb.hlslStride = repack->hlslStride;
@@ -209,6 +215,19 @@ bool generate(const ShaderBytecode& bytecode, const std::vector<SignatureElement
             {BindingKind::Texture, stage, samplerSlot, static_cast<std::uint16_t>(slot), unit, false, nullptr, 0, 0});
     }
 
+    // Images only ever fetched from (typed buffers, Load) stay uncombined in GLSL.
+    for (const spvc_reflected_resource& r : s.list(SPVC_RESOURCE_TYPE_SEPARATE_IMAGE)) {
+        bool combined = false;
+        for (std::size_t i = 0; i < pairCount; ++i) combined = combined || pairs[i].image_id == r.id;
+        if (combined) continue;
+        std::uint32_t slot = registerOfBinding(spvc_compiler_get_decoration(c, r.id, SpvDecorationBinding));
+        std::uint16_t unit = counters.textureUnits++;
+        spvc_compiler_set_name(c, r.id, glslName(stage, r.id, r.name).c_str());
+        spvc_compiler_set_decoration(c, r.id, SpvDecorationBinding, unit);
+        out.bindings.push_back(
+            {BindingKind::Texture, stage, noSampler, static_cast<std::uint16_t>(slot), unit, false, nullptr, 0, 0});
+    }
+
     const char* source = nullptr;
     if (spvc_compiler_compile(c, &source) != SPVC_SUCCESS || !source) {
         out.error = s.error().empty() ? "translation failed" : s.error();
@@ -224,12 +243,14 @@ bool generate(const ShaderBytecode& bytecode, const std::vector<SignatureElement
 bool generateStageGlsl(const ShaderBytecode& bytecode, const std::vector<SignatureElement>* upstream,
                        const ShaderBytecode* hull, BindingCounters& counters, StageGlsl& out) {
     BindingCounters start = counters;
-    if (generate(bytecode, upstream, hull, counters, out, true)) return true;
-    // Some blocks (int and float members mixed) cannot be flattened: keep the compiler's offsets.
-    counters = start;
-    std::string firstError = out.error;
-    out = StageGlsl{};
-    if (generate(bytecode, upstream, hull, counters, out, false)) return true;
+    std::string firstError;
+    // Blocks mixing int and float members cannot be flattened: the last try keeps glslang's offsets.
+    for (ConstantLayout layout : {ConstantLayout::FlattenChanged, ConstantLayout::FlattenAll, ConstantLayout::Compiler}) {
+        counters = start;
+        out = StageGlsl{};
+        if (generate(bytecode, upstream, hull, counters, out, layout)) return true;
+        if (firstError.empty()) firstError = out.error;
+    }
     out.error = firstError;
     return false;
 }

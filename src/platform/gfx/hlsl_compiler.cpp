@@ -164,7 +164,9 @@ CompileResult compileHlsl(std::string_view source, const std::string& sourceName
     shader.setShiftBinding(glslang::EResSsbo, textureShift);
     shader.setShiftBinding(glslang::EResImage, uavShift);
 
-    auto messages = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules | EShMsgHlslOffsets);
+    // GLSL rules for offsets: structured buffers then come out expressible in std430, and
+    // the HLSL packing is restored per block when GLSL is generated.
+    auto messages = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules);
     IncludeBridge includer(includes);
     bool parsed = shader.parse(GetDefaultResources(), 100, false, messages, includer);
     std::string log = shader.getInfoLog();

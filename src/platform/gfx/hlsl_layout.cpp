@@ -113,7 +113,65 @@ bool appendWords(spvc_compiler c, spvc_type_id id, std::uint32_t glBase, const M
     return true;
 }
 
+struct SizeAlign {
+    std::uint32_t size, align;
+};
+constexpr std::uint32_t roundUp(std::uint32_t v, std::uint32_t a) { return (v + a - 1) / a * a; }
+
+std::optional<SizeAlign> std430Of(spvc_compiler c, spvc_type_id id, bool rowMajor, std::uint32_t* matrixStride);
+
+std::optional<SizeAlign> std430Element(spvc_compiler c, spvc_type t, spvc_type_id id, bool rowMajor,
+                                       std::uint32_t* matrixStride) {
+    spvc_basetype base = spvc_type_get_basetype(t);
+    if (base == SPVC_BASETYPE_STRUCT) {
+        unsigned n = spvc_type_get_num_member_types(t);
+        std::uint32_t at = 0, align = 4;
+        for (unsigned i = 0; i < n; ++i) {
+            spvc_type_id member = spvc_type_get_member_type(t, i);
+            bool memberRowMajor = spvc_compiler_get_member_decoration(c, id, i, SpvDecorationRowMajor) != 0;
+            std::uint32_t stride = 0;
+            auto sa = std430Of(c, member, memberRowMajor, &stride);
+            if (!sa) return std::nullopt;
+            at = roundUp(at, sa->align);
+            spvc_compiler_set_member_decoration(c, id, i, SpvDecorationOffset, at);
+            if (stride) spvc_compiler_set_member_decoration(c, id, i, SpvDecorationMatrixStride, stride);
+            at += sa->size;
+            align = std::max(align, sa->align);
+        }
+        return SizeAlign{roundUp(at, align), align};
+    }
+    if (!isScalarBase(base) || spvc_type_get_bit_width(t) != 32) return std::nullopt;
+    unsigned vec = spvc_type_get_vector_size(t), cols = spvc_type_get_columns(t);
+    auto vectorOf = [](unsigned n) { return SizeAlign{4 * n, n == 1 ? 4u : n == 2 ? 8u : 16u}; };
+    if (cols <= 1) return vectorOf(vec);
+    // A matrix is an array of its major vectors.
+    unsigned major = rowMajor ? vec : cols, minor = rowMajor ? cols : vec;
+    SizeAlign v = vectorOf(minor);
+    std::uint32_t stride = roundUp(v.size, v.align);
+    if (matrixStride) *matrixStride = stride;
+    return SizeAlign{stride * major, v.align};
+}
+
+std::optional<SizeAlign> std430Of(spvc_compiler c, spvc_type_id id, bool rowMajor, std::uint32_t* matrixStride) {
+    spvc_type t = spvc_compiler_get_type_handle(c, id);
+    unsigned dims = spvc_type_get_num_array_dimensions(t);
+    if (dims > 1) return std::nullopt;
+    spvc_type_id elementId = dims ? spvc_type_get_base_type_id(t) : id;
+    spvc_type element = dims ? spvc_compiler_get_type_handle(c, elementId) : t;
+    auto e = std430Element(c, element, elementId, rowMajor, matrixStride);
+    if (!e || dims == 0) return e;
+    std::uint32_t stride = roundUp(e->size, e->align);
+    spvc_compiler_set_decoration(c, id, SpvDecorationArrayStride, stride);
+    std::uint32_t count = spvc_type_array_dimension_is_literal(t, 0) ? spvc_type_get_array_dimension(t, 0) : 0;
+    return SizeAlign{stride * std::max(count, 1u), e->align};
+}
+
 }  // namespace
+
+bool applyStd430Layout(spvc_compiler c, spvc_type_id block) {
+    spvc_type t = spvc_compiler_get_type_handle(c, block);
+    return std430Element(c, t, block, false, nullptr).has_value();
+}
 
 std::optional<std::vector<std::uint32_t>> hlslConstantBufferOffsets(spvc_compiler c, spvc_type_id block) {
     spvc_type t = spvc_compiler_get_type_handle(c, block);

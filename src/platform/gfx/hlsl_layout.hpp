@@ -20,6 +20,10 @@ struct StructuredRepack {
     std::vector<std::uint32_t> glWordOfHlslWord;  // one entry per 32-bit word of an HLSL record
 };
 
+// Lays a storage block `struct { T data[]; }` out by GLSL's std430 rules (glslang keeps
+// HLSL's relaxed vector placement, which GLSL cannot express). False when not modelled.
+bool applyStd430Layout(spvc_compiler compiler, spvc_type_id block);
+
 // For a storage block `struct { T data[]; }`: how one HLSL record maps into the GL record,
 // or nullopt when both layouts are the same (or the type is not modelled).
 std::optional<StructuredRepack> structuredBufferRepack(spvc_compiler compiler, spvc_type_id block);

@@ -38,6 +38,28 @@ std::string programLog(GLuint program) {
 
 }  // namespace
 
+namespace {
+std::vector<ProgramCache*>& liveCaches() {
+    static std::vector<ProgramCache*> caches;
+    return caches;
+}
+}  // namespace
+
+ProgramCache::ProgramCache() { liveCaches().push_back(this); }
+
+ProgramCache::~ProgramCache() { std::erase(liveCaches(), this); }
+
+void ProgramCache::forgetShader(std::uint64_t serial) {
+    for (ProgramCache* cache : liveCaches()) {
+        std::erase_if(cache->programs_, [serial](const auto& entry) {
+            for (std::uint64_t s : entry.first) {
+                if (s == serial) return true;
+            }
+            return false;
+        });
+    }
+}
+
 LinkedProgram::~LinkedProgram() {
     if (glName) glDeleteProgram(glName);
 }
@@ -74,6 +96,12 @@ std::unique_ptr<LinkedProgram> linkProgram(const StageSet& stages) {
         program->glsl.push_back(std::move(glsl.source));
         previousOutputs = std::move(glsl.outputs);
         upstream = &previousOutputs;
+    }
+    // The context's shadow of GL bindings covers this many of each.
+    if (ok && (counters.uniformBuffers > 96 || counters.storageBuffers > 96 || counters.textureUnits > 192 ||
+               counters.imageUnits > 32)) {
+        program->log = "the stages use more resources than the GL bindings available";
+        ok = false;
     }
     if (ok && !shaders.empty()) {
         program->glName = glCreateProgram();

@@ -53,9 +53,18 @@ using StageSet = std::array<const Shader*, shaderStageCount>;
 
 class ProgramCache {
   public:
+    ProgramCache();
+    ~ProgramCache();
+    ProgramCache(const ProgramCache&) = delete;
+    ProgramCache& operator=(const ProgramCache&) = delete;
+
     // The program for these stages (null entries are absent stages), linked on first use.
     const LinkedProgram& get(const StageSet& stages);
     std::uint64_t linkCount() const { return links_; }
+    std::size_t size() const { return programs_.size(); }
+    void clear() { programs_.clear(); }
+    // Programs using a shader that is being destroyed can never be asked for again.
+    static void forgetShader(std::uint64_t serial);
 
   private:
     std::map<std::array<std::uint64_t, shaderStageCount>, std::unique_ptr<LinkedProgram>> programs_;

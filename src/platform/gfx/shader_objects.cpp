@@ -4,6 +4,7 @@
 
 #include "platform/gfx/format.hpp"
 #include "platform/gfx/gl_check.hpp"
+#include "platform/gfx/program_cache.hpp"
 
 namespace tavro::gfx {
 namespace {
@@ -11,6 +12,8 @@ std::uint64_t nextSerial = 1;
 }
 
 Shader::Shader(std::shared_ptr<const ShaderBytecode> bytecode) : bytecode_(std::move(bytecode)), serial_(nextSerial++) {}
+
+Shader::~Shader() { ProgramCache::forgetShader(serial_); }
 
 InputLayout::~InputLayout() {
     if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);

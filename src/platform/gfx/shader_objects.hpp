@@ -13,6 +13,9 @@ namespace tavro::gfx {
 class Shader {
   public:
     explicit Shader(std::shared_ptr<const ShaderBytecode> bytecode);
+    ~Shader();
+    Shader(const Shader&) = delete;
+    Shader& operator=(const Shader&) = delete;
     ShaderStage stage() const { return bytecode_->stage; }
     const ShaderBytecode& bytecode() const { return *bytecode_; }
     const std::shared_ptr<const ShaderBytecode>& sharedBytecode() const { return bytecode_; }

@@ -1,0 +1,202 @@
+#include "gpu/shader_technique.hpp"
+
+#include <string>
+
+#include "engine/engine.hpp"
+#include "host/fatal_error.hpp"
+#include "platform/gfx/context.hpp"
+
+namespace tavro {
+namespace {
+
+struct TechniqueIds {
+    std::vector<std::uint16_t> released;
+    std::uint32_t counter = 0;
+};
+TechniqueIds& techniqueIds() {
+    static auto& ids = *new TechniqueIds();
+    return ids;
+}
+
+std::uint16_t takeTechniqueId() {
+    TechniqueIds& ids = techniqueIds();
+    if (!ids.released.empty()) {
+        std::uint16_t id = ids.released.back();
+        ids.released.pop_back();
+        return id;
+    }
+    if (ids.counter >= 65535) host::reportFatalError("At most 65536 unique ShaderTechniques can exist at any one time!", 1);
+    return static_cast<std::uint16_t>(++ids.counter);
+}
+
+gfx::DeviceContext& context() { return *engine().context; }
+
+std::vector<gfx::InputElementDesc> gpuElements(const VertexLayout& layout) {
+    std::vector<gfx::InputElementDesc> out;
+    for (const InputElementDesc& e : layout.elements()) {
+        gfx::InputElementDesc d;
+        d.semanticName = e.semanticName;
+        d.semanticIndex = e.semanticIndex;
+        d.format = e.format;
+        d.inputSlot = e.inputSlot;
+        d.alignedByteOffset = e.alignedByteOffset;
+        d.inputSlotClass = e.inputSlotClass == InputClassification::PerInstanceData ? gfx::InputClassification::PerInstance
+                                                                                     : gfx::InputClassification::PerVertex;
+        d.instanceDataStepRate = e.instanceDataStepRate;
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+template <class S>
+void bindShaderIfChanged(BoundPipeline& bound, std::size_t index, gfx::ShaderStage stage, const std::shared_ptr<S>& shader) {
+    const void* identity = shader.get();
+    if (bound.shaders[index] == identity) return;
+    context().setShader(stage, shader ? shader->gpuShader() : nullptr);
+    bound.shaders[index] = identity;
+    ++bound.binds;
+}
+
+}  // namespace
+
+BoundPipeline& boundPipeline() {
+    static auto& bound = *new BoundPipeline();
+    return bound;
+}
+
+void clearBoundPipeline() { boundPipeline() = BoundPipeline{}; }
+
+void bindDepthStencilState(DepthStencilState& state) {
+    BoundPipeline& bound = boundPipeline();
+    if (bound.depthStencilState == &state && !state.dirty) return;
+    context().setDepthStencilState(state.resolve(), 1);
+    bound.depthStencilState = &state;
+    ++bound.binds;
+}
+
+ShaderTechnique::ShaderTechnique(std::shared_ptr<VertexLayout> layout, std::shared_ptr<VertexShader> vertex,
+                                 std::shared_ptr<PixelShader> pixel, std::shared_ptr<GeometryShader> geometry,
+                                 std::shared_ptr<HullShader> hull, std::shared_ptr<DomainShader> domain)
+    : id(takeTechniqueId()),
+      vertexLayout(std::move(layout)),
+      vertexShader(std::move(vertex)),
+      pixelShader(std::move(pixel)),
+      geometryShader(std::move(geometry)),
+      hullShader(std::move(hull)),
+      domainShader(std::move(domain)) {
+    Engine& e = engine();
+    samplers.fill(defaultSamplerState());
+    rasterizerState = defaultRasterizerState();
+    blendState = e.defaultBlendState;
+    depthStencilState = e.defaultDepthStencilState;
+    if ((hullShader || domainShader) && !e.tavroMode()) {
+        host::reportFatalError("Tesselator (hull / domain) shaders are only available in TAVRO mode!", 4);
+    }
+    createInputLayout();
+}
+
+ShaderTechnique::~ShaderTechnique() { techniqueIds().released.push_back(id); }
+
+void ShaderTechnique::createInputLayout() {
+    inputLayout.reset();
+    if (!vertexLayout || !vertexShader || !engine().device) return;
+    inputLayout = engine().device->createInputLayout(gpuElements(*vertexLayout), *vertexShader->bytecode());
+    if (!inputLayout) host::reportFatalError("Failed to create InputLayout for ShaderTechnique", 4);
+}
+
+void ShaderTechnique::setVertexShader(std::shared_ptr<VertexLayout> layout, std::shared_ptr<VertexShader> vertex) {
+    vertexLayout = std::move(layout);
+    vertexShader = std::move(vertex);
+    createInputLayout();
+}
+
+void ShaderTechnique::addConstantBuffer(std::shared_ptr<ConstantBuffer> buffer) {
+    if (constantBuffers.size() >= maxTechniqueConstantBuffers) {
+        host::reportFatalError("A ShaderTechnique may have no more than 11 constant buffers, but you are trying to add a "
+                               "twelfth.",
+                               "Too many constant buffers!", 96);
+    }
+    constantBuffers.push_back(std::move(buffer));
+}
+
+void ShaderTechnique::setConstantBuffer(std::uint32_t position, std::shared_ptr<ConstantBuffer> buffer) {
+    const std::size_t i = position == 0 ? static_cast<std::size_t>(-1) : position - 1;
+    const std::size_t n = constantBuffers.size();
+    if (position == 0 || i > n) {
+        host::reportFatalError("Attempting to set constant buffer for slot " + std::to_string(static_cast<std::int64_t>(position) - 1) +
+                                   ", but only " + std::to_string(n) +
+                                   " slots exist. Use AddConstantBuffer() to add more slots instead.",
+                               96);
+    }
+    if (i == n) addConstantBuffer(std::move(buffer));
+    else if (constantBuffers[i] != buffer) constantBuffers[i] = std::move(buffer);
+}
+
+void ShaderTechnique::apply(bool pixelStageOnly) {
+    BoundPipeline& bound = boundPipeline();
+    gfx::DeviceContext& ctx = context();
+
+    // Constant buffers: uploaded when written, bound on every application.
+    if (!constantBuffers.empty()) {
+        std::array<std::shared_ptr<gfx::Buffer>, maxTechniqueConstantBuffers> buffers;
+        for (std::size_t i = 0; i < constantBuffers.size(); ++i) buffers[i] = constantBuffers[i]->getBuffer();
+        std::span<const std::shared_ptr<gfx::Buffer>> list(buffers.data(), constantBuffers.size());
+        if (!pixelStageOnly) {
+            for (gfx::ShaderStage stage : {gfx::ShaderStage::Vertex, gfx::ShaderStage::Geometry, gfx::ShaderStage::Hull,
+                                           gfx::ShaderStage::Domain}) {
+                ctx.setConstantBuffers(stage, 1, list);
+            }
+        }
+        ctx.setConstantBuffers(gfx::ShaderStage::Pixel, 1, list);
+    }
+
+    if (bound.inputLayout != inputLayout.get()) {
+        ctx.setInputLayout(inputLayout);
+        bound.inputLayout = inputLayout.get();
+        ++bound.binds;
+    }
+
+    bindShaderIfChanged(bound, 0, gfx::ShaderStage::Vertex, vertexShader);
+    bindShaderIfChanged(bound, 1, gfx::ShaderStage::Pixel, pixelShader);
+    bindShaderIfChanged(bound, 2, gfx::ShaderStage::Geometry, geometryShader);
+    bindShaderIfChanged(bound, 3, gfx::ShaderStage::Hull, hullShader);
+    bindShaderIfChanged(bound, 4, gfx::ShaderStage::Domain, domainShader);
+
+    if (rasterizerState && (bound.rasterizerState != rasterizerState.get() || rasterizerState->dirty)) {
+        ctx.setRasterizerState(rasterizerState->resolve());
+        bound.rasterizerState = rasterizerState.get();
+        ++bound.binds;
+    }
+
+    if (blendState && !(bound.blendState == blendState.get() && !blendState->dirty && !blendState->factorChanged)) {
+        blendState->factorChanged = false;
+        ctx.setBlendState(blendState->resolve(), blendState->blendFactor, blendState->sampleMask);
+        bound.blendState = blendState.get();
+        ++bound.binds;
+    }
+
+    if (depthStencilState) bindDepthStencilState(*depthStencilState);
+
+    bool samplersChanged = false;
+    std::array<std::shared_ptr<gfx::SamplerState>, techniqueSamplerSlots> platformSamplers;
+    for (std::size_t slot = 0; slot < techniqueSamplerSlots; ++slot) {
+        SamplerState* s = samplers[slot].get();
+        if (bound.samplers[slot] != s || (s && s->dirty)) {
+            bound.samplers[slot] = s;
+            samplersChanged = true;
+        }
+        platformSamplers[slot] = s ? s->resolve() : nullptr;
+    }
+    if (samplersChanged) {
+        if (!pixelStageOnly) {
+            for (gfx::ShaderStage stage : {gfx::ShaderStage::Vertex, gfx::ShaderStage::Hull, gfx::ShaderStage::Domain,
+                                           gfx::ShaderStage::Geometry}) {
+                ctx.setSamplers(stage, 0, platformSamplers);
+            }
+        }
+        ctx.setSamplers(gfx::ShaderStage::Pixel, 0, platformSamplers);
+        ++bound.binds;
+    }
+}
+
+}  // namespace tavro

@@ -1,0 +1,75 @@
+#pragma once
+// Everything the pipeline needs to draw a limb or a sprite: a vertex layout with its input
+// layout, shaders of up to five stages, rasterizer, blend and depth-stencil states, twelve
+// samplers and up to eleven constant buffers (b1..b11; b0 is the per-frame buffer).
+// Applying binds only what differs from what the previous application bound.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gpu/constant_buffer.hpp"
+#include "gpu/pipeline_states.hpp"
+#include "gpu/shaders.hpp"
+#include "gpu/vertex_layout.hpp"
+#include "host/handles.hpp"
+
+namespace tavro {
+
+constexpr std::size_t techniqueSamplerSlots = 12;
+constexpr std::size_t maxTechniqueConstantBuffers = 11;
+
+class ShaderTechnique : public host::HandleOwner {
+  public:
+    // Hull and domain shaders come together or not at all; outside TAVRO mode they are fatal.
+    ShaderTechnique(std::shared_ptr<VertexLayout> layout, std::shared_ptr<VertexShader> vertex,
+                    std::shared_ptr<PixelShader> pixel, std::shared_ptr<GeometryShader> geometry = nullptr,
+                    std::shared_ptr<HullShader> hull = nullptr, std::shared_ptr<DomainShader> domain = nullptr);
+    ~ShaderTechnique();
+
+    void setVertexShader(std::shared_ptr<VertexLayout> layout, std::shared_ptr<VertexShader> vertex);
+    void addConstantBuffer(std::shared_ptr<ConstantBuffer> buffer);
+    // position is 1-based; one past the end appends.
+    void setConstantBuffer(std::uint32_t position, std::shared_ptr<ConstantBuffer> buffer);
+
+    // Binds what differs from the last application (constant buffers always).
+    void apply(bool pixelStageOnly);
+
+    std::uint16_t id = 0;
+    std::array<std::shared_ptr<SamplerState>, techniqueSamplerSlots> samplers;
+    std::shared_ptr<RenderState> rasterizerState;
+    std::shared_ptr<BlendState> blendState;
+    std::shared_ptr<DepthStencilState> depthStencilState;
+    std::shared_ptr<VertexLayout> vertexLayout;
+    std::shared_ptr<VertexShader> vertexShader;
+    std::shared_ptr<PixelShader> pixelShader;
+    std::shared_ptr<GeometryShader> geometryShader;
+    std::shared_ptr<HullShader> hullShader;
+    std::shared_ptr<DomainShader> domainShader;
+    std::shared_ptr<gfx::InputLayout> inputLayout;
+    std::vector<std::shared_ptr<ConstantBuffer>> constantBuffers;
+
+  private:
+    void createInputLayout();
+};
+
+// What the last application bound, for the immediate context. Binding of shaders, input
+// layouts and these states goes through ShaderTechnique::apply (and bindDepthStencilState)
+// so it stays accurate.
+struct BoundPipeline {
+    const gfx::InputLayout* inputLayout = nullptr;
+    std::array<const void*, 5> shaders{};  // vertex, pixel, geometry, hull, domain
+    const RenderState* rasterizerState = nullptr;
+    const BlendState* blendState = nullptr;
+    const DepthStencilState* depthStencilState = nullptr;
+    std::array<const SamplerState*, techniqueSamplerSlots> samplers{};
+    // Counts of platform binds, for tests and benchmarks.
+    std::uint64_t binds = 0;
+};
+
+BoundPipeline& boundPipeline();
+void clearBoundPipeline();
+// Binds a depth-stencil state (stencil reference 1) through the same cache.
+void bindDepthStencilState(DepthStencilState& state);
+
+}  // namespace tavro

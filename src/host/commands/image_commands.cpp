@@ -1,0 +1,184 @@
+// Image commands: load, create, render targets, lock, save, and queries.
+#include <string>
+
+#include "engine/file_paths.hpp"
+#include "host/commands/command_lists.hpp"
+#include "host/fatal_error.hpp"
+#include "host/registries.hpp"
+#include "host/values.hpp"
+#include "image/image.hpp"
+#include "image/image_file.hpp"
+
+namespace tavro::host {
+namespace {
+
+Image& imageOf(std::uint32_t h, const char* fn) { return registries().images.resolve(h, fn); }
+
+ImageAccess accessOrFatal(std::int32_t hostValue, const char* commandName) {
+    ImageAccess access;
+    if (!Image::accessFromHost(hostValue, access)) {
+        reportFatalError(std::string("Invalid access mode provided to ") + commandName +
+                             "!\r\nEnsure that you use one of the ACCESSMODE_XXX constants defined in TavroConstants.dba!",
+                         98);
+    }
+    return access;
+}
+
+std::uint32_t load(const char* name, std::int32_t generateMips, std::int32_t convert, std::int32_t access) {
+    ImageAccess mode = accessOrFatal(access, "TAVRO LOAD IMAGE");
+    const std::string fileName = textOrEmpty(name);
+    const std::string path = resolvedFilePath(fileName);
+    std::vector<std::uint8_t> bytes;
+    if (!image::readFileBytes(path, bytes)) reportMissingFile(path);
+    image::ImageLoadOptions options;
+    options.generateMips = generateMips != 0;
+    options.convertToB8G8R8A8 = convert != 0;
+    image::LoadedImage loaded = image::loadImageData(bytes, options);
+    std::shared_ptr<Image> img = loaded.result.ok() ? Image::fromData(loaded.result.image, mode) : nullptr;
+    if (!img) {
+        reportFatalError((loaded.dds ? "Failed to load DDS image '" : "Failed to load image '") + fileName + "'",
+                         "Failed to load image", 1);
+    }
+    return registries().images.add(std::move(img));
+}
+
+std::uint32_t create(std::uint32_t width, std::uint32_t height, std::uint32_t arraySize, std::uint32_t format,
+                     std::int32_t mips, float c1, float c2, float c3, float c4, std::int32_t access,
+                     const char* commandName) {
+    ImageAccess mode = accessOrFatal(access, commandName);
+    const float fill[4] = {c1, c2, c3, c4};
+    return registries().images.add(Image::createFilled(width, height, format, mips != 0, fill, mode, arraySize));
+}
+
+}  // namespace
+
+std::uint32_t tavroLoadImage(const char* n, std::int32_t mips, std::int32_t convert, std::int32_t access) {
+    return load(n, mips, convert, access);
+}
+std::uint32_t tavroLoadImage(const char* n, std::int32_t mips, std::int32_t convert) { return load(n, mips, convert, 0); }
+std::uint32_t tavroLoadImage(const char* n, std::int32_t mips) { return load(n, mips, 0, 0); }
+std::uint32_t tavroLoadImage(const char* n) { return load(n, 1, 0, 0); }
+
+std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h, std::uint32_t format, std::int32_t mips, float c1,
+                               float c2, float c3, float c4, std::int32_t access) {
+    return create(w, h, 1, format, mips, c1, c2, c3, c4, access, "TAVRO CREATE IMAGE");
+}
+std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h, std::uint32_t format, std::int32_t mips, float c1,
+                               float c2, float c3, float c4) {
+    return tavroCreateImage(w, h, format, mips, c1, c2, c3, c4, 0);
+}
+std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h, std::uint32_t format, std::int32_t mips) {
+    return tavroCreateImage(w, h, format, mips, 0, 0, 0, 0, 0);
+}
+std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h, std::uint32_t format) {
+    return tavroCreateImage(w, h, format, 0, 0, 0, 0, 0, 0);
+}
+std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h) { return tavroCreateImage(w, h, 87, 0, 0, 0, 0, 0, 0); }
+
+std::uint32_t tavroCreateTextureArray(std::uint32_t w, std::uint32_t h, std::uint32_t n, std::uint32_t format,
+                                      std::int32_t mips, float c1, float c2, float c3, float c4, std::int32_t access) {
+    return create(w, h, n, format, mips, c1, c2, c3, c4, access, "TAVRO CREATE TEXTURE ARRAY");
+}
+std::uint32_t tavroCreateTextureArray(std::uint32_t w, std::uint32_t h, std::uint32_t n, std::uint32_t format,
+                                      std::int32_t mips) {
+    return tavroCreateTextureArray(w, h, n, format, mips, 0, 0, 0, 0, 0);
+}
+std::uint32_t tavroCreateTextureArray(std::uint32_t w, std::uint32_t h, std::uint32_t n) {
+    return tavroCreateTextureArray(w, h, n, 87, 0, 0, 0, 0, 0, 0);
+}
+
+std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h, std::uint32_t format, std::int32_t arraySize,
+                                      std::int32_t depth) {
+    auto img = Image::createRenderTarget(w, h, format, arraySize, depth != 0);
+    return img ? registries().images.add(std::move(img)) : 0;
+}
+std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h, std::uint32_t format, std::int32_t arraySize) {
+    return tavroCreateRenderTarget(w, h, format, arraySize, 0);
+}
+std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h, std::uint32_t format) {
+    return tavroCreateRenderTarget(w, h, format, 1, 0);
+}
+std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h) { return tavroCreateRenderTarget(w, h, 87, 1, 0); }
+
+void tavroDeleteImage(std::uint32_t h) { registries().images.remove(h); }
+std::int32_t tavroImageExists(std::uint32_t h) { return registries().images.contains(h); }
+void tavroSaveImage(std::uint32_t h, const char* file) { imageOf(h, __func__).saveImage(textOrEmpty(file)); }
+void tavroSaveTexture(std::uint32_t h, const char* file) { imageOf(h, __func__).saveTexture(textOrEmpty(file)); }
+
+std::uint32_t tavroGetImageWidth(std::uint32_t h, std::uint32_t mip) {
+    return imageOf(h, __func__).texture()->mipWidth(mip);
+}
+std::uint32_t tavroGetImageWidth(std::uint32_t h) { return imageOf(h, __func__).desc().width; }
+std::uint32_t tavroGetImageHeight(std::uint32_t h, std::uint32_t mip) {
+    return imageOf(h, __func__).texture()->mipHeight(mip);
+}
+std::uint32_t tavroGetImageHeight(std::uint32_t h) { return imageOf(h, __func__).desc().height; }
+std::uint32_t tavroGetImageFormat(std::uint32_t h) { return imageOf(h, __func__).desc().format; }
+std::uint32_t tavroGetImageMipLevels(std::uint32_t h) { return imageOf(h, __func__).desc().mipLevels; }
+
+std::int32_t tavroLockImage(std::uint32_t h, std::uint32_t slice, std::uint32_t mip, std::uint32_t x, std::uint32_t y,
+                            std::uint32_t width, std::uint32_t height) {
+    return imageOf(h, __func__).lock(slice, mip, x, y, width, height) ? 1 : 0;
+}
+std::int32_t tavroLockImage(std::uint32_t h, std::uint32_t slice, std::uint32_t mip, std::uint32_t x, std::uint32_t y) {
+    return imageOf(h, __func__).lock(slice, mip, x, y, 0, 0) ? 1 : 0;
+}
+std::int32_t tavroLockImage(std::uint32_t h, std::uint32_t slice, std::uint32_t mip) {
+    return imageOf(h, __func__).lock(slice, mip, 0, 0, 0, 0) ? 1 : 0;
+}
+std::int32_t tavroLockImage(std::uint32_t h, std::uint32_t slice) { return imageOf(h, __func__).lock(slice, 0, 0, 0, 0, 0) ? 1 : 0; }
+std::int32_t tavroLockImage(std::uint32_t h) { return imageOf(h, __func__).lock(0, 0, 0, 0, 0, 0) ? 1 : 0; }
+void tavroUnlockImage(std::uint32_t h) { imageOf(h, __func__).unlock(); }
+std::int64_t tavroGetImagePixelBufferPointer(std::uint32_t h) {
+    return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(imageOf(h, __func__).pixelBuffer()));
+}
+std::uint32_t tavroGetImagePixelBufferSize(std::uint32_t h) { return imageOf(h, __func__).pixelBufferSize(); }
+std::uint32_t tavroGetImagePixelBufferWidth(std::uint32_t h) { return imageOf(h, __func__).pixelBufferWidth(); }
+std::uint32_t tavroGetImagePixelBufferHeight(std::uint32_t h) { return imageOf(h, __func__).pixelBufferHeight(); }
+
+std::span<const CommandEntry> imageCommands() {
+    using U = std::uint32_t;
+    using I = std::int32_t;
+    static const CommandEntry entries[] = {
+        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD IMAGE[", "DSDDD", tavroLoadImage, U(const char*, I, I, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD IMAGE[", "DSDD", tavroLoadImage, U(const char*, I, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD IMAGE[", "DSD", tavroLoadImage, U(const char*, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD IMAGE[", "DS", tavroLoadImage, U(const char*)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE[", "DDDDDFFFFD", tavroCreateImage, U(U, U, U, I, float, float, float, float, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE[", "DDDDDFFFF", tavroCreateImage, U(U, U, U, I, float, float, float, float)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE[", "DDDDD", tavroCreateImage, U(U, U, U, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE[", "DDDD", tavroCreateImage, U(U, U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE[", "DDD", tavroCreateImage, U(U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY[", "DDDDDDFFFFD", tavroCreateTextureArray,
+                               U(U, U, U, U, I, float, float, float, float, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY[", "DDDDDD", tavroCreateTextureArray, U(U, U, U, U, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY[", "DDDD", tavroCreateTextureArray, U(U, U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE RENDER TARGET[", "DDDDLL", tavroCreateRenderTarget, U(U, U, U, I, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE RENDER TARGET[", "DDDDL", tavroCreateRenderTarget, U(U, U, U, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE RENDER TARGET[", "DDDD", tavroCreateRenderTarget, U(U, U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE RENDER TARGET[", "DDD", tavroCreateRenderTarget, U(U, U)),
+        TAVRO_COMMAND("TAVRO DELETE IMAGE", "D", tavroDeleteImage),
+        TAVRO_COMMAND("TAVRO IMAGE EXISTS[", "DD", tavroImageExists),
+        TAVRO_COMMAND("TAVRO SAVE IMAGE", "DS", tavroSaveImage),
+        TAVRO_COMMAND("TAVRO SAVE TEXTURE", "DS", tavroSaveTexture),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET IMAGE WIDTH[", "DDD", tavroGetImageWidth, U(U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET IMAGE WIDTH[", "DD", tavroGetImageWidth, U(U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET IMAGE HEIGHT[", "DDD", tavroGetImageHeight, U(U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO GET IMAGE HEIGHT[", "DD", tavroGetImageHeight, U(U)),
+        TAVRO_COMMAND("TAVRO GET IMAGE FORMAT[", "DD", tavroGetImageFormat),
+        TAVRO_COMMAND("TAVRO GET IMAGE MIP LEVELS[", "DD", tavroGetImageMipLevels),
+        TAVRO_COMMAND_OVERLOAD("TAVRO LOCK IMAGE[", "DDDDDDDD", tavroLockImage, I(U, U, U, U, U, U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO LOCK IMAGE[", "DDDDDD", tavroLockImage, I(U, U, U, U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO LOCK IMAGE[", "DDDD", tavroLockImage, I(U, U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO LOCK IMAGE[", "DDD", tavroLockImage, I(U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO LOCK IMAGE[", "DD", tavroLockImage, I(U)),
+        TAVRO_COMMAND("TAVRO UNLOCK IMAGE", "D", tavroUnlockImage),
+        TAVRO_COMMAND("TAVRO GET IMAGE PIXEL BUFFER POINTER[", "RD", tavroGetImagePixelBufferPointer),
+        TAVRO_COMMAND("TAVRO GET IMAGE PIXEL BUFFER SIZE[", "DD", tavroGetImagePixelBufferSize),
+        TAVRO_COMMAND("TAVRO GET IMAGE PIXEL BUFFER WIDTH[", "DD", tavroGetImagePixelBufferWidth),
+        TAVRO_COMMAND("TAVRO GET IMAGE PIXEL BUFFER HEIGHT[", "DD", tavroGetImagePixelBufferHeight),
+    };
+    return entries;
+}
+
+}  // namespace tavro::host

@@ -1,0 +1,282 @@
+#include "image/image.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/engine.hpp"
+#include "host/fatal_error.hpp"
+#include "image/dds_file.hpp"
+#include "image/image_data.hpp"
+#include "image/picture_file.hpp"
+#include "image/pixel_conversion.hpp"
+#include "platform/dialog.hpp"
+#include "platform/gfx/context.hpp"
+
+namespace tavro {
+namespace {
+
+constexpr std::uint32_t maxSlices = 2048;
+
+gfx::Device& device() { return *engine().device; }
+gfx::DeviceContext& context() { return *engine().context; }
+
+void applyAccess(gfx::Texture2DDesc& desc, ImageAccess access) {
+    desc.bindFlags = gfx::bind::ShaderResource;
+    desc.usage = gfx::Usage::Default;
+    desc.cpuAccessFlags = 0;
+    if (access == ImageAccess::CpuWritable) {
+        desc.usage = gfx::Usage::Dynamic;
+        desc.cpuAccessFlags = gfx::cpuAccess::Write;
+    } else if (access == ImageAccess::GpuWritable) {
+        desc.bindFlags |= gfx::bind::UnorderedAccess;
+    }
+}
+
+[[noreturn]] void textureCreationFailed(std::uint32_t format, ImageAccess access) {
+    if (access == ImageAccess::GpuWritable && (format == 87 || format == 88)) {
+        host::reportFatalError("B8G8R8X8 formats cannot be used when creating a GPU-writable image.\r\nUse the "
+                               "corresponding R8G8B8X8 format instead.",
+                               2);
+    }
+    if (access == ImageAccess::GpuWritable) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%x", format);
+        host::reportFatalError(std::string("Failed to create GPU-writable image of format 0x") + hex +
+                                   ".\r\n\r\nThis is most likely caused by the GPU expecting a different byte order "
+                                   "layout (such as RGBA instead of BGRA) for direct access. Try using such a "
+                                   "corresponding format instead if available.",
+                               2);
+    }
+    host::reportFatalError("Failed to initialize image", 2);
+}
+
+bool isDepthFormat(std::uint32_t format) { return format == 20 || format == 40 || format == 45 || format == 55; }
+
+}  // namespace
+
+bool Image::accessFromHost(std::int32_t hostValue, ImageAccess& access) {
+    switch (hostValue) {
+        case 0: access = ImageAccess::GpuReadOnly; return true;
+        case 1: access = ImageAccess::CpuWritable; return true;
+        case 2: access = ImageAccess::GpuWritable; return true;
+        default: return false;
+    }
+}
+
+Image::~Image() { unlock(); }
+
+bool Image::createViews() {
+    shaderResourceView_ = device().createShaderResourceView(texture_);
+    if (!shaderResourceView_) {
+        texture_.reset();
+        host::reportFatalError("Failed to create shader resource view from texture", 3);
+    }
+    if (access_ == ImageAccess::GpuWritable) {
+        gfx::ViewDesc uav;
+        uav.mipLevels = 1;
+        uav.asCube = false;
+        unorderedAccessView_ = device().createUnorderedAccessView(texture_, uav);
+        if (!unorderedAccessView_) host::reportFatalError("Failed to create unordered access view for image!", 99);
+    }
+    return true;
+}
+
+std::shared_ptr<Image> Image::createFilled(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                           bool generateMips, const float fill[4], ImageAccess access,
+                                           std::uint32_t arraySize, bool cube) {
+    std::shared_ptr<Image> img(new Image());
+    img->access_ = access;
+    gfx::Texture2DDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.format = format;
+    desc.arraySize = std::clamp<std::uint32_t>(arraySize, 1, maxSlices);
+    desc.mipLevels = generateMips && width && height ? image::fullMipCount(width, height) : 1;
+    applyAccess(desc, access);
+    if (generateMips) {
+        desc.bindFlags |= gfx::bind::RenderTarget;
+        desc.miscFlags |= gfx::resourceMisc::GenerateMips;
+    }
+    if (cube) desc.miscFlags |= gfx::resourceMisc::TextureCube;
+
+    std::vector<std::uint8_t> slice = image::fillSlice(format, width, height, fill[0], fill[1], fill[2], fill[3]);
+    const auto rowPitch = static_cast<std::uint32_t>(image::rowPitch(format, width));
+    if (!generateMips) {
+        std::vector<gfx::SubresourceData> initial(desc.arraySize,
+                                                  {slice.data(), rowPitch, static_cast<std::uint32_t>(slice.size())});
+        img->texture_ = device().createTexture2D(desc, initial);
+    } else {
+        img->texture_ = device().createTexture2D(desc);
+    }
+    if (!img->texture_) textureCreationFailed(format, access);
+    img->createViews();
+    if (generateMips) {
+        for (std::uint32_t k = 0; k < desc.arraySize; ++k) {
+            context().updateSubresource(*img->texture_, 0, k, slice.data(), rowPitch);
+        }
+        context().generateMips(*img->shaderResourceView_);
+    }
+    img->hasMips_ = generateMips;
+    return img;
+}
+
+std::shared_ptr<Image> Image::fromData(const image::ImageData& data, ImageAccess access) {
+    std::shared_ptr<Image> img(new Image());
+    img->access_ = access;
+    gfx::Texture2DDesc desc;
+    desc.width = data.width;
+    desc.height = data.height;
+    desc.format = data.format;
+    desc.mipLevels = data.mipLevels;
+    desc.arraySize = data.arraySize;
+    applyAccess(desc, access);
+    if (data.cube) desc.miscFlags |= gfx::resourceMisc::TextureCube;
+    std::vector<gfx::SubresourceData> initial;
+    for (std::uint32_t slice = 0; slice < data.arraySize; ++slice) {
+        for (std::uint32_t mip = 0; mip < data.mipLevels; ++mip) {
+            auto bytes = data.subresource(mip, slice);
+            initial.push_back({bytes.data(), static_cast<std::uint32_t>(data.rowPitch(mip)),
+                               static_cast<std::uint32_t>(bytes.size())});
+        }
+    }
+    img->texture_ = device().createTexture2D(desc, initial);
+    if (!img->texture_) return nullptr;
+    img->createViews();
+    img->hasMips_ = data.mipLevels > 1;
+    return img;
+}
+
+std::shared_ptr<Image> Image::createRenderTarget(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                                 std::int32_t arraySize, bool depthStencil) {
+    const std::uint32_t slices = arraySize == 0 ? 1u : static_cast<std::uint32_t>(arraySize < 0 ? -arraySize : arraySize);
+    const bool cube = arraySize < 0 && slices % 6 == 0;
+    if (depthStencil && !isDepthFormat(format)) {
+        host::reportFatalError("Only valid depth/stencil buffer formats are valid when providing the BIND_DEPTH_STENCIL "
+                               "flag to Image::CreateRenderTarget.\r\nIt will be converted to appropriate RGB formats "
+                               "for SRV:s automatically.",
+                               "Invalid format / flag combination", 998);
+    }
+    gfx::Texture2DDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.format = format;  // depth textures keep their depth format: GL needs no typeless stand-in
+    desc.arraySize = std::min(slices, maxSlices);
+    desc.bindFlags = (depthStencil ? gfx::bind::DepthStencil : gfx::bind::RenderTarget) | gfx::bind::ShaderResource;
+    if (cube) desc.miscFlags |= gfx::resourceMisc::TextureCube;
+
+    std::shared_ptr<Image> img(new Image());
+    img->texture_ = device().createTexture2D(desc);
+    if (!img->texture_) return nullptr;
+    img->createViews();
+    if (depthStencil) {
+        for (std::uint32_t slice = 0; slice < desc.arraySize; ++slice) {
+            auto view = device().createDepthStencilView(img->texture_, 0, slice);
+            if (!view) host::reportFatalError("Failed to create shader resource view from texture", 3);
+            img->sliceViews_.push_back(std::move(view));
+        }
+    }
+    return img;
+}
+
+bool Image::lock(std::uint32_t slice, std::uint32_t mip, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                 std::uint32_t height) {
+    if (locked()) unlock();
+    const gfx::Texture2DDesc& d = desc();
+    mip = std::min(mip, d.mipLevels - 1);
+    slice = std::min(slice, d.arraySize - 1);
+    const std::uint32_t mipWidth = texture_->mipWidth(mip), mipHeight = texture_->mipHeight(mip);
+    if (x >= mipWidth || y >= mipHeight) {
+        platform::showMessageBox("The region to lock starts outside the image (" + std::to_string(x) + ", " +
+                                     std::to_string(y) + " in a " + std::to_string(mipWidth) + " x " +
+                                     std::to_string(mipHeight) + " level).",
+                                 "Image::Lock() failed", platform::DialogIcon::Warning);
+        return false;
+    }
+    if (width == 0 || width == 0xFFFFFFFF) width = mipWidth;
+    if (height == 0 || height == 0xFFFFFFFF) height = mipHeight;
+    // A region reaching past the level is cut to it rather than copying outside the texture.
+    width = std::min(width, mipWidth - x);
+    height = std::min(height, mipHeight - y);
+
+    gfx::Texture2DDesc stagingDesc = d;
+    stagingDesc.arraySize = 1;
+    stagingDesc.usage = gfx::Usage::Staging;
+    stagingDesc.bindFlags = 0;
+    stagingDesc.cpuAccessFlags = gfx::cpuAccess::Read | gfx::cpuAccess::Write;
+    stagingDesc.miscFlags = 0;
+    staging_ = device().createTexture2D(stagingDesc);
+    if (!staging_) {
+        platform::showMessageBox("Failed to create staging image for locking texture state", "Image::Lock() failed",
+                                 platform::DialogIcon::Warning);
+        return false;
+    }
+    gfx::Box region{x, y, 0, x + width, y + height, 1};
+    context().copyTextureRegion(*staging_, mip, 0, 0, 0, *texture_, mip, slice, &region);
+    gfx::MappedSubresource mapped = context().map(*staging_, mip, 0, gfx::MapType::ReadWrite);
+    if (!mapped.data) {
+        staging_.reset();
+        platform::showMessageBox("Failed to map the staging image for locking", "Image::Lock() failed",
+                                 platform::DialogIcon::Warning);
+        return false;
+    }
+    const auto bytesPerPixel = static_cast<std::uint32_t>(image::rowPitch(d.format, 1));
+    pixels_ = mapped.data;
+    pixelBufferWidth_ = bytesPerPixel ? mapped.rowPitch / bytesPerPixel : 0;
+    if (mapped.depthPitch && mapped.rowPitch) {
+        pixelBufferHeight_ = mapped.depthPitch / mapped.rowPitch;
+        pixelBufferSize_ = mapped.depthPitch;
+    } else {
+        pixelBufferHeight_ = height;
+        pixelBufferSize_ = bytesPerPixel * pixelBufferWidth_ * height;
+    }
+    lockedX_ = x;
+    lockedY_ = y;
+    lockedWidth_ = width;
+    lockedHeight_ = height;
+    lockedSlice_ = static_cast<std::int32_t>(slice);
+    lockedMip_ = static_cast<std::int32_t>(mip);
+    return true;
+}
+
+void Image::unlock() {
+    if (!staging_) return;
+    const auto mip = static_cast<std::uint32_t>(lockedMip_);
+    context().unmap(*staging_, mip, 0);
+    if (pixels_) {
+        gfx::Box region{0, 0, 0, lockedWidth_, lockedHeight_, 1};
+        context().copyTextureRegion(*texture_, mip, static_cast<std::uint32_t>(lockedSlice_), lockedX_, lockedY_,
+                                    *staging_, mip, 0, &region);
+    }
+    staging_.reset();
+    pixels_ = nullptr;
+    pixelBufferWidth_ = pixelBufferHeight_ = pixelBufferSize_ = 0;
+    lockedX_ = lockedY_ = lockedWidth_ = lockedHeight_ = 0;
+    lockedSlice_ = lockedMip_ = -1;
+}
+
+bool Image::saveImage(const std::string& path) {
+    const bool lockedHere = !locked();
+    if (lockedHere && !lock(0, 0, 0, 0, 0, 0)) return false;
+    const auto bytesPerPixel = image::rowPitch(desc().format, 1);
+    bool ok = image::writePicture(path, desc().format, pixelBufferWidth_, pixelBufferHeight_,
+                                  pixelBufferWidth_ * bytesPerPixel, static_cast<const std::uint8_t*>(pixels_));
+    if (lockedHere) unlock();
+    return ok;
+}
+
+bool Image::saveTexture(const std::string& path) {
+    const gfx::Texture2DDesc& d = desc();
+    image::ImageData data =
+        image::ImageData::allocate(d.format, d.width, d.height, d.mipLevels, d.arraySize, texture_->isCube());
+    for (std::uint32_t slice = 0; slice < d.arraySize; ++slice) {
+        for (std::uint32_t mip = 0; mip < d.mipLevels; ++mip) {
+            std::vector<std::uint8_t> bytes = context().readTexture(*texture_, mip, slice);
+            auto target = data.subresource(mip, slice);
+            if (bytes.size() != target.size()) return false;
+            std::copy(bytes.begin(), bytes.end(), target.begin());
+        }
+    }
+    return image::writeDdsFile(path, data);
+}
+
+}  // namespace tavro

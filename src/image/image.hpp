@@ -1,0 +1,83 @@
+#pragma once
+// The engine's GPU texture: single, array, cube map or cube-map array, with the views the
+// engine binds. Images are created filled with a colour, loaded from files, or made as
+// render and depth targets for cameras; the host locks them through a staging copy.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/handles.hpp"
+#include "platform/gfx/resources.hpp"
+
+namespace tavro {
+
+namespace image {
+struct ImageData;
+}
+
+// How the host may touch an image: host values 0, 1, 2 are stored as 0, 2, 3.
+enum class ImageAccess : std::int32_t { GpuReadOnly = 0, CpuWritable = 2, GpuWritable = 3 };
+
+class Image : public host::HandleOwner {
+  public:
+    ~Image();
+
+    // Host access mode 0..2 as stored; false for any other value.
+    static bool accessFromHost(std::int32_t hostValue, ImageAccess& access);
+
+    // A colour-filled image or array (array size clamped to 1..2048); fatal on failure.
+    static std::shared_ptr<Image> createFilled(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                               bool generateMips, const float fill[4], ImageAccess access,
+                                               std::uint32_t arraySize = 1, bool cube = false);
+    // From decoded file data; null when the GPU refuses it.
+    static std::shared_ptr<Image> fromData(const image::ImageData& data, ImageAccess access);
+    // A colour target (RENDER_TARGET | SHADER_RESOURCE) or, with depth, a depth-stencil
+    // target with one depth view per slice. Negative array sizes ask for cube maps when a
+    // multiple of 6. Null when the texture cannot be made.
+    static std::shared_ptr<Image> createRenderTarget(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                                     std::int32_t arraySize, bool depthStencil);
+
+    // Lock a region of one mip of one slice; 0 on failure (a message box says why).
+    bool lock(std::uint32_t slice, std::uint32_t mip, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+              std::uint32_t height);
+    void unlock();
+    bool locked() const { return pixels_ != nullptr; }
+
+    bool saveImage(const std::string& path);
+    bool saveTexture(const std::string& path);
+
+    const std::shared_ptr<gfx::Texture2D>& texture() const { return texture_; }
+    const std::shared_ptr<gfx::ShaderResourceView>& shaderResourceView() const { return shaderResourceView_; }
+    const std::shared_ptr<gfx::UnorderedAccessView>& unorderedAccessView() const { return unorderedAccessView_; }
+    const std::vector<std::shared_ptr<gfx::DepthStencilView>>& sliceViews() const { return sliceViews_; }
+    const gfx::Texture2DDesc& desc() const { return texture_->desc(); }
+    ImageAccess access() const { return access_; }
+    bool hasMips() const { return hasMips_; }
+
+    // The lock's mapping.
+    void* pixelBuffer() const { return pixels_; }
+    std::uint32_t pixelBufferWidth() const { return pixelBufferWidth_; }
+    std::uint32_t pixelBufferHeight() const { return pixelBufferHeight_; }
+    std::uint32_t pixelBufferSize() const { return pixelBufferSize_; }
+
+  private:
+    Image() = default;
+    bool createViews();
+
+    std::shared_ptr<gfx::Texture2D> texture_;
+    std::shared_ptr<gfx::ShaderResourceView> shaderResourceView_;
+    std::shared_ptr<gfx::UnorderedAccessView> unorderedAccessView_;
+    std::vector<std::shared_ptr<gfx::DepthStencilView>> sliceViews_;
+    ImageAccess access_ = ImageAccess::GpuReadOnly;
+    bool hasMips_ = false;
+
+    // Lock state.
+    std::shared_ptr<gfx::Texture2D> staging_;
+    void* pixels_ = nullptr;
+    std::uint32_t pixelBufferWidth_ = 0, pixelBufferHeight_ = 0, pixelBufferSize_ = 0;
+    std::uint32_t lockedX_ = 0, lockedY_ = 0, lockedWidth_ = 0, lockedHeight_ = 0;
+    std::int32_t lockedSlice_ = -1, lockedMip_ = -1;
+};
+
+}  // namespace tavro

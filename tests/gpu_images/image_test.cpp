@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "host/commands/camera_commands.hpp"
+#include "host/commands/engine_commands.hpp"
+#include "host/registries.hpp"
+#include "image/image.hpp"
+#include "platform/dialog.hpp"
+#include "render/camera.hpp"
+
+namespace tavro::host {
+std::uint32_t tavroCreateImage(std::uint32_t, std::uint32_t);
+std::uint32_t tavroCreateImage(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, float, float, float, float);
+std::uint32_t tavroCreateImage(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t);
+std::uint32_t tavroCreateTextureArray(std::uint32_t, std::uint32_t, std::uint32_t);
+std::uint32_t tavroCreateRenderTarget(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, std::int32_t);
+std::uint32_t tavroLoadImage(const char*, std::int32_t, std::int32_t);
+std::uint32_t tavroLoadImage(const char*);
+void tavroSaveImage(std::uint32_t, const char*);
+void tavroSaveTexture(std::uint32_t, const char*);
+std::int32_t tavroLockImage(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                            std::uint32_t);
+std::int32_t tavroLockImage(std::uint32_t, std::uint32_t, std::uint32_t);
+std::int32_t tavroLockImage(std::uint32_t);
+void tavroUnlockImage(std::uint32_t);
+std::int64_t tavroGetImagePixelBufferPointer(std::uint32_t);
+std::uint32_t tavroGetImagePixelBufferWidth(std::uint32_t);
+std::uint32_t tavroGetImagePixelBufferHeight(std::uint32_t);
+std::uint32_t tavroGetImageFormat(std::uint32_t);
+std::uint32_t tavroGetImageMipLevels(std::uint32_t);
+std::uint32_t tavroGetImageWidth(std::uint32_t, std::uint32_t);
+}  // namespace tavro::host
+
+namespace tavro {
+namespace {
+
+using namespace host;
+namespace fs = std::filesystem;
+
+const bool useForkFreeDeathTests = [] {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    return true;
+}();
+
+void ensureEngine() {
+    if (!engine().device) tavroInit(320, 240, 0, "x");
+}
+
+// The locked pixels of a 32-bit image, row by row (pixel-buffer width may exceed the region).
+std::vector<std::uint32_t> lockedPixels(std::uint32_t image) {
+    auto* p = reinterpret_cast<const std::uint32_t*>(tavroGetImagePixelBufferPointer(image));
+    std::uint32_t stride = tavroGetImagePixelBufferWidth(image), rows = tavroGetImagePixelBufferHeight(image);
+    return std::vector<std::uint32_t>(p, p + std::size_t(stride) * rows);
+}
+
+std::vector<std::uint32_t> wholeImage(std::uint32_t image) {
+    EXPECT_EQ(tavroLockImage(image), 1);
+    auto pixels = lockedPixels(image);
+    tavroUnlockImage(image);
+    return pixels;
+}
+
+std::string tempFile(const std::string& name) {
+    return (fs::temp_directory_path() / ("tavro_" + std::to_string(::getpid()) + "_" + name)).string();
+}
+
+TEST(GpuImages, CreateFillsEveryPixelAsTheFormatStoresIt) {
+    ensureEngine();
+    std::uint32_t plain = tavroCreateImage(4, 4);
+    EXPECT_EQ(tavroGetImageFormat(plain), 87u);
+    EXPECT_EQ(tavroGetImageMipLevels(plain), 1u);
+    for (std::uint32_t p : wholeImage(plain)) EXPECT_EQ(p, 0u);
+
+    std::uint32_t orange = tavroCreateImage(4, 4, 87, 0, 1.0f, 0.5f, 0.0f, 1.0f);
+    for (std::uint32_t p : wholeImage(orange)) EXPECT_EQ(p, 0xFFFF7F00u);
+
+    std::uint32_t half = tavroCreateImage(2, 2, 10, 0, 0.5f, 1.0f, 2.0f, 0.25f);
+    ASSERT_EQ(tavroLockImage(half), 1);
+    const auto* h = reinterpret_cast<const std::uint16_t*>(tavroGetImagePixelBufferPointer(half));
+    EXPECT_EQ(h[0], 0x3400u);  // c4 = 0.25 first
+    EXPECT_EQ(h[1], 0x4000u);  // c3 = 2
+    EXPECT_EQ(h[2], 0x3C00u);  // c2 = 1
+    EXPECT_EQ(h[3], 0x3800u);  // c1 = 0.5
+    tavroUnlockImage(half);
+
+    std::uint32_t mipped = tavroCreateImage(16, 8, 87, 1);
+    EXPECT_EQ(tavroGetImageMipLevels(mipped), 5u);
+    EXPECT_EQ(tavroGetImageWidth(mipped, 3), 2u);
+    EXPECT_EQ(tavroGetImageWidth(mipped, 9), 1u);
+    EXPECT_EQ(registries().images.resolve(tavroCreateTextureArray(4, 4, 5000), "test").desc().arraySize, 2048u);
+    EXPECT_EQ(registries().images.resolve(tavroCreateTextureArray(4, 4, 0), "test").desc().arraySize, 1u);
+}
+
+TEST(GpuImages, LockedRegionsRoundTripWithoutTouchingTheRest) {
+    ensureEngine();
+    std::uint32_t img = tavroCreateImage(8, 8, 87, 0, 0, 0, 1, 1);  // blue
+    ASSERT_EQ(tavroLockImage(img, 0, 0, 2, 3, 3, 2), 1);
+    const std::uint32_t stride = tavroGetImagePixelBufferWidth(img);
+    EXPECT_GE(stride, 3u);
+    auto* p = reinterpret_cast<std::uint32_t*>(tavroGetImagePixelBufferPointer(img));
+    for (std::uint32_t y = 0; y < 2; ++y)
+        for (std::uint32_t x = 0; x < 3; ++x) p[y * stride + x] = 0xFFFF0000;  // red
+    ASSERT_EQ(tavroLockImage(img, 0, 0), 1) << "locking again writes the first lock back";
+    auto pixels = lockedPixels(img);
+    tavroUnlockImage(img);
+    tavroUnlockImage(img);  // not locked: nothing happens
+    const std::uint32_t width = 8;
+    for (std::uint32_t y = 0; y < 8; ++y) {
+        for (std::uint32_t x = 0; x < 8; ++x) {
+            bool inside = x >= 2 && x < 5 && y >= 3 && y < 5;
+            EXPECT_EQ(pixels[y * width + x], inside ? 0xFFFF0000u : 0xFF0000FFu) << x << "," << y;
+        }
+    }
+
+    platform::clearShownDialogs();
+    EXPECT_EQ(tavroLockImage(img, 0, 0, 8, 0, 1, 1), 0) << "a region outside the image is refused";
+    ASSERT_EQ(platform::shownDialogs().size(), 1u);
+    EXPECT_EQ(platform::shownDialogs()[0].caption, "Image::Lock() failed");
+    ASSERT_EQ(tavroLockImage(img, 0, 20), 1) << "mip 20 of a one-level image locks level 0";
+    EXPECT_EQ(tavroGetImagePixelBufferHeight(img), 8u);
+    tavroUnlockImage(img);
+}
+
+TEST(GpuImages, SavedPicturesAndTexturesLoadBackTheSame) {
+    ensureEngine();
+    std::uint32_t img = tavroCreateImage(16, 16, 87, 1, 0.2f, 0.4f, 0.6f, 1.0f);
+    const std::string png = tempFile("round.png"), dds = tempFile("round.dds");
+    tavroSaveImage(img, png.c_str());
+    tavroSaveTexture(img, dds.c_str());
+    std::uint32_t fromPng = tavroLoadImage(png.c_str(), 0, 1);  // converted to B8G8R8A8 like the original
+    EXPECT_EQ(wholeImage(fromPng), wholeImage(img));
+    std::uint32_t fromDds = tavroLoadImage(dds.c_str());
+    EXPECT_EQ(tavroGetImageMipLevels(fromDds), 5u);
+    EXPECT_EQ(tavroGetImageFormat(fromDds), 87u);
+    EXPECT_EQ(wholeImage(fromDds), wholeImage(img));
+    fs::remove(png);
+    fs::remove(dds);
+}
+
+TEST(GpuImages, RenderTargetsAndCubes) {
+    ensureEngine();
+    struct Case {
+        std::int32_t arraySize;
+        std::uint32_t slices;
+        bool cube;
+    } cases[] = {{-6, 6, true}, {-12, 12, true}, {-5, 5, false}, {0, 1, false}, {3, 3, false}};
+    for (const Case& c : cases) {
+        Image& img = registries().images.resolve(tavroCreateRenderTarget(32, 32, 87, c.arraySize, 0), "test");
+        EXPECT_EQ(img.desc().arraySize, c.slices) << c.arraySize;
+        EXPECT_EQ(img.texture()->isCube(), c.cube) << c.arraySize;
+        EXPECT_TRUE(img.sliceViews().empty());
+    }
+    Image& depth = registries().images.resolve(tavroCreateRenderTarget(32, 32, 45, 4, 1), "test");
+    EXPECT_EQ(depth.sliceViews().size(), 4u) << "one depth view per slice";
+}
+
+TEST(GpuImages, CameraRendersItsBackdropIntoItsImage) {
+    ensureEngine();
+    std::uint32_t cam = tavroCreateCamera();
+    std::uint32_t target = tavroSetNewCameraRenderTarget(cam, 64, 32);
+    ASSERT_NE(target, 0u);
+    EXPECT_EQ(std::bit_cast<float>(tavroGetCameraViewportWidth(cam)), 64.0f);
+    tavroSetCameraBackdrop(cam, 0xFF336699);
+    tavroRenderCamera(cam);
+    for (std::uint32_t p : wholeImage(target)) ASSERT_EQ(p, 0xFF336699u);
+    EXPECT_EQ(tavroGetCameraRenderTarget(cam), target);
+
+    platform::clearShownDialogs();
+    std::uint32_t second = tavroSetNewCameraRenderTarget(cam, 128, 128, 1);
+    ASSERT_EQ(platform::shownDialogs().size(), 1u);
+    EXPECT_EQ(platform::shownDialogs()[0].text, "Render target dimensions differ for the same camera!\nForcing to the previous size.");
+    EXPECT_EQ(registries().images.resolve(second, "test").desc().width, 64u) << "made at the first size";
+
+    tavroSetCameraDepthStencilBuffer(cam, 0);
+    EXPECT_EQ(registries().cameras.resolve(cam, "test").depthStencilView, nullptr);
+
+    platform::clearShownDialogs();
+    tavroSetCameraRenderTarget(tavroGetMainCamera(), target);
+    ASSERT_EQ(platform::shownDialogs().size(), 1u);
+    EXPECT_EQ(platform::shownDialogs()[0].text, "Cannot set custom render target of main system Camera!");
+    EXPECT_NE(engine().defaultImage, nullptr);
+}
+
+using GpuImagesDeathTest = ::testing::Test;
+
+TEST(GpuImagesDeathTest, MissingCorruptAndMisusedImagesAreFatal) {
+    ensureEngine();
+    EXPECT_EXIT(tavroLoadImage("no/such/picture.png"), ::testing::ExitedWithCode(4),
+                "The file 'no/such/picture\\.png' does not exist\\.");
+    const std::string corrupt = tempFile("corrupt.dds");
+    std::ofstream(corrupt, std::ios::binary) << "DDS garbage that is not a header";
+    EXPECT_EXIT(tavroLoadImage(corrupt.c_str()), ::testing::ExitedWithCode(1), "Failed to load DDS image '");
+    // Exit statuses are 8 bits wide here: 998 arrives as 998 & 0xFF.
+    EXPECT_EXIT(tavroCreateRenderTarget(8, 8, 87, 1, 1), ::testing::ExitedWithCode(998 & 0xFF),
+                "Only valid depth/stencil buffer formats");
+    fs::remove(corrupt);
+}
+
+}  // namespace
+}  // namespace tavro
