@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/engine_session.hpp"
+
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -43,14 +45,7 @@ namespace {
 using namespace host;
 namespace fs = std::filesystem;
 
-const bool useForkFreeDeathTests = [] {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    return true;
-}();
-
-void ensureEngine() {
-    if (!engine().device) tavroInit(320, 240, 0, "x");
-}
+using testing::ensureEngine;
 
 // The locked pixels of a 32-bit image, row by row (pixel-buffer width may exceed the region).
 std::vector<std::uint32_t> lockedPixels(std::uint32_t image) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/engine_session.hpp"
+
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -16,16 +18,7 @@ namespace {
 
 using namespace host;
 
-const bool useForkFreeDeathTests = [] {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    return true;
-}();
-
-void ensureEngine() {
-    static bool started = false;
-    if (!started) tavroInit(800, 600, 0, "x");
-    started = true;
-}
+void ensureEngine() { testing::ensureEngine(800, 600); }
 
 float asFloat(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 

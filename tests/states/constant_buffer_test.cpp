@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/engine_session.hpp"
+
 #include <cstring>
 
 #include "engine/engine.hpp"
@@ -23,14 +25,7 @@ namespace {
 
 using namespace host;
 
-const bool useForkFreeDeathTests = [] {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    return true;
-}();
-
-void ensureEngine() {
-    if (!engine().device) tavroInit(320, 240, 0, "x");
-}
+using testing::ensureEngine;
 
 float floatAt(const ConstantBuffer& b, std::uint32_t offset) {
     float v;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/engine_session.hpp"
+
 #include "engine/engine.hpp"
 #include "gpu/shader_technique.hpp"
 #include "host/commands/engine_commands.hpp"
@@ -27,14 +29,7 @@ namespace {
 
 using namespace host;
 
-const bool useForkFreeDeathTests = [] {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    return true;
-}();
-
-void ensureEngine() {
-    if (!engine().device) tavroInit(320, 240, 0, "x");
-}
+using testing::ensureEngine;
 
 std::uint32_t newTechnique() {
     return tavroCreateShaderTechnique(engine().defaultVertexLayout->handle(), tavroGetDefaultVertexShader(),
