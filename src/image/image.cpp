@@ -178,6 +178,49 @@ std::shared_ptr<Image> Image::createRenderTarget(std::uint32_t width, std::uint3
     return img;
 }
 
+std::shared_ptr<Image> Image::createArrayFrom(const std::vector<std::shared_ptr<Image>>& elements, bool cube,
+                                              ImageAccess access, const char* commandName) {
+    const auto count = static_cast<std::uint32_t>(elements.size());
+    if (cube && count % 6 != 0) {
+        host::reportFatalError("A cubemap created from an array must have a number of elements that is a multiple of 6!",
+                               "Failed to create cubemap (array)", 6);
+    }
+    if (cube && count > 6 && engine().featureLevel < 0xA100) {
+        host::reportFatalError("Cubemap arrays can only be created when using DXVERSION_10_1 or higher.",
+                               "Failed to create cubemap array", 16);
+    }
+    const Image* first = nullptr;
+    for (const auto& element : elements) {
+        if (!element) continue;
+        if (!first) {
+            first = element.get();
+            continue;
+        }
+        const gfx::Texture2DDesc &a = first->desc(), &b = element->desc();
+        const char* problem = a.format != b.format        ? "format"
+                              : a.mipLevels != b.mipLevels ? "number of mip maps"
+                              : (a.width != b.width || a.height != b.height) ? "dimensions"
+                                                                             : nullptr;
+        if (problem) {
+            host::reportFatalError(std::string("All images in the source array must have the same ") + problem +
+                                       " when calling " + commandName + "!",
+                                   "Failed to create texture array", 94);
+        }
+    }
+    const float zero[4] = {0, 0, 0, 0};
+    if (!first) return createFilled(256, 256, 87, true, zero, access, count, cube);
+
+    const gfx::Texture2DDesc& d = first->desc();
+    auto array = createFilled(d.width, d.height, d.format, d.mipLevels > 1, zero, access, count, cube);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!elements[i]) continue;
+        for (std::uint32_t mip = 0; mip < std::min(d.mipLevels, array->desc().mipLevels); ++mip) {
+            context().copyTextureRegion(*array->texture_, mip, i, 0, 0, *elements[i]->texture_, mip, 0, nullptr);
+        }
+    }
+    return array;
+}
+
 bool Image::lock(std::uint32_t slice, std::uint32_t mip, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                  std::uint32_t height) {
     if (locked()) unlock();

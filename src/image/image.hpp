@@ -38,6 +38,12 @@ class Image : public host::HandleOwner {
     static std::shared_ptr<Image> createRenderTarget(std::uint32_t width, std::uint32_t height, std::uint32_t format,
                                                      std::int32_t arraySize, bool depthStencil);
 
+    // An array (or cube map, cube-map array) made of copies of the given images; empty
+    // elements stay zero. `commandName` names the command in messages. Fatal on mismatched
+    // elements, on a cube count that is not a multiple of 6, and on cube arrays below 10_1.
+    static std::shared_ptr<Image> createArrayFrom(const std::vector<std::shared_ptr<Image>>& elements, bool cube,
+                                                  ImageAccess access, const char* commandName);
+
     // Lock a region of one mip of one slice; 0 on failure (a message box says why).
     bool lock(std::uint32_t slice, std::uint32_t mip, std::uint32_t x, std::uint32_t y, std::uint32_t width,
               std::uint32_t height);

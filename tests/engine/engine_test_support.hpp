@@ -12,15 +12,9 @@
 #include "engine/engine.hpp"
 #include "engine/render_window.hpp"
 #include "host/commands/engine_commands.hpp"
+#include "support/engine_session.hpp"
 
 namespace tavro::testing {
-
-inline void ensureEngine() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    host::tavroInit(800, 600, 0, "x");
-}
 
 // The back buffer's pixels as 0xAARRGGBB values, rows top to bottom.
 inline std::vector<std::uint32_t> backBufferPixels() {

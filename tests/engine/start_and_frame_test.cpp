@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "support/engine_session.hpp"
+
 #include <thread>
 
 #include "engine/engine.hpp"
@@ -19,18 +21,13 @@ using tavro::testing::backBufferPixels;
 using tavro::testing::ensureEngine;
 using tavro::testing::pushKey;
 
-const bool useForkFreeDeathTests = [] {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    return true;
-}();
-
 // Drains what the window system queued at start-up so queue counts are exact.
 void drainQueue() {
     for (int i = 0; i < 10 && platform::queuedMessageCount() > 0; ++i) tavroSync(0);
 }
 
 TEST(EngineStart, HardwareVersionAndFirstFrameShowTheDefaultBackdrop) {
-    ensureEngine();
+    ensureEngine(800, 600);
     EXPECT_EQ(tavroGetHardwareVersion(), 45056u);
     EXPECT_EQ(engine().screenWidth, 800u);
     EXPECT_EQ(engine().screenHeight, 600u);
@@ -46,7 +43,7 @@ TEST(EngineStart, HardwareVersionAndFirstFrameShowTheDefaultBackdrop) {
 }
 
 TEST(EngineStart, SyncWithoutCameraBitsPresentsNothingButAdvancesTheTick) {
-    ensureEngine();
+    ensureEngine(800, 600);
     std::uint32_t presents = engine().swapChain->presentCount();
     std::uint32_t tick = tavroGetEngineTick();
     SDL_Delay(5);
@@ -64,7 +61,7 @@ TEST(EngineStart, SyncWithoutCameraBitsPresentsNothingButAdvancesTheTick) {
 }
 
 TEST(FrameLoop, EscapeQuitsForOneSyncUnlessSwitchedOff) {
-    ensureEngine();
+    ensureEngine(800, 600);
     drainQueue();
     pushKey(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
     tavroSync();
@@ -83,7 +80,7 @@ TEST(FrameLoop, EscapeQuitsForOneSyncUnlessSwitchedOff) {
 }
 
 TEST(FrameLoop, AtMostTwentyMessagesArePumpedPerSync) {
-    ensureEngine();
+    ensureEngine(800, 600);
     drainQueue();
     static const Uint32 testEventType = SDL_RegisterEvents(1);  // a message the engine does not know
     for (int i = 0; i < 25; ++i) {
@@ -105,7 +102,7 @@ TEST(FrameLoop, AtMostTwentyMessagesArePumpedPerSync) {
 }
 
 TEST(FrameLoop, FrameRateIsZeroDuringTheFirstSecondThenCountsSyncs) {
-    ensureEngine();
+    ensureEngine(800, 600);
     // The interval starts at the first sync of the process, which earlier tests may have made.
     Engine& e = engine();
     e.firstSyncDone = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/engine_session.hpp"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -24,11 +26,6 @@ namespace tavro {
 namespace {
 
 namespace fs = std::filesystem;
-
-const bool useForkFreeDeathTests = [] {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    return true;
-}();
 
 // A folder of shader files for one test, removed afterwards.
 class ShaderFolder {

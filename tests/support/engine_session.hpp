@@ -9,10 +9,14 @@
 
 namespace tavro::testing {
 
-inline const bool deathTestsReexecute = [] {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    return true;
-}();
+// Flags set during static initialisation may be overwritten by the test library's own
+// defaults, so the style is set when the tests start.
+class ReexecutingDeathTests : public ::testing::Environment {
+  public:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+[[maybe_unused]] static ::testing::Environment* const reexecutingDeathTests =
+    ::testing::AddGlobalTestEnvironment(new ReexecutingDeathTests);
 
 inline void ensureEngine(std::uint32_t width = 320, std::uint32_t height = 240) {
     if (!engine().device) host::tavroInit(width, height, 0, "x");

@@ -4,6 +4,7 @@
 #include "engine/file_paths.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/fatal_error.hpp"
+#include "host/host_bridge.hpp"
 #include "host/registries.hpp"
 #include "host/values.hpp"
 #include "image/image.hpp"
@@ -50,7 +51,68 @@ std::uint32_t create(std::uint32_t width, std::uint32_t height, std::uint32_t ar
     return registries().images.add(Image::createFilled(width, height, format, mips != 0, fill, mode, arraySize));
 }
 
+// The images of a host array from `first`, `count` of them (0: all the rest).
+std::vector<std::shared_ptr<Image>> imagesOfHostArray(std::uintptr_t array, std::uint32_t first, std::uint32_t count,
+                                                      const char* commandName) {
+    if (array <= 0xFFFF) {
+        reportFatalError(std::string("An invalid array pointer was sent to ") + commandName +
+                             ".\r\nDid you make a typo calling this function?",
+                         "Invalid array pointer", 96);
+    }
+    const std::uint32_t size = hostArrayCount(array);
+    if (count == 0) count = first < size ? size - first : 0;
+    if (static_cast<std::uint64_t>(first) + count > size) {
+        reportFatalError(std::string("An attempt to access the array provided to ") + commandName + " from elements " +
+                             std::to_string(first) + " to " + std::to_string(std::uint64_t(first) + count) +
+                             " was made, but the array contains only " + std::to_string(size) + " elements!",
+                         "Invalid subarray requested", 95);
+    }
+    std::vector<std::shared_ptr<Image>> images;
+    for (std::uint32_t i = first; i < first + count; ++i) {
+        const std::uint32_t handle = *hostArrayElement(array, i);
+        images.push_back(handle ? registries().images.get(handle) : nullptr);
+    }
+    return images;
+}
+
+std::uint32_t arrayFromHost(std::uintptr_t array, std::uint32_t first, std::uint32_t count, std::int32_t access,
+                            bool cube) {
+    const char* name = cube ? "TAVRO CREATE CUBEMAP ARRAY FROM ARRAY" : "TAVRO CREATE TEXTURE ARRAY FROM ARRAY";
+    ImageAccess mode = accessOrFatal(access, name);
+    auto images = imagesOfHostArray(array, first, count, name);
+    return registries().images.add(Image::createArrayFrom(images, cube, mode, name));
+}
+
 }  // namespace
+
+std::uint32_t tavroCreateTextureArrayFromArray(std::uintptr_t a, std::uint32_t first, std::uint32_t count, std::int32_t access) {
+    return arrayFromHost(a, first, count, access, false);
+}
+std::uint32_t tavroCreateTextureArrayFromArray(std::uintptr_t a, std::uint32_t first, std::uint32_t count) {
+    return arrayFromHost(a, first, count, 0, false);
+}
+std::uint32_t tavroCreateTextureArrayFromArray(std::uintptr_t a, std::uint32_t first) { return arrayFromHost(a, first, 0, 0, false); }
+std::uint32_t tavroCreateTextureArrayFromArray(std::uintptr_t a) { return arrayFromHost(a, 0, 0, 0, false); }
+std::uint32_t tavroCreateCubemapArrayFromArray(std::uintptr_t a, std::uint32_t first, std::uint32_t count, std::int32_t access) {
+    return arrayFromHost(a, first, count, access, true);
+}
+std::uint32_t tavroCreateCubemapArrayFromArray(std::uintptr_t a, std::uint32_t first, std::uint32_t count) {
+    return arrayFromHost(a, first, count, 0, true);
+}
+std::uint32_t tavroCreateCubemapArrayFromArray(std::uintptr_t a, std::uint32_t first) { return arrayFromHost(a, first, 0, 0, true); }
+std::uint32_t tavroCreateCubemapArrayFromArray(std::uintptr_t a) { return arrayFromHost(a, 0, 0, 0, true); }
+
+std::uint32_t tavroCreateCubemap(std::uint32_t px, std::uint32_t nx, std::uint32_t py, std::uint32_t ny, std::uint32_t pz,
+                                 std::uint32_t nz, std::int32_t access) {
+    ImageAccess mode = accessOrFatal(access, "TAVRO CREATE CUBEMAP");
+    std::vector<std::shared_ptr<Image>> faces;
+    for (std::uint32_t h : {px, nx, py, ny, pz, nz}) faces.push_back(h ? registries().images.resolveShared(h, __func__) : nullptr);
+    return registries().images.add(Image::createArrayFrom(faces, true, mode, "TAVRO CREATE CUBEMAP"));
+}
+std::uint32_t tavroCreateCubemap(std::uint32_t px, std::uint32_t nx, std::uint32_t py, std::uint32_t ny, std::uint32_t pz,
+                                 std::uint32_t nz) {
+    return tavroCreateCubemap(px, nx, py, ny, pz, nz, 0);
+}
 
 std::uint32_t tavroLoadImage(const char* n, std::int32_t mips, std::int32_t convert, std::int32_t access) {
     return load(n, mips, convert, access);
@@ -157,6 +219,24 @@ std::span<const CommandEntry> imageCommands() {
         TAVRO_COMMAND_OVERLOAD("TAVRO CREATE RENDER TARGET[", "DDDDL", tavroCreateRenderTarget, U(U, U, U, I)),
         TAVRO_COMMAND_OVERLOAD("TAVRO CREATE RENDER TARGET[", "DDDD", tavroCreateRenderTarget, U(U, U, U)),
         TAVRO_COMMAND_OVERLOAD("TAVRO CREATE RENDER TARGET[", "DDD", tavroCreateRenderTarget, U(U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY FROM ARRAY[", "DHDDD", tavroCreateTextureArrayFromArray,
+                               U(std::uintptr_t, U, U, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY FROM ARRAY[", "DHDD", tavroCreateTextureArrayFromArray,
+                               U(std::uintptr_t, U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY FROM ARRAY[", "DHD", tavroCreateTextureArrayFromArray,
+                               U(std::uintptr_t, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY FROM ARRAY[", "DH", tavroCreateTextureArrayFromArray,
+                               U(std::uintptr_t)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CUBEMAP[", "DDDDDDDD", tavroCreateCubemap, U(U, U, U, U, U, U, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CUBEMAP[", "DDDDDDD", tavroCreateCubemap, U(U, U, U, U, U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CUBEMAP ARRAY FROM ARRAY[", "DHDDD", tavroCreateCubemapArrayFromArray,
+                               U(std::uintptr_t, U, U, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CUBEMAP ARRAY FROM ARRAY[", "DHDD", tavroCreateCubemapArrayFromArray,
+                               U(std::uintptr_t, U, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CUBEMAP ARRAY FROM ARRAY[", "DHD", tavroCreateCubemapArrayFromArray,
+                               U(std::uintptr_t, U)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CUBEMAP ARRAY FROM ARRAY[", "DH", tavroCreateCubemapArrayFromArray,
+                               U(std::uintptr_t)),
         TAVRO_COMMAND("TAVRO DELETE IMAGE", "D", tavroDeleteImage),
         TAVRO_COMMAND("TAVRO IMAGE EXISTS[", "DD", tavroImageExists),
         TAVRO_COMMAND("TAVRO SAVE IMAGE", "DS", tavroSaveImage),
