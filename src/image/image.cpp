@@ -84,6 +84,8 @@ bool Image::createViews() {
 std::shared_ptr<Image> Image::createFilled(std::uint32_t width, std::uint32_t height, std::uint32_t format,
                                            bool generateMips, const float fill[4], ImageAccess access,
                                            std::uint32_t arraySize, bool cube) {
+    // The platform refuses unordered access to BGRA formats; programs get the same answer here.
+    if (access == ImageAccess::GpuWritable && (format == 87 || format == 88)) textureCreationFailed(format, access);
     std::shared_ptr<Image> img(new Image());
     img->access_ = access;
     gfx::Texture2DDesc desc;

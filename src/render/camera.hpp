@@ -48,6 +48,10 @@ class Camera : public Entity3D {
                                          std::uint32_t slot, std::uint32_t arraySize, std::uint32_t what);
     std::shared_ptr<Image> getRenderTarget(std::uint32_t slot);
     void setDepthStencilBuffer(std::uint32_t arraySlice, std::shared_ptr<Image> image);
+    // The depth image, made at the viewport's size (not bound) when the camera has none.
+    std::shared_ptr<Image> depthStencilBuffer();
+    // A GPU-writable image as writable output in a slot; null empties the slot. TAVRO mode only.
+    void setWritableImage(std::uint32_t slot, std::shared_ptr<Image> image);
     bool isMainCamera() const { return id == 0; }
 
     math::Float4x4 view;

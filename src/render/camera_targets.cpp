@@ -140,4 +140,29 @@ void Camera::setDepthStencilBuffer(std::uint32_t arraySlice, std::shared_ptr<Ima
     depthStencilView = image->sliceViews()[arraySlice];
 }
 
+std::shared_ptr<Image> Camera::depthStencilBuffer() {
+    if (!depthImage) {
+        depthImage = Image::createRenderTarget(static_cast<std::uint32_t>(viewport.width),
+                                               static_cast<std::uint32_t>(viewport.height), 45, 1, true);
+    }
+    return depthImage;
+}
+
+void Camera::setWritableImage(std::uint32_t slot, std::shared_ptr<Image> image) {
+    if (!engine().tavroMode()) host::reportFatalError("Can only bind read/write images to a camera in TAVRO mode!", 98);
+    if (slot > 7) {
+        host::reportFatalError("Can only bind up to a maximum of 8 (0..7) RWTextures to a camera!\r\nAlso note that the "
+                               "number of render targets plus the number of RWTextures and RWBuffers must not exceed 8.",
+                               8);
+    }
+    if (image && !image->unorderedAccessView()) {
+        host::reportFatalError("An image must be writable by the GPU in order to be set as a camera RW texture (render "
+                               "target substitute)!",
+                               99);
+    }
+    rwImages[slot] = std::move(image);
+    rwBuffers[slot].reset();
+    appendConsume[slot] = false;
+}
+
 }  // namespace tavro

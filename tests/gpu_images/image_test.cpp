@@ -199,3 +199,53 @@ TEST(GpuImagesDeathTest, MissingCorruptAndMisusedImagesAreFatal) {
 
 }  // namespace
 }  // namespace tavro
+
+namespace tavro::host {
+std::uint32_t tavroCreateImage(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, float, float, float, float,
+                               std::int32_t);
+}
+
+namespace tavro {
+namespace {
+
+TEST(GpuImages, WritableImagesAndDepthBuffersOfCameras) {
+    testing::ensureEngine();
+    std::uint32_t cam = host::tavroCreateCamera();
+    host::tavroSetCameraViewport(cam, 0, 0, 40, 30);
+    std::uint32_t depth = host::tavroGetCameraDepthStencilBuffer(cam);
+    const Image& d = registries().images.resolve(depth, "test");
+    EXPECT_EQ(d.desc().width, 40u);
+    EXPECT_EQ(d.desc().height, 30u);
+    EXPECT_EQ(host::tavroGetCameraDepthStencilBuffer(cam), depth) << "made once";
+
+    std::uint32_t writable = host::tavroCreateImage(8, 8, 28, 0, 0, 0, 0, 0, 2);
+    ASSERT_NE(registries().images.resolve(writable, "test").unorderedAccessView(), nullptr);
+    host::tavroSetCameraRWImage(cam, writable, 3);
+    EXPECT_EQ(registries().cameras.resolve(cam, "test").rwImages[3]->handle(), writable);
+    host::tavroSetCameraRWImage(cam, 0, 3);
+    EXPECT_EQ(registries().cameras.resolve(cam, "test").rwImages[3], nullptr);
+}
+
+TEST(GpuImagesDeathTest, WritableOutputsNeedWritableImagesSlotsAndTavroMode) {
+    testing::ensureEngine();
+    std::uint32_t cam = host::tavroCreateCamera();
+    std::uint32_t readOnly = host::tavroCreateImage(8, 8, 28, 0, 0, 0, 0, 0, 0);
+    std::uint32_t writable = host::tavroCreateImage(8, 8, 28, 0, 0, 0, 0, 0, 2);
+    EXPECT_EXIT(host::tavroSetCameraRWImage(cam, readOnly, 0), ::testing::ExitedWithCode(99),
+                "An image must be writable by the GPU in order to be set as a camera RW texture");
+    EXPECT_EXIT(host::tavroSetCameraRWImage(cam, writable, 8), ::testing::ExitedWithCode(8),
+                "Can only bind up to a maximum of 8 \\(0\\.\\.7\\) RWTextures to a camera!");
+    EXPECT_EXIT(host::tavroCreateImage(8, 8, 87, 0, 0, 0, 0, 0, 2), ::testing::ExitedWithCode(2),
+                "B8G8R8X8 formats cannot be used when creating a GPU-writable image\\.");
+}
+
+TEST(GpuImagesDeathTest, WritableOutputsNeedTavroMode) {
+    auto dx10 = [] {
+        host::tavroInit(320, 240, 0, "x", 0xA000);
+        host::tavroSetCameraRWImage(host::tavroCreateCamera(), 0, 0);
+    };
+    EXPECT_EXIT(dx10(), ::testing::ExitedWithCode(98), "Can only bind read/write images to a camera in TAVRO mode!");
+}
+
+}  // namespace
+}  // namespace tavro

@@ -206,6 +206,16 @@ void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image, std:
 void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image) {
     tavroSetCameraDepthStencilBuffer(h, image, 0);
 }
+// Exported without a table entry.
+std::uint32_t tavroGetCameraDepthStencilBuffer(std::uint32_t h) {
+    return imageHandle(camera(h, __func__).depthStencilBuffer());
+}
+
+void tavroSetCameraRWImage(std::uint32_t h, std::uint32_t image, std::uint32_t slot) {
+    Camera& c = camera(h, __func__);
+    c.setWritableImage(slot, image ? registries().images.resolveShared(image, __func__) : nullptr);
+}
+void tavroSetCameraRWImage(std::uint32_t h, std::uint32_t image) { tavroSetCameraRWImage(h, image, 0); }
 
 using HandleOnly = std::uint32_t(std::uint32_t);
 using HandleAndResult = std::uint32_t(std::uint32_t, std::uint32_t);
@@ -255,6 +265,9 @@ std::span<const CommandEntry> cameraCommands() {
         TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA BACKDROP", "DDD", tavroSetCameraBackdrop,
                                void(std::uint32_t, std::uint32_t, std::uint32_t)),
         TAVRO_COMMAND("TAVRO RENDER CAMERA", "D", tavroRenderCamera),
+        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA RWIMAGE", "DDD", tavroSetCameraRWImage,
+                               void(std::uint32_t, std::uint32_t, std::uint32_t)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA RWIMAGE", "DD", tavroSetCameraRWImage, void(std::uint32_t, std::uint32_t)),
         TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA RENDER TARGET", "DDDD", tavroSetCameraRenderTarget,
                                void(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)),
         TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA RENDER TARGET", "DDD", tavroSetCameraRenderTarget,

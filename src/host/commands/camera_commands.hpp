@@ -62,5 +62,8 @@ void tavroReleaseCameraRenderTarget(std::uint32_t h, std::uint32_t slot);
 void tavroReleaseCameraRenderTarget(std::uint32_t h);
 void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image, std::uint32_t slice);
 void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image);
+std::uint32_t tavroGetCameraDepthStencilBuffer(std::uint32_t h);
+void tavroSetCameraRWImage(std::uint32_t h, std::uint32_t image, std::uint32_t slot);
+void tavroSetCameraRWImage(std::uint32_t h, std::uint32_t image);
 
 }  // namespace tavro::host
