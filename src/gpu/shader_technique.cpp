@@ -178,16 +178,18 @@ void ShaderTechnique::apply(bool pixelStageOnly) {
     if (depthStencilState) bindDepthStencilState(*depthStencilState);
 
     bool samplersChanged = false;
-    std::array<std::shared_ptr<gfx::SamplerState>, techniqueSamplerSlots> platformSamplers;
     for (std::size_t slot = 0; slot < techniqueSamplerSlots; ++slot) {
         SamplerState* s = samplers[slot].get();
         if (bound.samplers[slot] != s || (s && s->dirty)) {
             bound.samplers[slot] = s;
             samplersChanged = true;
         }
-        platformSamplers[slot] = s ? s->resolve() : nullptr;
     }
     if (samplersChanged) {
+        std::array<std::shared_ptr<gfx::SamplerState>, techniqueSamplerSlots> platformSamplers;
+        for (std::size_t slot = 0; slot < techniqueSamplerSlots; ++slot) {
+            if (samplers[slot]) platformSamplers[slot] = samplers[slot]->resolve();
+        }
         if (!pixelStageOnly) {
             for (gfx::ShaderStage stage : {gfx::ShaderStage::Vertex, gfx::ShaderStage::Hull, gfx::ShaderStage::Domain,
                                            gfx::ShaderStage::Geometry}) {

@@ -1,0 +1,52 @@
+// What the engine pays for its pipeline: compiling the default shader set (part of TAVRO
+// INIT) and applying a technique when nothing changed against when everything changed.
+// Needs a display (run under xvfb-run).
+#include <benchmark/benchmark.h>
+
+#include "engine/engine.hpp"
+#include "gpu/default_shaders.hpp"
+#include "gpu/shader_technique.hpp"
+#include "host/commands/engine_commands.hpp"
+
+namespace {
+
+using namespace tavro;
+
+void ensureEngine() {
+    if (!engine().device) host::tavroInit(320, 240, 0, "bench");
+}
+
+void CompileDefaultShaderSet(benchmark::State& state) {
+    ensureEngine();
+    for (auto _ : state) compileDefaultShaders();
+}
+BENCHMARK(CompileDefaultShaderSet)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void ApplyUnchangedTechnique(benchmark::State& state) {
+    ensureEngine();
+    ShaderTechnique& t = *engine().defaultTechnique;
+    t.apply(false);
+    for (auto _ : state) t.apply(false);
+}
+BENCHMARK(ApplyUnchangedTechnique);
+
+// Two techniques with nothing in common bound in turn: every shader, state and sampler differs.
+void ApplyAlternatingTechniques(benchmark::State& state) {
+    ensureEngine();
+    Engine& e = engine();
+    ShaderTechnique other(e.spriteVertexLayout, e.spriteVertexShader, e.spritePixelShader);
+    other.rasterizerState = e.wireframeRasterizerState;
+    other.blendState = std::make_shared<BlendState>(1);
+    other.depthStencilState = e.overlayDepthStencilState;
+    other.samplers.fill(e.clampSamplerState);
+    for (auto _ : state) {
+        e.defaultTechnique->apply(false);
+        other.apply(false);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(ApplyAlternatingTechniques);
+
+}  // namespace
+
+BENCHMARK_MAIN();
