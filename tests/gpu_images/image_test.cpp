@@ -249,3 +249,28 @@ TEST(GpuImagesDeathTest, WritableOutputsNeedTavroMode) {
 
 }  // namespace
 }  // namespace tavro
+
+namespace tavro {
+namespace {
+
+// Files written by others, from the Debian packages the test set-up installs.
+TEST(GpuImages, RealFilesLoadOntoTheGpu) {
+    testing::ensureEngine();
+    const char* tigers = "/usr/src/castle-game-engine-7.0/vampyre_imaginglib/src/Demos/Data/Tigers.dds";
+    const char* tigersJpeg = "/usr/src/castle-game-engine-7.0/vampyre_imaginglib/src/Demos/Data/Tigers.jpg";
+    if (!fs::exists(tigers) || !fs::exists(tigersJpeg)) GTEST_SKIP() << "castle-game-engine-src is not installed";
+    std::uint32_t bc1 = host::tavroLoadImage(tigers);
+    EXPECT_EQ(host::tavroGetImageFormat(bc1), 71u) << "block-compressed data stays compressed";
+    EXPECT_EQ(host::tavroGetImageWidth(bc1, 0), 492u);
+    EXPECT_EQ(host::tavroGetImageMipLevels(bc1), 9u);
+    std::uint32_t converted = host::tavroLoadImage(tigers, 0, 1);
+    EXPECT_EQ(host::tavroGetImageFormat(converted), 87u);
+    std::uint32_t jpeg = host::tavroLoadImage(tigersJpeg, 1, 1);
+    EXPECT_EQ(host::tavroGetImageFormat(jpeg), 87u);
+    EXPECT_EQ(host::tavroGetImageWidth(jpeg, 0), 641u);
+    EXPECT_EQ(host::tavroGetImageMipLevels(jpeg), 10u) << "a full chain down to 1 x 1";
+    for (std::uint32_t p : wholeImage(jpeg)) ASSERT_EQ(p >> 24, 0xFFu) << "JPEG pixels are opaque";
+}
+
+}  // namespace
+}  // namespace tavro
