@@ -18,7 +18,7 @@ const BuiltTable& builtTable() {
     static const BuiltTable table = [] {
         BuiltTable t;
         for (auto list : {coreCommands(), engineCommands(), windowCommands(), parameterCommands(),
-                          vertexLayoutCommands(), mathCommands(), imageCommands(), cameraCommands(), shaderCommands(),
+                          vertexLayoutCommands(), mathCommands(), imageCommands(), pixelMapCommands(), cameraCommands(), shaderCommands(),
                           constantBufferCommands(), stateCommands(), techniqueCommands()}) {
             t.entries.insert(t.entries.end(), list.begin(), list.end());
         }

@@ -8,6 +8,7 @@
 #include "image/dds_file.hpp"
 #include "image/image_data.hpp"
 #include "image/picture_file.hpp"
+#include "image/pixel_map.hpp"
 #include "image/pixel_conversion.hpp"
 #include "platform/dialog.hpp"
 #include "platform/gfx/context.hpp"
@@ -116,6 +117,37 @@ std::shared_ptr<Image> Image::createFilled(std::uint32_t width, std::uint32_t he
         for (std::uint32_t k = 0; k < desc.arraySize; ++k) {
             context().updateSubresource(*img->texture_, 0, k, slice.data(), rowPitch);
         }
+        context().generateMips(*img->shaderResourceView_);
+    }
+    img->hasMips_ = generateMips;
+    return img;
+}
+
+std::shared_ptr<Image> Image::fromPixelMap(const PixelMap& map, bool generateMips, ImageAccess access) {
+    if (access == ImageAccess::GpuWritable) textureCreationFailed(87, access);
+    std::shared_ptr<Image> img(new Image());
+    img->access_ = access;
+    gfx::Texture2DDesc desc;
+    desc.width = map.width();
+    desc.height = map.height();
+    desc.format = 87;
+    desc.mipLevels = generateMips ? image::fullMipCount(map.width(), map.height()) : 1;
+    applyAccess(desc, access);
+    if (generateMips) {
+        desc.bindFlags |= gfx::bind::RenderTarget;
+        desc.miscFlags |= gfx::resourceMisc::GenerateMips;
+    }
+    const std::uint32_t rowPitch = map.width() * 4;
+    if (generateMips) {
+        img->texture_ = device().createTexture2D(desc);
+    } else {
+        const gfx::SubresourceData initial[] = {{map.pixels(), rowPitch, rowPitch * map.height()}};
+        img->texture_ = device().createTexture2D(desc, initial);
+    }
+    if (!img->texture_) host::reportFatalError("Failed to initialize image from PixelMap", 2);
+    img->createViews();
+    if (generateMips) {
+        context().updateSubresource(*img->texture_, 0, 0, map.pixels(), rowPitch);
         context().generateMips(*img->shaderResourceView_);
     }
     img->hasMips_ = generateMips;

@@ -15,6 +15,7 @@ namespace tavro {
 namespace image {
 struct ImageData;
 }
+class PixelMap;
 
 // How the host may touch an image: host values 0, 1, 2 are stored as 0, 2, 3.
 enum class ImageAccess : std::int32_t { GpuReadOnly = 0, CpuWritable = 2, GpuWritable = 3 };
@@ -30,6 +31,8 @@ class Image : public host::HandleOwner {
     static std::shared_ptr<Image> createFilled(std::uint32_t width, std::uint32_t height, std::uint32_t format,
                                                bool generateMips, const float fill[4], ImageAccess access,
                                                std::uint32_t arraySize = 1, bool cube = false);
+    // A B8G8R8A8 image of a pixel map's size and pixels (with mips: the full chain).
+    static std::shared_ptr<Image> fromPixelMap(const PixelMap& map, bool generateMips, ImageAccess access);
     // From decoded file data; null when the GPU refuses it.
     static std::shared_ptr<Image> fromData(const image::ImageData& data, ImageAccess access);
     // A colour target (RENDER_TARGET | SHADER_RESOURCE) or, with depth, a depth-stencil

@@ -14,6 +14,7 @@ std::span<const CommandEntry> parameterCommands();  // engine parameters and fil
 std::span<const CommandEntry> vertexLayoutCommands();  // vertex layouts and CPU vertices
 std::span<const CommandEntry> mathCommands();  // vectors and matrices
 std::span<const CommandEntry> imageCommands();  // images
+std::span<const CommandEntry> pixelMapCommands();  // pixel maps
 std::span<const CommandEntry> cameraCommands();  // cameras
 std::span<const CommandEntry> shaderCommands();  // shaders
 std::span<const CommandEntry> constantBufferCommands();  // constant buffers

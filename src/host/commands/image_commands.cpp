@@ -9,6 +9,7 @@
 #include "host/values.hpp"
 #include "image/image.hpp"
 #include "image/image_file.hpp"
+#include "image/pixel_map.hpp"
 
 namespace tavro::host {
 namespace {
@@ -113,6 +114,16 @@ std::uint32_t tavroCreateCubemap(std::uint32_t px, std::uint32_t nx, std::uint32
                                  std::uint32_t nz) {
     return tavroCreateCubemap(px, nx, py, ny, pz, nz, 0);
 }
+
+std::uint32_t tavroCreateImageFromPixelMap(std::uint32_t map, std::int32_t mips, std::int32_t access) {
+    ImageAccess mode = accessOrFatal(access, "TAVRO CREATE IMAGE FROM PIXELMAP");
+    PixelMap& pixels = registries().pixelMaps.resolve(map, __func__);
+    return registries().images.add(Image::fromPixelMap(pixels, mips != 0, mode));
+}
+std::uint32_t tavroCreateImageFromPixelMap(std::uint32_t map, std::int32_t mips) {
+    return tavroCreateImageFromPixelMap(map, mips, 0);
+}
+std::uint32_t tavroCreateImageFromPixelMap(std::uint32_t map) { return tavroCreateImageFromPixelMap(map, 0, 0); }
 
 std::uint32_t tavroLoadImage(const char* n, std::int32_t mips, std::int32_t convert, std::int32_t access) {
     return load(n, mips, convert, access);
@@ -237,6 +248,9 @@ std::span<const CommandEntry> imageCommands() {
                                U(std::uintptr_t, U)),
         TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CUBEMAP ARRAY FROM ARRAY[", "DH", tavroCreateCubemapArrayFromArray,
                                U(std::uintptr_t)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE FROM PIXELMAP[", "DDDD", tavroCreateImageFromPixelMap, U(U, I, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE FROM PIXELMAP[", "DDD", tavroCreateImageFromPixelMap, U(U, I)),
+        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE FROM PIXELMAP[", "DD", tavroCreateImageFromPixelMap, U(U)),
         TAVRO_COMMAND("TAVRO DELETE IMAGE", "D", tavroDeleteImage),
         TAVRO_COMMAND("TAVRO IMAGE EXISTS[", "DD", tavroImageExists),
         TAVRO_COMMAND("TAVRO SAVE IMAGE", "DS", tavroSaveImage),

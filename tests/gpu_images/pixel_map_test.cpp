@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/registries.hpp"
+#include "image/image.hpp"
+#include "image/pixel_map.hpp"
+#include "platform/dialog.hpp"
+#include "support/engine_session.hpp"
+
+namespace tavro::host {
+std::uint32_t tavroCreatePixelMap(std::uint32_t, std::uint32_t, std::uint32_t);
+std::uint32_t tavroCreatePixelMapFromMemory(std::uint32_t, std::uint32_t, std::int64_t);
+std::uint32_t tavroGetPixelMapPixel(std::uint32_t, std::uint32_t, std::uint32_t);
+void tavroSetPixelMapPixel(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t);
+std::uint32_t tavroGetPixelMapRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t);
+void tavroSetPixelMapRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t);
+void tavroSetPixelMapRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t);
+void tavroTrimPixelMap(std::uint32_t, std::uint32_t, std::int32_t, std::int32_t);
+std::uint32_t tavroGetPixelMapWidth(std::uint32_t);
+std::uint32_t tavroGetPixelMapHeight(std::uint32_t);
+std::uint32_t tavroCreateImageFromPixelMap(std::uint32_t, std::int32_t);
+std::int32_t tavroLockImage(std::uint32_t);
+void tavroUnlockImage(std::uint32_t);
+std::int64_t tavroGetImagePixelBufferPointer(std::uint32_t);
+std::uint32_t tavroGetImageMipLevels(std::uint32_t);
+}  // namespace tavro::host
+
+namespace tavro {
+namespace {
+
+using namespace host;
+
+TEST(PixelMaps, PixelsByIndexAndRectangles) {
+    std::uint32_t m = tavroCreatePixelMap(4, 3, 0xFF000000);
+    tavroSetPixelMapPixel(m, 1, 2, 0xFF123456);
+    EXPECT_EQ(tavroGetPixelMapPixel(m, 1, 2), 0xFF123456u);
+    tavroSetPixelMapPixel(m, 5, 0, 0xFFABCDEF);  // column past the row: the next row's element 1
+    EXPECT_EQ(tavroGetPixelMapPixel(m, 1, 1), 0xFFABCDEFu);
+    tavroSetPixelMapPixel(m, 0, 3, 0xFFFFFFFF);  // beyond the map: ignored
+    EXPECT_EQ(tavroGetPixelMapPixel(m, 0, 3), 0u);
+
+    std::uint32_t part = tavroGetPixelMapRect(m, 1, 1, 10, 10);
+    EXPECT_EQ(tavroGetPixelMapWidth(part), 3u) << "clamped to the map";
+    EXPECT_EQ(tavroGetPixelMapHeight(part), 2u);
+    EXPECT_EQ(tavroGetPixelMapPixel(part, 0, 1), 0xFF123456u);
+    platform::clearShownDialogs();
+    EXPECT_EQ(tavroGetPixelMapRect(m, 4, 0, 1, 1), 0u);
+    ASSERT_EQ(platform::shownDialogs().size(), 1u);
+    EXPECT_EQ(platform::shownDialogs()[0].caption, "PixelMap::GetRect");
+}
+
+TEST(PixelMaps, MaskedAndKeyedCopies) {
+    std::uint32_t target = tavroCreatePixelMap(2, 1, 0);
+    std::vector<std::uint32_t> source = {0xFF808080, 0xFF2060A0};  // grey, blue-ish
+    std::uint32_t s = tavroCreatePixelMapFromMemory(2, 1, reinterpret_cast<std::int64_t>(source.data()));
+    tavroSetPixelMapRect(target, s, 0, 0, 0xFFFF0000, 1);  // keyed: only the grey pixel is masked
+    EXPECT_EQ(tavroGetPixelMapPixel(target, 0, 0), 0xFF800000u);
+    EXPECT_EQ(tavroGetPixelMapPixel(target, 1, 0), 0xFF2060A0u);
+    tavroSetPixelMapRect(target, s, 1, 0);  // plain copy, clipped to one column
+    EXPECT_EQ(tavroGetPixelMapPixel(target, 1, 0), 0xFF808080u);
+}
+
+TEST(PixelMaps, TrimKeepsTheVisibleContentAndPads) {
+    std::uint32_t m = tavroCreatePixelMap(6, 5, 0);
+    tavroSetPixelMapPixel(m, 2, 1, 0x01000000);
+    tavroSetPixelMapPixel(m, 3, 3, 0xFF00FF00);
+    tavroTrimPixelMap(m, 1, 1, 0);  // horizontal only, as fonts trim glyphs
+    EXPECT_EQ(tavroGetPixelMapWidth(m), 4u);
+    EXPECT_EQ(tavroGetPixelMapHeight(m), 7u);
+    EXPECT_EQ(tavroGetPixelMapPixel(m, 2, 4), 0xFF00FF00u);
+    tavroTrimPixelMap(m, 0, 1, 1);
+    EXPECT_EQ(tavroGetPixelMapWidth(m), 2u);
+    EXPECT_EQ(tavroGetPixelMapHeight(m), 3u);
+}
+
+TEST(PixelMaps, ImagesMadeFromPixelMapsCarryTheirPixels) {
+    testing::ensureEngine();
+    std::uint32_t m = tavroCreatePixelMap(8, 4, 0xFF102030);
+    tavroSetPixelMapPixel(m, 7, 3, 0x80FFFFFF);
+    std::uint32_t img = tavroCreateImageFromPixelMap(m, 0);
+    ASSERT_EQ(tavroLockImage(img), 1);
+    const auto* p = reinterpret_cast<const std::uint32_t*>(tavroGetImagePixelBufferPointer(img));
+    EXPECT_EQ(p[0], 0xFF102030u);
+    EXPECT_EQ(p[3 * 8 + 7], 0x80FFFFFFu);
+    tavroUnlockImage(img);
+    EXPECT_EQ(tavroGetImageMipLevels(tavroCreateImageFromPixelMap(m, 1)), 4u);
+}
+
+}  // namespace
+}  // namespace tavro
