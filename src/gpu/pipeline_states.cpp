@@ -1,21 +1,16 @@
 #include "gpu/pipeline_states.hpp"
 
-#include <vector>
-
 #include "engine/engine.hpp"
+#include "gpu/id_pool.hpp"
 #include "host/fatal_error.hpp"
 #include "platform/dialog.hpp"
 
 namespace tavro {
 namespace {
 
-// Rasterizer ids: the most recently freed first, else the next of a counter from 1.
-struct RasterizerIds {
-    std::vector<std::uint16_t> freed;
-    std::uint32_t counter = 0;
-};
-RasterizerIds& rasterizerIds() {
-    static auto& ids = *new RasterizerIds();  // default states live until the process ends
+IdPool& rasterizerIds() {
+    // Default states live until the process ends, so the pool does too.
+    static auto& ids = *new IdPool("Can at most maintain 65535 unique RenderStates at any one time.");
     return ids;
 }
 
@@ -77,19 +72,10 @@ const std::shared_ptr<gfx::DepthStencilState>& DepthStencilState::resolve() {
 
 RenderState::RenderState() {
     desc.antialiasedLineEnable = 1;
-    RasterizerIds& ids = rasterizerIds();
-    if (!ids.freed.empty()) {
-        id = ids.freed.back();
-        ids.freed.pop_back();
-    } else {
-        if (ids.counter >= 65535) {
-            host::reportFatalError("Can at most maintain 65535 unique RenderStates at any one time.", 1);
-        }
-        id = static_cast<std::uint16_t>(++ids.counter);
-    }
+    id = rasterizerIds().take();
 }
 
-RenderState::~RenderState() { rasterizerIds().freed.push_back(id); }
+RenderState::~RenderState() { rasterizerIds().giveBack(id); }
 
 const std::shared_ptr<gfx::RasterizerState>& RenderState::resolve() {
     if (dirty) {

@@ -3,30 +3,16 @@
 #include <string>
 
 #include "engine/engine.hpp"
+#include "gpu/id_pool.hpp"
 #include "host/fatal_error.hpp"
 #include "platform/gfx/context.hpp"
 
 namespace tavro {
 namespace {
 
-struct TechniqueIds {
-    std::vector<std::uint16_t> released;
-    std::uint32_t counter = 0;
-};
-TechniqueIds& techniqueIds() {
-    static auto& ids = *new TechniqueIds();
+IdPool& techniqueIds() {
+    static auto& ids = *new IdPool("At most 65536 unique ShaderTechniques can exist at any one time!");
     return ids;
-}
-
-std::uint16_t takeTechniqueId() {
-    TechniqueIds& ids = techniqueIds();
-    if (!ids.released.empty()) {
-        std::uint16_t id = ids.released.back();
-        ids.released.pop_back();
-        return id;
-    }
-    if (ids.counter >= 65535) host::reportFatalError("At most 65536 unique ShaderTechniques can exist at any one time!", 1);
-    return static_cast<std::uint16_t>(++ids.counter);
 }
 
 gfx::DeviceContext& context() { return *engine().context; }
@@ -77,7 +63,7 @@ void bindDepthStencilState(DepthStencilState& state) {
 ShaderTechnique::ShaderTechnique(std::shared_ptr<VertexLayout> layout, std::shared_ptr<VertexShader> vertex,
                                  std::shared_ptr<PixelShader> pixel, std::shared_ptr<GeometryShader> geometry,
                                  std::shared_ptr<HullShader> hull, std::shared_ptr<DomainShader> domain)
-    : id(takeTechniqueId()),
+    : id(techniqueIds().take()),
       vertexLayout(std::move(layout)),
       vertexShader(std::move(vertex)),
       pixelShader(std::move(pixel)),
@@ -95,7 +81,7 @@ ShaderTechnique::ShaderTechnique(std::shared_ptr<VertexLayout> layout, std::shar
     createInputLayout();
 }
 
-ShaderTechnique::~ShaderTechnique() { techniqueIds().released.push_back(id); }
+ShaderTechnique::~ShaderTechnique() { techniqueIds().giveBack(id); }
 
 void ShaderTechnique::createInputLayout() {
     inputLayout.reset();

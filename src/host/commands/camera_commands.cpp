@@ -29,19 +29,14 @@ float screenAspect() {
 
 std::uint32_t addCamera(std::shared_ptr<Camera> c) { return registries().cameras.add(std::move(c)); }
 
-std::uint32_t viewportValue(std::uint32_t handle, int which, const char* fn) {
-    const gfx::Viewport& v = camera(handle, fn).viewport;
-    const float values[] = {v.topLeftX, v.topLeftY, v.width, v.height};
+std::uint32_t viewportValue(const Camera* c, int which) {
+    if (!c) return floatResult(0);
+    const float values[] = {c->viewport.topLeftX, c->viewport.topLeftY, c->viewport.width, c->viewport.height};
     return floatResult(values[which]);
 }
 
-std::uint32_t mainViewportValue(int which) {
-    const Camera* main = engine().mainCamera.get();
-    if (!main) return floatResult(0);
-    const float values[] = {main->viewport.topLeftX, main->viewport.topLeftY, main->viewport.width,
-                            main->viewport.height};
-    return floatResult(values[which]);
-}
+std::uint32_t viewportValue(std::uint32_t handle, int which, const char* fn) { return viewportValue(&camera(handle, fn), which); }
+std::uint32_t mainViewportValue(int which) { return viewportValue(engine().mainCamera.get(), which); }
 
 }  // namespace
 
