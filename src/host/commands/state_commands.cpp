@@ -15,13 +15,6 @@ std::uint32_t flag(std::int32_t value) { return value != 0 ? 1u : 0u; }
 // Depth and stencil tests count only the value 1 as "on".
 std::uint32_t exactlyOne(std::int32_t value) { return value == 1 ? 1u : 0u; }
 
-template <class Field, class Enum = Field>
-void setBlendTarget(std::uint32_t h, std::uint32_t value, std::uint32_t index, Field gfx::RenderTargetBlendDesc::*field,
-                    const char* fn) {
-    BlendState& s = blend(h, fn);
-    assignMarking(s.target(index).*field, static_cast<Field>(value), s.dirty);
-}
-
 }  // namespace
 
 // ---- blend ----
