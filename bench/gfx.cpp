@@ -9,6 +9,7 @@
 
 #include "engine/engine.hpp"
 #include "host/commands/engine_commands.hpp"
+#include "gpu/shader_include_handler.hpp"
 #include "platform/gfx/device.hpp"
 #include "platform/gfx/hlsl_compiler.hpp"
 
@@ -16,29 +17,8 @@ namespace {
 
 using namespace tavro;
 
-const char* objectShader = R"(
-cbuffer MatrixBuffer { float4x4 View; float4x4 Projection; float4x4 ViewProj; };
-Texture2D DiffuseMap;
-SamplerState DiffuseSampler { Filter = MIN_MAG_MIP_LINEAR; AddressU = Wrap; AddressV = Wrap; };
-struct sInstanceTransform { float4x4 World; float4x4 WorldViewProjection; };
-StructuredBuffer<sInstanceTransform> Transform : register(t24);
-struct VertexIn { float4 position : POSITION; float4 colour : COLOR; float2 uv : TEXCOORD; uint id : SV_InstanceId; };
-struct PixelIn { float4 position : SV_POSITION; float4 colour : COLOR0; float2 uv : TEXCOORD; };
-PixelIn VS(VertexIn input)
-{
-    PixelIn output;
-    output.position = mul(input.position, mul(Transform[input.id].World, ViewProj));
-    output.colour = input.colour;
-    output.uv = input.uv;
-    return output;
-}
-float4 PS(PixelIn input) : SV_TARGET
-{
-    float4 sample = DiffuseMap.Sample(DiffuseSampler, input.uv);
-    clip(sample.a - 0.10f);
-    return sample;
-}
-)";
+// The engine's default object shaders, as embedded in the plug-in.
+const std::string objectShader(tavro::shaderResource(101));
 
 gfx::Device& device() {
     static bool started = [] {

@@ -15,17 +15,18 @@ struct BuiltTable {
 };
 
 const BuiltTable& builtTable() {
-    static const BuiltTable table = [] {
-        BuiltTable t;
+    // Built in place once and never moved: the symbol map's keys point into the entries.
+    static const BuiltTable& table = *[] {
+        auto* t = new BuiltTable();
         for (auto list : {coreCommands(), engineCommands(), windowCommands(), parameterCommands(),
-                          vertexLayoutCommands(), mathCommands(), imageCommands(), pixelMapCommands(), cameraCommands(), shaderCommands(),
-                          constantBufferCommands(), stateCommands(), techniqueCommands()}) {
-            t.entries.insert(t.entries.end(), list.begin(), list.end());
+                          vertexLayoutCommands(), mathCommands(), imageCommands(), pixelMapCommands(), cameraCommands(),
+                          shaderCommands(), constantBufferCommands(), stateCommands(), techniqueCommands()}) {
+            t->entries.insert(t->entries.end(), list.begin(), list.end());
         }
-        t.texts.reserve(t.entries.size());
-        for (const CommandEntry& e : t.entries) {
-            t.texts.push_back(commandTableText(e));
-            t.functionsBySymbol.emplace(e.symbol, e.function);
+        t->texts.reserve(t->entries.size());
+        for (const CommandEntry& e : t->entries) {
+            t->texts.push_back(commandTableText(e));
+            t->functionsBySymbol.emplace(e.symbol, e.function);
         }
         return t;
     }();

@@ -23,6 +23,13 @@ class Registry {
         entries_.insert_or_assign(handle, std::move(object));
         return handle;
     }
+    // The handle of an object the engine holds, entered again if the host deleted its
+    // entry so the handle works in later commands; 0 for none.
+    std::uint32_t reRegistered(const std::shared_ptr<T>& object) {
+        if (!object) return 0;
+        entries_.try_emplace(object->handle(), object);
+        return object->handle();
+    }
     void remove(std::uint32_t handle) { entries_.erase(handle); }
     bool contains(std::uint32_t handle) const { return entries_.count(handle) != 0; }
 

@@ -147,18 +147,14 @@ void Camera::setBackdrop(std::uint32_t colour, std::uint32_t index) {
     else backdrop.fill(colour);
 }
 
-namespace {
-const float defaultFov = std::bit_cast<float>(0x4277D93Au);  // 61.962135 degrees
-
-float screenAspect() {
+float screenAspectRatio() {
     const Engine& e = engine();
     return static_cast<float>(e.screenWidth) / static_cast<float>(e.screenHeight);
 }
-}  // namespace
 
 std::shared_ptr<Camera> createMainCamera() {
     Engine& e = engine();
-    auto camera = Camera::createPerspective(defaultFov, screenAspect(), 1.0f, 3000.0f, e.screenWidth, e.screenHeight);
+    auto camera = Camera::createPerspective(defaultCameraFov, screenAspectRatio(), 1.0f, 3000.0f, e.screenWidth, e.screenHeight);
     camera->backdrop.fill(e.defaultBackdropColour);
     camera->renderTargetViews[0] = e.backBufferView;
     camera->renderTargetCount = 1;
@@ -181,7 +177,7 @@ std::shared_ptr<Camera> createOverlayCamera(std::uint32_t width, std::uint32_t h
 
 std::shared_ptr<Camera> createLightCamera() {
     Engine& e = engine();
-    auto camera = Camera::createPerspective(defaultFov, screenAspect(), 1.0f, 3000.0f, e.screenWidth, e.screenHeight);
+    auto camera = Camera::createPerspective(defaultCameraFov, screenAspectRatio(), 1.0f, 3000.0f, e.screenWidth, e.screenHeight);
     cameraIds::giveBack(camera->id);
     camera->id = noCameraId;
     return camera;

@@ -2,6 +2,7 @@
 // A placed, oriented viewpoint with a projection, a viewport and its own outputs. Cameras
 // move like every entity; each draws a camera id 0..31, the bit that selects it in masks.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 
@@ -17,6 +18,11 @@ class SRBuffer;
 constexpr std::uint32_t noCameraId = 0xFFFFFFFF;
 constexpr int maxCameraTargets = 8;
 constexpr std::uint32_t maxCameraIds = 32;
+// 61.962135 degrees, the field of view of new perspective cameras.
+inline const float defaultCameraFov = std::bit_cast<float>(0x4277D93Au);
+
+// Width / height of the back buffer, the aspect ratio of new perspective cameras.
+float screenAspectRatio();
 
 class Camera : public Entity3D {
   public:

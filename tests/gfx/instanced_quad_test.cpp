@@ -2,58 +2,15 @@
 // buffer at t24 of the vertex stage, as the engine's default object shaders draw.
 #include "gfx_test_support.hpp"
 
+#include <string>
+
+#include "gpu/shader_include_handler.hpp"
+
 namespace tavro::testing {
 namespace {
 
-const char* objectShader = R"(
-cbuffer MatrixBuffer
-{
-    float4x4 View;
-    float4x4 Projection;
-    float4x4 ViewProj;
-};
-Texture2D DiffuseMap;
-SamplerState DiffuseSampler
-{
-    Filter = MIN_MAG_MIP_LINEAR;
-    AddressU = Wrap;
-    AddressV = Wrap;
-};
-struct sInstanceTransform
-{
-    float4x4 World;
-    float4x4 WorldViewProjection;
-};
-StructuredBuffer<sInstanceTransform> Transform : register(t24);
-
-struct VertexIn { float4 position : POSITION; float4 colour : COLOR; float2 uv : TEXCOORD; uint id : SV_InstanceId; };
-struct PixelIn { float4 position : SV_POSITION; float4 colour : COLOR0; float2 uv : TEXCOORD; };
-
-PixelIn VS(VertexIn input)
-{
-    PixelIn output;
-    output.position = mul(input.position, mul(Transform[input.id].World, ViewProj));
-    output.colour = input.colour;
-    output.uv = input.uv;
-    return output;
-}
-
-float4 PS(PixelIn input) : SV_TARGET
-{
-    float4 sample = DiffuseMap.Sample(DiffuseSampler, input.uv);
-    clip(sample.a - 0.10f);
-    return sample;
-}
-
-technique11 Default
-{
-    pass P0
-    {
-        SetVertexShader(CompileShader(vs_4_0, VS()));
-        SetPixelShader(CompileShader(ps_4_0, PS()));
-    }
-}
-)";
+// The engine's own default object shaders, as embedded in the plug-in.
+const std::string objectShader(tavro::shaderResource(101));
 
 struct Vertex {
     float x, y, z;

@@ -59,18 +59,18 @@ TEST(CommandSignature, DecoratedNames) {
     for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
 }
 
+// The table entries are checked at compile time; these cases show what the check accepts.
 TEST(CommandSignature, TypeStringChecks) {
     using namespace signature;
-    static_assert(Checker<void()>::matches("X", "0"));
-    static_assert(!Checker<void()>::matches("X[", "D"));
-    static_assert(Checker<std::uint32_t(float)>::matches("X[", "FF"));
-    static_assert(!Checker<std::uint32_t(float)>::matches("X", "FF"));
-    static_assert(Checker<std::uintptr_t(std::uintptr_t, std::uint32_t)>::matches("X[", "SD"));
-    static_assert(!Checker<std::uintptr_t(std::uint32_t)>::matches("X[", "S"));
-    static_assert(Checker<void(std::uintptr_t)>::matches("X", "H*"));
-    static_assert(!Checker<void(std::uint32_t, std::uint32_t)>::matches("X", "D"));
-    static_assert(Checker<void(std::int32_t, std::int32_t)>::matches("X", "LD"));
-    SUCCEED();
+    EXPECT_TRUE(Checker<void()>::matches("X", "0"));
+    EXPECT_FALSE(Checker<void()>::matches("X[", "D")) << "a value marker needs a result";
+    EXPECT_TRUE(Checker<std::uint32_t(float)>::matches("X[", "FF")) << "float results travel as bits";
+    EXPECT_FALSE(Checker<std::uint32_t(float)>::matches("X", "FF"));
+    EXPECT_TRUE(Checker<std::uintptr_t(std::uintptr_t, std::uint32_t)>::matches("X[", "SD"));
+    EXPECT_FALSE(Checker<std::uintptr_t(std::uint32_t)>::matches("X[", "S")) << "string results need a previous slot";
+    EXPECT_TRUE(Checker<void(std::uintptr_t)>::matches("X", "H*"));
+    EXPECT_FALSE(Checker<void(std::uint32_t, std::uint32_t)>::matches("X", "D"));
+    EXPECT_TRUE(Checker<void(std::int32_t, std::int32_t)>::matches("X", "LD"));
 }
 
 TEST(FindCommandName, NamesTheCommandAsTheHostSpellsIt) {

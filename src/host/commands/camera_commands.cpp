@@ -21,11 +21,6 @@ namespace {
 
 Camera& camera(std::uint32_t handle, const char* fn) { return registries().cameras.resolve(handle, fn); }
 
-const float defaultFov = std::bit_cast<float>(0x4277D93Au);
-
-float screenAspect() {
-    return static_cast<float>(engine().screenWidth) / static_cast<float>(engine().screenHeight);
-}
 
 std::uint32_t addCamera(std::shared_ptr<Camera> c) { return registries().cameras.add(std::move(c)); }
 
@@ -60,13 +55,13 @@ std::uint32_t tavroCreateCamera(float nearRange, float farRange, float fov, floa
     return addCamera(Camera::createPerspective(fov, aspect, nearRange, farRange, e.screenWidth, e.screenHeight));
 }
 std::uint32_t tavroCreateCamera(float nearRange, float farRange, float fov) {
-    return tavroCreateCamera(nearRange, farRange, fov, screenAspect());
+    return tavroCreateCamera(nearRange, farRange, fov, screenAspectRatio());
 }
 std::uint32_t tavroCreateCamera(float nearRange, float farRange) {
-    return tavroCreateCamera(nearRange, farRange, defaultFov, screenAspect());
+    return tavroCreateCamera(nearRange, farRange, defaultCameraFov, screenAspectRatio());
 }
-std::uint32_t tavroCreateCamera(float nearRange) { return tavroCreateCamera(nearRange, 3000.0f, defaultFov, screenAspect()); }
-std::uint32_t tavroCreateCamera() { return tavroCreateCamera(1.0f, 3000.0f, defaultFov, screenAspect()); }
+std::uint32_t tavroCreateCamera(float nearRange) { return tavroCreateCamera(nearRange, 3000.0f, defaultCameraFov, screenAspectRatio()); }
+std::uint32_t tavroCreateCamera() { return tavroCreateCamera(1.0f, 3000.0f, defaultCameraFov, screenAspectRatio()); }
 
 std::uint32_t tavroCreateOrthoCamera(float left, float right, float bottom, float top, float nearRange, float farRange) {
     return addCamera(Camera::createOrthographic(left, right, bottom, top, nearRange, farRange));
@@ -148,14 +143,6 @@ void tavroRenderCamera(std::uint32_t handle) { renderCamera(camera(handle, __fun
 
 // ---- outputs ----
 
-namespace {
-// The handle of a camera's image, registered again so the host can use it.
-std::uint32_t imageHandle(const std::shared_ptr<Image>& image) {
-    if (!image) return 0;
-    if (!registries().images.contains(image->handle())) registries().images.add(image);
-    return image->handle();
-}
-}  // namespace
 
 void tavroSetCameraRenderTarget(std::uint32_t h, std::uint32_t image, std::uint32_t slice, std::uint32_t slot) {
     Camera& c = camera(h, __func__);
@@ -185,7 +172,7 @@ std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width
 }
 
 std::uint32_t tavroGetCameraRenderTarget(std::uint32_t h, std::uint32_t slot) {
-    return imageHandle(camera(h, __func__).getRenderTarget(slot));
+    return registries().images.reRegistered(camera(h, __func__).getRenderTarget(slot));
 }
 std::uint32_t tavroGetCameraRenderTarget(std::uint32_t h) { return tavroGetCameraRenderTarget(h, 0); }
 void tavroReleaseCameraRenderTarget(std::uint32_t h, std::uint32_t slot) {
@@ -203,7 +190,7 @@ void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image) {
 }
 // Exported without a table entry.
 std::uint32_t tavroGetCameraDepthStencilBuffer(std::uint32_t h) {
-    return imageHandle(camera(h, __func__).depthStencilBuffer());
+    return registries().images.reRegistered(camera(h, __func__).depthStencilBuffer());
 }
 
 void tavroSetCameraRWImage(std::uint32_t h, std::uint32_t image, std::uint32_t slot) {

@@ -21,13 +21,6 @@ std::string defaultProfile(const char* prefix) {
     return std::string(prefix) + (engine().tavroMode() ? "_5_0" : "_4_0");
 }
 
-template <class ShaderType>
-std::uint32_t reRegistered(Registry<ShaderType>& registry, const std::shared_ptr<ShaderType>& shader) {
-    if (!shader) return 0;
-    if (!registry.contains(shader->handle())) registry.add(shader);
-    return shader->handle();
-}
-
 }  // namespace
 
 std::uint32_t tavroLoadVertexShader(const char* file, const char* entry, const char* profile) {
@@ -69,10 +62,10 @@ std::int32_t tavroHullShaderExists(std::uint32_t h) { return registries().hullSh
 std::int32_t tavroDomainShaderExists(std::uint32_t h) { return registries().domainShaders.contains(h); }
 
 std::uint32_t tavroGetDefaultVertexShader() {
-    return reRegistered(registries().vertexShaders, engine().defaultVertexShader);
+    return registries().vertexShaders.reRegistered(engine().defaultVertexShader);
 }
 std::uint32_t tavroGetDefaultPixelShader() {
-    return reRegistered(registries().pixelShaders, engine().defaultPixelShader);
+    return registries().pixelShaders.reRegistered(engine().defaultPixelShader);
 }
 
 using LoadWithProfile = std::uint32_t(const char*, const char*, const char*);

@@ -99,9 +99,7 @@ std::uint32_t tavroCreateRasterizerState() { return registries().renderStates.ad
 void tavroDeleteRasterizerState(std::uint32_t h) { registries().renderStates.remove(h); }
 std::int32_t tavroRasterizerStateExists(std::uint32_t h) { return registries().renderStates.contains(h); }
 std::uint32_t tavroGetDefaultRasterizerState() {
-    auto state = defaultRasterizerState();
-    if (!registries().renderStates.contains(state->handle())) registries().renderStates.add(state);
-    return state->handle();
+    return registries().renderStates.reRegistered(defaultRasterizerState());
 }
 
 #define TAVRO_RASTER_SETTER(Function, Field, ParamType, Type, Convert)            \

@@ -104,28 +104,19 @@ void tavroSetConstantBuffer(std::uint32_t h, std::uint32_t position, std::uint32
     t.setConstantBuffer(position, registries().constantBuffers.resolveShared(buffer, __func__));
 }
 
-namespace {
-// The handle of an object a technique refers to, registered again if the host deleted it.
-template <class T>
-std::uint32_t handleOf(Registry<T>& registry, const std::shared_ptr<T>& object) {
-    if (!object) return 0;
-    if (!registry.contains(object->handle())) registry.add(object);
-    return object->handle();
-}
-}  // namespace
 
 std::uint32_t tavroGetVertexLayout(std::uint32_t h) {
-    return handleOf(registries().vertexLayouts, technique(h, __func__).vertexLayout);
+    return registries().vertexLayouts.reRegistered(technique(h, __func__).vertexLayout);
 }
 std::uint32_t tavroGetRasterizerState(std::uint32_t h) {
-    return handleOf(registries().renderStates, technique(h, __func__).rasterizerState);
+    return registries().renderStates.reRegistered(technique(h, __func__).rasterizerState);
 }
 std::uint32_t tavroGetBlendState(std::uint32_t h) {
-    return handleOf(registries().blendStates, technique(h, __func__).blendState);
+    return registries().blendStates.reRegistered(technique(h, __func__).blendState);
 }
 std::uint32_t tavroGetSamplerState(std::uint32_t h, std::uint32_t slot) {
     ShaderTechnique& t = technique(h, __func__);
-    return slot < techniqueSamplerSlots ? handleOf(registries().samplerStates, t.samplers[slot]) : 0;
+    return slot < techniqueSamplerSlots ? registries().samplerStates.reRegistered(t.samplers[slot]) : 0;
 }
 
 std::span<const CommandEntry> techniqueCommands() {

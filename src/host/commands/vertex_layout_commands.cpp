@@ -54,7 +54,7 @@ std::uint32_t tavroGetVertexLayoutByFVF(std::uint32_t fvfCode) {
 // Entered in the registry so that the handle resolves in later commands; 0 before TAVRO INIT.
 std::uint32_t tavroGetDefaultVertexLayout() {
     const auto& layout = engine().defaultVertexLayout;
-    return layout ? registries().vertexLayouts.add(layout) : 0;
+    return registries().vertexLayouts.reRegistered(layout);
 }
 
 std::uint32_t tavroCreateVertex(std::uint32_t layout) {
