@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/engine.hpp"
+#include "gpu/default_pipeline.hpp"
 #include "gpu/default_shaders.hpp"
 #include "gpu/shader_technique.hpp"
 #include "host/commands/engine_commands.hpp"
@@ -24,7 +25,7 @@ BENCHMARK(CompileDefaultShaderSet)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 void ApplyUnchangedTechnique(benchmark::State& state) {
     ensureEngine();
-    ShaderTechnique& t = *engine().defaultTechnique;
+    ShaderTechnique& t = *defaultPipeline().defaultTechnique;
     t.apply(false);
     for (auto _ : state) t.apply(false);
 }
@@ -34,13 +35,13 @@ BENCHMARK(ApplyUnchangedTechnique);
 void ApplyAlternatingTechniques(benchmark::State& state) {
     ensureEngine();
     Engine& e = engine();
-    ShaderTechnique other(e.spriteVertexLayout, e.spriteVertexShader, e.spritePixelShader);
-    other.rasterizerState = e.wireframeRasterizerState;
+    ShaderTechnique other(defaultPipeline().spriteVertexLayout, defaultPipeline().spriteVertexShader, defaultPipeline().spritePixelShader);
+    other.rasterizerState = defaultPipeline().wireframeRasterizerState;
     other.blendState = std::make_shared<BlendState>(1);
-    other.depthStencilState = e.overlayDepthStencilState;
-    other.samplers.fill(e.clampSamplerState);
+    other.depthStencilState = defaultPipeline().overlayDepthStencilState;
+    other.samplers.fill(defaultPipeline().clampSamplerState);
     for (auto _ : state) {
-        e.defaultTechnique->apply(false);
+        defaultPipeline().defaultTechnique->apply(false);
         other.apply(false);
     }
     state.SetItemsProcessed(state.iterations() * 2);

@@ -8,7 +8,8 @@
 #include "engine/engine.hpp"
 #include "engine/engine_lifecycle.hpp"
 #include "engine/render_window.hpp"
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
+#include "core/source_lines.hpp"
 #include "platform/dialog.hpp"
 #include "platform/window.hpp"
 
@@ -47,7 +48,7 @@ void scanDisplayModes() {
 const std::vector<platform::DisplayModeDesc>& displayModeList() {
     const Engine& e = engine();
     if (!e.displayModes) {
-        host::reportFatalError("GetDisplayModes() cannot be called until the Vorrin engine has been initialized!",
+        core::reportFatalError("GetDisplayModes() cannot be called until the Vorrin engine has been initialized!",
                                "Vorrin engine not yet initialized", 1);
     }
     return *e.displayModes;
@@ -62,11 +63,11 @@ bool isValidDisplayMode(std::uint32_t width, std::uint32_t height) {
 
 std::string unsupportedDisplayModeText(std::uint32_t width, std::uint32_t height) {
     const Engine& e = engine();
-    auto file = e.sourceFiles.find(e.currentSourceFile);
+    auto file = core::sourceLines().sourceFiles.find(core::sourceLines().currentSourceFile);
     // Unlike fatal errors this always names a line and a file, registered or not.
-    std::string fileName = file != e.sourceFiles.end() ? file->second : "<unknown source>";
+    std::string fileName = file != core::sourceLines().sourceFiles.end() ? file->second : "<unknown source>";
     return "Display mode " + std::to_string(width) + "x" + std::to_string(height) + " is not supported at line " +
-           std::to_string(e.currentSourceLine) + " of '" + fileName +
+           std::to_string(core::sourceLines().currentSourceLine) + " of '" + fileName +
            "'.\r\nThe previous display mode will be retained.";
 }
 

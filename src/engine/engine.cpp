@@ -25,8 +25,17 @@ Engine makeLoadedEngine() {
 
 Engine& engine() {
     // Never destroyed: the host may call Destructor after static destruction has begun.
-    static Engine& instance = *new Engine(makeLoadedEngine());
+    static Engine& instance = [] () -> Engine& {
+        auto* e = new Engine(makeLoadedEngine());
+        installEngineState(*e);
+        return *e;
+    }();
     return instance;
 }
+
+namespace {
+// Subsystems read the engine state from the moment the plug-in is loaded.
+[[maybe_unused]] const Engine& loadedEngine = engine();
+}  // namespace
 
 }  // namespace tavro

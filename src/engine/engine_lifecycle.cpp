@@ -4,12 +4,12 @@
 
 #include "engine/display_modes.hpp"
 #include "engine/engine.hpp"
-#include "engine/file_paths.hpp"
+#include "core/file_paths.hpp"
 #include "engine/render_window.hpp"
 #include "gpu/vertex_layout.hpp"
-#include "host/fatal_error.hpp"
-#include "host/host_bridge.hpp"
-#include "host/registries.hpp"
+#include "core/fatal_error.hpp"
+#include "core/source_lines.hpp"
+#include "core/registries.hpp"
 #include "gpu/default_pipeline.hpp"
 #include "gpu/default_shaders.hpp"
 #include "image/image.hpp"
@@ -18,6 +18,7 @@
 #include "platform/clock.hpp"
 #include "platform/dialog.hpp"
 #include "platform/gfx/format.hpp"
+#include "platform/gfx/gl_check.hpp"
 #include "platform/window.hpp"
 
 namespace tavro {
@@ -65,27 +66,27 @@ const char* featureLevelName(std::uint32_t level) {
 }
 
 void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen, const std::string& caption,
-                      std::uint32_t featureLevel, std::uint32_t style) {
+                      std::uint32_t featureLevel, std::uint32_t style, const HostPlacement& host) {
     Engine& e = engine();
-    if (e.initialised) host::reportFatalError("TAVRO INIT has already been called.", 1);
-    if (width == 0 || height == 0) host::reportFatalError("TAVRO INIT needs a width and height above 0.", 1);
+    if (e.initialised) core::reportFatalError("TAVRO INIT has already been called.", 1);
+    if (width == 0 || height == 0) core::reportFatalError("TAVRO INIT needs a width and height above 0.", 1);
 
     // The render window.
     renderWindow = RenderWindow::create(style ? style : windowStyle::Default, width, height, caption, fullscreen);
     if (!renderWindow) {
-        host::reportFatalError("The render window could not be opened: no display is available.", 1);
+        core::reportFatalError("The render window could not be opened: no display is available.", 1);
     }
     e.window = renderWindow.get();
     e.windowHandle = renderWindow->handle();
 
     if (!validFeatureLevel(featureLevel)) {
-        host::reportFatalError(
+        core::reportFatalError(
             "Invalid feature level provided to TAVRO INIT.\r\nUse the DXVERSION_ constants found in TavroConstants.dba.",
             1);
     }
 
     // Engine values.
-    e.hostInstance = host::hostInstance();
+    e.hostInstance = host.instance;
     e.screenWidth = width;
     e.screenHeight = height;
     e.desktopWidth = platform::desktopWidth();
@@ -95,8 +96,9 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
 
     // Device, immediate context and swap chain.
     std::uint32_t obtained = 0;
+    gfx::installGpuFaultHandler([](const std::string& text) { core::reportFatalError(text, "GPU error", 1); });
     e.device = gfx::Device::create(renderWindow->native(), featureLevel, obtained);
-    if (!e.device) host::reportFatalError("No graphics device with OpenGL 3.3 or later is available.", 1);
+    if (!e.device) core::reportFatalError("No graphics device with OpenGL 3.3 or later is available.", 1);
     e.context = &e.device->immediateContext();
     e.featureLevel = obtained;
     if (obtained != featureLevel) {
@@ -107,7 +109,7 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
                                  "Feature level not supported", platform::DialogIcon::Warning);
     }
     e.swapChain = e.device->createSwapChain(e.screenWidth, e.screenHeight);
-    if (!e.swapChain) host::reportFatalError("The graphics device could not create the back buffer.", 1);
+    if (!e.swapChain) core::reportFatalError("The graphics device could not create the back buffer.", 1);
     e.swapChain->setFullscreenState(fullscreen);
     scanDisplayModes();
 
@@ -122,19 +124,19 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     // Default states, constant buffers, instance layout, cameras, shaders, layouts,
     // techniques, line batch, default image, fonts, drawables and light manager follow
     // in this order as their subsystems arrive.
-    e.instanceLayout = VertexLayout::createInstanceLayout();
-    e.defaultVertexLayout = VertexLayout::fromFVF(fvf::defaultLayout);
-    e.mainCamera = createMainCamera();
-    e.overlayCamera = createOverlayCamera(e.screenWidth, e.screenHeight);
-    e.lightCamera = createLightCamera();
+    defaultPipeline().instanceLayout = VertexLayout::createInstanceLayout();
+    defaultPipeline().defaultVertexLayout = VertexLayout::fromFVF(fvf::defaultLayout);
+    engineCameras().mainCamera = createMainCamera();
+    engineCameras().overlayCamera = createOverlayCamera(e.screenWidth, e.screenHeight);
+    engineCameras().lightCamera = createLightCamera();
     compileDefaultShaders();
     createEngineTechniques();
     const float lightGrey[4] = {0.9f, 0.9f, 0.9f, 1.0f};
     e.defaultImage = Image::createFilled(8, 8, 87, false, lightGrey, ImageAccess::GpuReadOnly);
 
     // The host program's folders are searched once the engine itself is set up.
-    addHostFolderPaths(host::hostFolder());
-    host::registries().cameras.add(e.mainCamera);
+    addHostFolderPaths(host.folder);
+    core::registries().cameras.add(engineCameras().mainCamera);
 
     e.currentTick = platform::millisecondClock();
     e.initialised = true;
@@ -145,16 +147,16 @@ void shutdownEngine() {
     if (e.shutDown) return;
     e.shutDown = true;
 
-    host::registries().clearAll();
+    core::registries().clearAll();
     math::mathHandles().clear();
     destroyFilePaths();
-    e.instanceLayout.reset();
-    e.defaultVertexLayout.reset();
+    defaultPipeline().instanceLayout.reset();
+    defaultPipeline().defaultVertexLayout.reset();
     VertexLayout::clearFVFCache();
     if (renderWindow) setInputForwardingOff();
-    e.lightCamera.reset();
-    e.mainCamera.reset();
-    e.overlayCamera.reset();
+    engineCameras().lightCamera.reset();
+    engineCameras().mainCamera.reset();
+    engineCameras().overlayCamera.reset();
     e.defaultImage.reset();
     releaseDefaultPipeline();
     releaseDefaultShaders();
@@ -162,7 +164,7 @@ void shutdownEngine() {
     e.depthStencilView.reset();
     e.depthStencilTexture.reset();
     e.backBufferView.reset();
-    e.sourceFiles.clear();
+    core::sourceLines().clear();
     e.displayModes.reset();
     if (e.fullscreenMode && e.swapChain) e.swapChain->setFullscreenState(false);
     e.fullscreenMode = false;

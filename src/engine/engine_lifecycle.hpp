@@ -5,9 +5,15 @@
 
 namespace tavro {
 
+// What the engine keeps of the host program that starts it.
+struct HostPlacement {
+    std::string folder;  // the program's folder: its media are searched there
+    std::uintptr_t instance = 0;
+};
+
 // Opens the render window and the device and builds the engine's defaults.
 void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen, const std::string& caption,
-                      std::uint32_t featureLevel, std::uint32_t windowStyle);
+                      std::uint32_t featureLevel, std::uint32_t windowStyle, const HostPlacement& host);
 
 // Takes everything down in shutdown order; safe to call more than once.
 void shutdownEngine();

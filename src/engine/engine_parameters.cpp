@@ -3,7 +3,7 @@
 #include <bit>
 #include <string>
 
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 
 namespace tavro {
 
@@ -32,12 +32,12 @@ void EngineParameters::validate(std::uint32_t index, ParameterType expected) con
     const std::string shown = std::to_string(static_cast<std::int32_t>(index));
     if (index >= count) {
         // The text says boolean whichever setter was called.
-        host::reportFatalError("Attempt to set undefined boolean parameter '" + shown + "'.", "Unrecognized parameter",
+        core::reportFatalError("Attempt to set undefined boolean parameter '" + shown + "'.", "Unrecognized parameter",
                                49);
     }
     const ParameterType actual = records_[index].type;
     if (actual != expected) {
-        host::reportFatalError("Parameter '" + shown + "' is not a " + parameterTypeName(expected) + " but a " +
+        core::reportFatalError("Parameter '" + shown + "' is not a " + parameterTypeName(expected) + " but a " +
                                    parameterTypeName(actual) + ".",
                                "Incorrect parameter data type", 48);
     }

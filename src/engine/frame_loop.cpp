@@ -8,16 +8,12 @@
 #include "platform/dialog.hpp"
 #include "platform/virtual_keys.hpp"
 #include "platform/window_events.hpp"
+#include "core/frame_hooks.hpp"
 #include "render/camera.hpp"
 #include "render/camera_pass.hpp"
 
 namespace tavro {
 namespace {
-
-std::vector<FrameEndHook>& frameEndHooks() {
-    static auto& hooks = *new std::vector<FrameEndHook>();  // outlives static destruction
-    return hooks;
-}
 
 void pumpMessages(Engine& e) {
     platform::pumpSystemEvents();
@@ -38,8 +34,6 @@ void pumpMessages(Engine& e) {
 }
 
 }  // namespace
-
-void addFrameEndHook(FrameEndHook hook) { frameEndHooks().push_back(hook); }
 
 void syncFrame(std::uint32_t cameraMask) {
     Engine& e = engine();
@@ -69,7 +63,7 @@ void syncFrame(std::uint32_t cameraMask) {
         if (Camera* camera = cameraIds::inTable(static_cast<std::uint32_t>(n))) renderCamera(*camera);
     }
 
-    for (FrameEndHook hook : frameEndHooks()) hook();
+    runFrameEndHooks();
 }
 
 }  // namespace tavro

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "engine/engine.hpp"
-#include "host/fatal_error.hpp"
-#include "host/generic_exception.hpp"
+#include "core/engine_state.hpp"
+#include "core/fatal_error.hpp"
+#include "core/generic_exception.hpp"
 #include "platform/gfx/context.hpp"
 
 namespace tavro {
@@ -16,7 +16,7 @@ std::uint32_t ConstantBuffer::roundedSize(std::uint32_t requested) {
 
 ConstantBuffer::ConstantBuffer(bool dynamic, std::uint32_t requestedSize)
     : data_(roundedSize(requestedSize), 0), size_(roundedSize(requestedSize)), dynamic_(dynamic) {
-    Engine& e = engine();
+    EngineState& e = engineState();
     gfx::BufferDesc desc;
     desc.byteWidth = size_;
     desc.usage = dynamic ? gfx::Usage::Dynamic : gfx::Usage::Default;
@@ -28,7 +28,7 @@ ConstantBuffer::ConstantBuffer(bool dynamic, std::uint32_t requestedSize)
 
 void ConstantBuffer::write(std::uint32_t offset, const void* bytes, std::uint32_t n) {
     if (static_cast<std::uint64_t>(offset) + n > size_) {
-        host::reportFatalError("Cannot add member to ConstantBuffer since it would cause a buffer overflow!", 3);
+        core::reportFatalError("Cannot add member to ConstantBuffer since it would cause a buffer overflow!", 3);
     }
     std::memcpy(data_.data() + offset, bytes, n);
     dirty_ = true;
@@ -41,7 +41,7 @@ void ConstantBuffer::writeMatrix(std::uint32_t offset, const math::Float4x4& mat
 
 const std::shared_ptr<gfx::Buffer>& ConstantBuffer::getBuffer() {
     if (!dirty_) return buffer_;
-    gfx::DeviceContext& context = *engine().context;
+    gfx::DeviceContext& context = *engineState().context;
     if (dynamic_) {
         if (void* mapped = context.map(*buffer_, gfx::MapType::WriteDiscard)) {
             std::memcpy(mapped, data_.data(), size_);

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "host/handles.hpp"
+#include "core/handles.hpp"
 #include "math/matrix.hpp"
 #include "platform/gfx/resources.hpp"
 
 namespace tavro {
 
-class ConstantBuffer : public host::HandleOwner {
+class ConstantBuffer : public core::HandleOwner {
   public:
     // The size is rounded up to a multiple of 16 (0 gives 16). Throws the engine's exception
     // when the GPU buffer cannot be made.

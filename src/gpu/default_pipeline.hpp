@@ -1,6 +1,41 @@
 #pragma once
 // The engine's default pipeline states and techniques, made while the engine starts.
+#include <memory>
+
 namespace tavro {
+
+namespace gfx {
+class SamplerState;
+}
+class VertexShader;
+class PixelShader;
+class BlendState;
+class DepthStencilState;
+class SamplerState;
+class RenderState;
+class ShaderTechnique;
+class VertexLayout;
+
+// What the engine draws with when a host program gives nothing else.
+struct DefaultPipeline {
+    // Shaders compiled from the embedded sources at start.
+    std::shared_ptr<VertexShader> defaultVertexShader, depthOnlyVertexShader, spriteVertexShader;
+    std::shared_ptr<PixelShader> defaultPixelShader, depthOnlyPixelShader, spritePixelShader;
+    // Default states of the pipeline.
+    std::shared_ptr<DepthStencilState> defaultDepthStencilState, overlayDepthStencilState;
+    std::shared_ptr<BlendState> defaultBlendState;
+    std::shared_ptr<RenderState> wireframeRasterizerState;
+    std::shared_ptr<SamplerState> clampSamplerState;
+    std::shared_ptr<gfx::SamplerState> wrapSampler;
+    // Vertex layouts built by TAVRO INIT.
+    std::shared_ptr<VertexLayout> instanceLayout;
+    std::shared_ptr<VertexLayout> defaultVertexLayout;
+    // Techniques of the engine's own drawing.
+    std::shared_ptr<VertexLayout> spriteVertexLayout;
+    std::shared_ptr<ShaderTechnique> defaultTechnique, depthOnlyTechnique, spriteTechnique;
+};
+
+DefaultPipeline& defaultPipeline();
 
 // Depth-stencil states for 3D and for overlays, resolved at once.
 void createDefaultDepthStencilStates();

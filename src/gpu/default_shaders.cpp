@@ -1,4 +1,5 @@
 #include "gpu/default_shaders.hpp"
+#include "gpu/default_pipeline.hpp"
 
 #include <unistd.h>
 
@@ -6,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/engine.hpp"
+#include "core/engine_state.hpp"
 #include "gpu/shader_include_handler.hpp"
 #include "gpu/shaders.hpp"
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 
 namespace tavro {
 namespace {
@@ -20,13 +21,13 @@ namespace {
 class TemporarySource {
   public:
     TemporarySource(const char* fileName, std::uint32_t resourceId)
-        : folder_(engine().tempFolder + "tavro-" + std::to_string(::getpid())), path_(folder_ + "/" + fileName) {
+        : folder_(engineState().tempFolder + "tavro-" + std::to_string(::getpid())), path_(folder_ + "/" + fileName) {
         std::filesystem::create_directories(folder_);
         std::filesystem::remove(path_);
         std::string_view text = shaderResource(resourceId);
         std::ofstream out(path_, std::ios::binary);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out) host::reportFatalError("Cannot write the engine's shader source to '" + path_ + "'.", 4);
+        if (!out) core::reportFatalError("Cannot write the engine's shader source to '" + path_ + "'.", 4);
     }
     ~TemporarySource() {
         std::error_code ignored;
@@ -43,29 +44,29 @@ class TemporarySource {
 }  // namespace
 
 void compileDefaultShaders() {
-    Engine& e = engine();
+    EngineState& e = engineState();
     {
         TemporarySource sprite("ss.fx", 117);
-        e.spriteVertexShader = loadShader<VertexShader>(sprite.path(), "VS", "vs_4_0");
-        e.spritePixelShader = loadShader<PixelShader>(sprite.path(), "PS", "ps_4_0");
+        defaultPipeline().spriteVertexShader = loadShader<VertexShader>(sprite.path(), "VS", "vs_4_0");
+        defaultPipeline().spritePixelShader = loadShader<PixelShader>(sprite.path(), "PS", "ps_4_0");
     }
     {
         TemporarySource objects("ds.fx", 101);
-        e.defaultVertexShader = loadShader<VertexShader>(objects.path(), "VS", "vs_4_0");
-        e.defaultPixelShader = loadShader<PixelShader>(objects.path(), "PS", "ps_4_0");
-        e.depthOnlyVertexShader = loadShader<VertexShader>(objects.path(), "DepthOnlyVS", "vs_4_0");
-        e.depthOnlyPixelShader = loadShader<PixelShader>(objects.path(), "DepthOnlyPS", "ps_4_0");
+        defaultPipeline().defaultVertexShader = loadShader<VertexShader>(objects.path(), "VS", "vs_4_0");
+        defaultPipeline().defaultPixelShader = loadShader<PixelShader>(objects.path(), "PS", "ps_4_0");
+        defaultPipeline().depthOnlyVertexShader = loadShader<VertexShader>(objects.path(), "DepthOnlyVS", "vs_4_0");
+        defaultPipeline().depthOnlyPixelShader = loadShader<PixelShader>(objects.path(), "DepthOnlyPS", "ps_4_0");
     }
 }
 
 void releaseDefaultShaders() {
-    Engine& e = engine();
-    e.spriteVertexShader.reset();
-    e.spritePixelShader.reset();
-    e.defaultVertexShader.reset();
-    e.defaultPixelShader.reset();
-    e.depthOnlyVertexShader.reset();
-    e.depthOnlyPixelShader.reset();
+    EngineState& e = engineState();
+    defaultPipeline().spriteVertexShader.reset();
+    defaultPipeline().spritePixelShader.reset();
+    defaultPipeline().defaultVertexShader.reset();
+    defaultPipeline().defaultPixelShader.reset();
+    defaultPipeline().depthOnlyVertexShader.reset();
+    defaultPipeline().depthOnlyPixelShader.reset();
 }
 
 }  // namespace tavro

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 
 namespace tavro::util {
 namespace {
@@ -46,7 +46,7 @@ std::uint32_t SizeofDXFormat(std::uint32_t format) {
     if (bits == 0) {
         char text[96];
         std::snprintf(text, sizeof text, "Invalid format identifier (0x%x) provided to util::SizeofDXFormat.", format);
-        host::reportFatalError(text, 99);
+        core::reportFatalError(text, 99);
     }
     return bits;
 }

@@ -1,6 +1,6 @@
 #include "gpu/id_pool.hpp"
 
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 
 namespace tavro {
 
@@ -10,7 +10,7 @@ std::uint16_t IdPool::take() {
         released_.pop_back();
         return id;
     }
-    if (counter_ >= 65535) host::reportFatalError(exhaustedText_, 1);
+    if (counter_ >= 65535) core::reportFatalError(exhaustedText_, 1);
     return static_cast<std::uint16_t>(++counter_);
 }
 

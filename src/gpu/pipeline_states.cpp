@@ -1,8 +1,8 @@
 #include "gpu/pipeline_states.hpp"
 
-#include "engine/engine.hpp"
+#include "core/engine_state.hpp"
 #include "gpu/id_pool.hpp"
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 #include "platform/dialog.hpp"
 
 namespace tavro {
@@ -15,8 +15,8 @@ IdPool& rasterizerIds() {
 }
 
 gfx::Device& device() {
-    Engine& e = engine();
-    if (!e.device) host::reportFatalError("A pipeline state was bound before TAVRO INIT.", 1);
+    EngineState& e = engineState();
+    if (!e.device) core::reportFatalError("A pipeline state was bound before TAVRO INIT.", 1);
     return *e.device;
 }
 
@@ -64,7 +64,7 @@ const std::shared_ptr<gfx::BlendState>& BlendState::resolve() {
 const std::shared_ptr<gfx::DepthStencilState>& DepthStencilState::resolve() {
     if (dirty) {
         state = device().createDepthStencilState(desc);
-        if (!state) host::reportFatalError("Failed to (re-)create depth stencil state!", 98);
+        if (!state) core::reportFatalError("Failed to (re-)create depth stencil state!", 98);
         dirty = false;
     }
     return state;
@@ -82,7 +82,7 @@ const std::shared_ptr<gfx::RasterizerState>& RenderState::resolve() {
         if (!platformDefault) {
             state = device().createRasterizerState(desc);
             if (!state) {
-                host::reportFatalError(
+                core::reportFatalError(
                     "Could not create rasterizer state.\r\nDid you miss to fill out all of the required data when "
                     "creating one?",
                     2);
@@ -101,7 +101,7 @@ SamplerState::SamplerState() {
 const std::shared_ptr<gfx::SamplerState>& SamplerState::resolve() {
     if (dirty) {
         state = device().createSamplerState(desc);
-        if (!state) host::reportFatalError("Failed to resolve sampler state!", 4);
+        if (!state) core::reportFatalError("Failed to resolve sampler state!", 4);
         dirty = false;
     }
     return state;

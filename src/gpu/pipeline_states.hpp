@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/handles.hpp"
+#include "core/handles.hpp"
 #include "platform/gfx/state_objects.hpp"
 
 namespace tavro {
@@ -18,7 +18,7 @@ void assignMarking(T& field, const T& value, bool& dirty) {
     dirty = true;
 }
 
-class BlendState : public host::HandleOwner {
+class BlendState : public core::HandleOwner {
   public:
     // All-zero description, not dirty: it binds as no blend state until its first change.
     explicit BlendState(std::uint32_t renderTargetCount);
@@ -37,7 +37,7 @@ class BlendState : public host::HandleOwner {
     bool factorChanged = false;
 };
 
-class DepthStencilState : public host::HandleOwner {
+class DepthStencilState : public core::HandleOwner {
   public:
     const std::shared_ptr<gfx::DepthStencilState>& resolve();
 
@@ -47,7 +47,7 @@ class DepthStencilState : public host::HandleOwner {
 };
 
 // The rasterizer state.
-class RenderState : public host::HandleOwner {
+class RenderState : public core::HandleOwner {
   public:
     RenderState();
     ~RenderState();
@@ -61,7 +61,7 @@ class RenderState : public host::HandleOwner {
     std::uint16_t id = 0;
 };
 
-class SamplerState : public host::HandleOwner {
+class SamplerState : public core::HandleOwner {
   public:
     SamplerState();
     const std::shared_ptr<gfx::SamplerState>& resolve();

@@ -1,10 +1,11 @@
 #include "gpu/shader_technique.hpp"
+#include "gpu/default_pipeline.hpp"
 
 #include <string>
 
-#include "engine/engine.hpp"
+#include "core/engine_state.hpp"
 #include "gpu/id_pool.hpp"
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 #include "platform/gfx/context.hpp"
 
 namespace tavro {
@@ -15,7 +16,7 @@ IdPool& techniqueIds() {
     return ids;
 }
 
-gfx::DeviceContext& context() { return *engine().context; }
+gfx::DeviceContext& context() { return *engineState().context; }
 
 std::vector<gfx::InputElementDesc> gpuElements(const VertexLayout& layout) {
     std::vector<gfx::InputElementDesc> out;
@@ -70,13 +71,13 @@ ShaderTechnique::ShaderTechnique(std::shared_ptr<VertexLayout> layout, std::shar
       geometryShader(std::move(geometry)),
       hullShader(std::move(hull)),
       domainShader(std::move(domain)) {
-    Engine& e = engine();
+    EngineState& e = engineState();
     samplers.fill(defaultSamplerState());
     rasterizerState = defaultRasterizerState();
-    blendState = e.defaultBlendState;
-    depthStencilState = e.defaultDepthStencilState;
+    blendState = defaultPipeline().defaultBlendState;
+    depthStencilState = defaultPipeline().defaultDepthStencilState;
     if ((hullShader || domainShader) && !e.tavroMode()) {
-        host::reportFatalError("Tesselator (hull / domain) shaders are only available in TAVRO mode!", 4);
+        core::reportFatalError("Tesselator (hull / domain) shaders are only available in TAVRO mode!", 4);
     }
     createInputLayout();
 }
@@ -85,9 +86,9 @@ ShaderTechnique::~ShaderTechnique() { techniqueIds().giveBack(id); }
 
 void ShaderTechnique::createInputLayout() {
     inputLayout.reset();
-    if (!vertexLayout || !vertexShader || !engine().device) return;
-    inputLayout = engine().device->createInputLayout(gpuElements(*vertexLayout), *vertexShader->bytecode());
-    if (!inputLayout) host::reportFatalError("Failed to create InputLayout for ShaderTechnique", 4);
+    if (!vertexLayout || !vertexShader || !engineState().device) return;
+    inputLayout = engineState().device->createInputLayout(gpuElements(*vertexLayout), *vertexShader->bytecode());
+    if (!inputLayout) core::reportFatalError("Failed to create InputLayout for ShaderTechnique", 4);
 }
 
 void ShaderTechnique::setVertexShader(std::shared_ptr<VertexLayout> layout, std::shared_ptr<VertexShader> vertex) {
@@ -98,7 +99,7 @@ void ShaderTechnique::setVertexShader(std::shared_ptr<VertexLayout> layout, std:
 
 void ShaderTechnique::addConstantBuffer(std::shared_ptr<ConstantBuffer> buffer) {
     if (constantBuffers.size() >= maxTechniqueConstantBuffers) {
-        host::reportFatalError("A ShaderTechnique may have no more than 11 constant buffers, but you are trying to add a "
+        core::reportFatalError("A ShaderTechnique may have no more than 11 constant buffers, but you are trying to add a "
                                "twelfth.",
                                "Too many constant buffers!", 96);
     }
@@ -109,7 +110,7 @@ void ShaderTechnique::setConstantBuffer(std::uint32_t position, std::shared_ptr<
     const std::size_t i = position == 0 ? static_cast<std::size_t>(-1) : position - 1;
     const std::size_t n = constantBuffers.size();
     if (position == 0 || i > n) {
-        host::reportFatalError("Attempting to set constant buffer for slot " + std::to_string(static_cast<std::int64_t>(position) - 1) +
+        core::reportFatalError("Attempting to set constant buffer for slot " + std::to_string(static_cast<std::int64_t>(position) - 1) +
                                    ", but only " + std::to_string(n) +
                                    " slots exist. Use AddConstantBuffer() to add more slots instead.",
                                96);

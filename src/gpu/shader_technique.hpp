@@ -12,14 +12,14 @@
 #include "gpu/pipeline_states.hpp"
 #include "gpu/shaders.hpp"
 #include "gpu/vertex_layout.hpp"
-#include "host/handles.hpp"
+#include "core/handles.hpp"
 
 namespace tavro {
 
 constexpr std::size_t techniqueSamplerSlots = 12;
 constexpr std::size_t maxTechniqueConstantBuffers = 11;
 
-class ShaderTechnique : public host::HandleOwner {
+class ShaderTechnique : public core::HandleOwner {
   public:
     // Hull and domain shaders come together or not at all; outside TAVRO mode they are fatal.
     ShaderTechnique(std::shared_ptr<VertexLayout> layout, std::shared_ptr<VertexShader> vertex,

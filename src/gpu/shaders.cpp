@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/engine.hpp"
-#include "engine/file_paths.hpp"
+#include "core/engine_state.hpp"
+#include "core/file_paths.hpp"
 #include "gpu/shader_include_handler.hpp"
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 
 namespace tavro {
 
@@ -23,7 +23,7 @@ const ShaderKindInfo& shaderKindInfo(gfx::ShaderStage stage) {
 }
 
 std::shared_ptr<gfx::Shader> createGpuShader(gfx::ShaderStage stage, const std::shared_ptr<const gfx::ShaderBytecode>& code) {
-    Engine& e = engine();
+    EngineState& e = engineState();
     return e.device && code ? e.device->createShader(stage, code) : nullptr;
 }
 
@@ -44,7 +44,7 @@ gfx::CompileResult compileGenericShader(const std::string& name, ShaderSourceKin
         case ShaderSourceKind::Memory:
             return gfx::compileHlsl(source, name, entryPoint, profile, &shaderIncludeHandler());
     }
-    host::reportFatalError("Unknown shader source type provided to CompileGenericShader?", "CompileGenericShader", 98);
+    core::reportFatalError("Unknown shader source type provided to CompileGenericShader?", "CompileGenericShader", 98);
 }
 
 std::shared_ptr<const gfx::ShaderBytecode> compileShaderFile(gfx::ShaderStage stage, const std::string& fileName,
@@ -59,7 +59,7 @@ std::shared_ptr<const gfx::ShaderBytecode> compileShaderFile(gfx::ShaderStage st
                                                      profile);
     includes.popDirectory();
     if (!result.succeeded()) {
-        host::reportFatalError(result.messages.empty() ? "The shader compiler failed without a message." : result.messages,
+        core::reportFatalError(result.messages.empty() ? "The shader compiler failed without a message." : result.messages,
                                info.errorCaption, 99);
     }
     return result.bytecode;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/handles.hpp"
+#include "core/handles.hpp"
 #include "platform/gfx/hlsl_compiler.hpp"
 #include "platform/gfx/shader_bytecode.hpp"
 #include "platform/gfx/shader_objects.hpp"
@@ -24,7 +24,7 @@ struct ShaderKindInfo {
 std::shared_ptr<gfx::Shader> createGpuShader(gfx::ShaderStage stage, const std::shared_ptr<const gfx::ShaderBytecode>& code);
 
 template <gfx::ShaderStage Stage>
-class Shader : public host::HandleOwner {
+class Shader : public core::HandleOwner {
   public:
     static constexpr gfx::ShaderStage stage = Stage;
     explicit Shader(std::shared_ptr<const gfx::ShaderBytecode> bytecode)

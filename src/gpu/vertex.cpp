@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/fatal_error.hpp"
-#include "host/generic_exception.hpp"
+#include "core/fatal_error.hpp"
+#include "core/generic_exception.hpp"
 
 namespace tavro {
 
@@ -42,9 +42,9 @@ void VertexLayoutVertex::readSemantic(std::string_view name, std::uint32_t index
 
 void VertexLayoutVertex::outOfRange(std::uint32_t offset, std::uint32_t count, const char* functionName) const {
     // Same exit code as the other buffer overflows of the engine.
-    host::reportFatalError("Cannot access " + std::to_string(count) + " bytes at offset " + std::to_string(offset) +
+    core::reportFatalError("Cannot access " + std::to_string(count) + " bytes at offset " + std::to_string(offset) +
                                " of a " + std::to_string(size_) + "-byte Vertex in " +
-                               host::findCommandName(functionName ? functionName : "VertexLayout::Vertex") +
+                               core::findCommandName(functionName ? functionName : "VertexLayout::Vertex") +
                                " since it would reach beyond the vertex!",
                            3);
 }

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "gpu/vertex_layout.hpp"
-#include "host/handles.hpp"
+#include "core/handles.hpp"
 
 namespace tavro {
 
-class VertexLayoutVertex : public host::HandleOwner {
+class VertexLayoutVertex : public core::HandleOwner {
   public:
     // All bytes zero; `size` is the layout's vertexSize now (0 for a layout not yet final).
     explicit VertexLayoutVertex(std::shared_ptr<const VertexLayout> layout);

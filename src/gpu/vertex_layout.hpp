@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/handles.hpp"
+#include "core/handles.hpp"
 
 namespace tavro {
 
@@ -42,7 +42,7 @@ struct ElementInfo {
     std::uint32_t size;
 };
 
-class VertexLayout : public host::HandleOwner {
+class VertexLayout : public core::HandleOwner {
   public:
     using Vertex = VertexLayoutVertex;
 

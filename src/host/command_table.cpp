@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/fatal_error.hpp"
 #include "host/commands/command_lists.hpp"
 
 namespace tavro::host {
@@ -32,6 +33,9 @@ const BuiltTable& builtTable() {
     }();
     return table;
 }
+
+// Fatal errors name commands as the host writes them, from this table.
+[[maybe_unused]] const bool commandNamesInstalled = (core::installStringResourceLoader(&loadStringResource), true);
 
 }  // namespace
 

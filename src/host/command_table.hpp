@@ -8,10 +8,13 @@
 #include <string_view>
 #include <type_traits>
 
-#include "host/command_boundary.hpp"
+#include "core/boundary_guard.hpp"
 #include "host/command_signature.hpp"
 
 namespace tavro::host {
+
+// Commands resolve handles and report errors through the core below them.
+using namespace ::tavro::core;
 
 struct CommandEntry {
     const char* name;          // as the host writes it, with '[' when a value is returned

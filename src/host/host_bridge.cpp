@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 
 namespace tavro::host {
 namespace {
@@ -36,7 +36,10 @@ void* arrayCountFunction = nullptr;
 
 }  // namespace
 
-void receiveCoreData(void* block) { coreBlock = static_cast<unsigned char*>(block); }
+void receiveCoreData(void* block) {
+    coreBlock = static_cast<unsigned char*>(block);
+    core::installHostQuit(&callHostQuit);
+}
 bool hasCoreData() { return coreBlock != nullptr; }
 
 std::string hostFolder() {

@@ -6,7 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/fatal_error.hpp"
+
 namespace tavro::host {
+
+// Commands resolve handles and report errors through the core below them.
+using namespace ::tavro::core;
 
 // Byte offsets of the members used in the host's core data block.
 namespace coreData {

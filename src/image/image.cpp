@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/engine.hpp"
-#include "host/fatal_error.hpp"
+#include "core/engine_state.hpp"
+#include "core/fatal_error.hpp"
 #include "image/dds_file.hpp"
 #include "image/image_data.hpp"
 #include "image/picture_file.hpp"
@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::uint32_t maxSlices = 2048;
 
-gfx::Device& device() { return *engine().device; }
-gfx::DeviceContext& context() { return *engine().context; }
+gfx::Device& device() { return *engineState().device; }
+gfx::DeviceContext& context() { return *engineState().context; }
 
 void applyAccess(gfx::Texture2DDesc& desc, ImageAccess access) {
     desc.bindFlags = gfx::bind::ShaderResource;
@@ -35,20 +35,20 @@ void applyAccess(gfx::Texture2DDesc& desc, ImageAccess access) {
 
 [[noreturn]] void textureCreationFailed(std::uint32_t format, ImageAccess access) {
     if (access == ImageAccess::GpuWritable && (format == 87 || format == 88)) {
-        host::reportFatalError("B8G8R8X8 formats cannot be used when creating a GPU-writable image.\r\nUse the "
+        core::reportFatalError("B8G8R8X8 formats cannot be used when creating a GPU-writable image.\r\nUse the "
                                "corresponding R8G8B8X8 format instead.",
                                2);
     }
     if (access == ImageAccess::GpuWritable) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "%x", format);
-        host::reportFatalError(std::string("Failed to create GPU-writable image of format 0x") + hex +
+        core::reportFatalError(std::string("Failed to create GPU-writable image of format 0x") + hex +
                                    ".\r\n\r\nThis is most likely caused by the GPU expecting a different byte order "
                                    "layout (such as RGBA instead of BGRA) for direct access. Try using such a "
                                    "corresponding format instead if available.",
                                2);
     }
-    host::reportFatalError("Failed to initialize image", 2);
+    core::reportFatalError("Failed to initialize image", 2);
 }
 
 bool isDepthFormat(std::uint32_t format) { return format == 20 || format == 40 || format == 45 || format == 55; }
@@ -70,14 +70,14 @@ bool Image::createViews() {
     shaderResourceView_ = device().createShaderResourceView(texture_);
     if (!shaderResourceView_) {
         texture_.reset();
-        host::reportFatalError("Failed to create shader resource view from texture", 3);
+        core::reportFatalError("Failed to create shader resource view from texture", 3);
     }
     if (access_ == ImageAccess::GpuWritable) {
         gfx::ViewDesc uav;
         uav.mipLevels = 1;
         uav.asCube = false;
         unorderedAccessView_ = device().createUnorderedAccessView(texture_, uav);
-        if (!unorderedAccessView_) host::reportFatalError("Failed to create unordered access view for image!", 99);
+        if (!unorderedAccessView_) core::reportFatalError("Failed to create unordered access view for image!", 99);
     }
     return true;
 }
@@ -144,7 +144,7 @@ std::shared_ptr<Image> Image::fromPixelMap(const PixelMap& map, bool generateMip
         const gfx::SubresourceData initial[] = {{map.pixels(), rowPitch, rowPitch * map.height()}};
         img->texture_ = device().createTexture2D(desc, initial);
     }
-    if (!img->texture_) host::reportFatalError("Failed to initialize image from PixelMap", 2);
+    if (!img->texture_) core::reportFatalError("Failed to initialize image from PixelMap", 2);
     img->createViews();
     if (generateMips) {
         context().updateSubresource(*img->texture_, 0, 0, map.pixels(), rowPitch);
@@ -185,7 +185,7 @@ std::shared_ptr<Image> Image::createRenderTarget(std::uint32_t width, std::uint3
     const std::uint32_t slices = arraySize == 0 ? 1u : static_cast<std::uint32_t>(arraySize < 0 ? -arraySize : arraySize);
     const bool cube = arraySize < 0 && slices % 6 == 0;
     if (depthStencil && !isDepthFormat(format)) {
-        host::reportFatalError("Only valid depth/stencil buffer formats are valid when providing the BIND_DEPTH_STENCIL "
+        core::reportFatalError("Only valid depth/stencil buffer formats are valid when providing the BIND_DEPTH_STENCIL "
                                "flag to Image::CreateRenderTarget.\r\nIt will be converted to appropriate RGB formats "
                                "for SRV:s automatically.",
                                "Invalid format / flag combination", 998);
@@ -205,7 +205,7 @@ std::shared_ptr<Image> Image::createRenderTarget(std::uint32_t width, std::uint3
     if (depthStencil) {
         for (std::uint32_t slice = 0; slice < desc.arraySize; ++slice) {
             auto view = device().createDepthStencilView(img->texture_, 0, slice);
-            if (!view) host::reportFatalError("Failed to create shader resource view from texture", 3);
+            if (!view) core::reportFatalError("Failed to create shader resource view from texture", 3);
             img->sliceViews_.push_back(std::move(view));
         }
     }
@@ -216,11 +216,11 @@ std::shared_ptr<Image> Image::createArrayFrom(const std::vector<std::shared_ptr<
                                               ImageAccess access, const char* commandName) {
     const auto count = static_cast<std::uint32_t>(elements.size());
     if (cube && count % 6 != 0) {
-        host::reportFatalError("A cubemap created from an array must have a number of elements that is a multiple of 6!",
+        core::reportFatalError("A cubemap created from an array must have a number of elements that is a multiple of 6!",
                                "Failed to create cubemap (array)", 6);
     }
-    if (cube && count > 6 && engine().featureLevel < 0xA100) {
-        host::reportFatalError("Cubemap arrays can only be created when using DXVERSION_10_1 or higher.",
+    if (cube && count > 6 && engineState().featureLevel < 0xA100) {
+        core::reportFatalError("Cubemap arrays can only be created when using DXVERSION_10_1 or higher.",
                                "Failed to create cubemap array", 16);
     }
     const Image* first = nullptr;
@@ -236,7 +236,7 @@ std::shared_ptr<Image> Image::createArrayFrom(const std::vector<std::shared_ptr<
                               : (a.width != b.width || a.height != b.height) ? "dimensions"
                                                                              : nullptr;
         if (problem) {
-            host::reportFatalError(std::string("All images in the source array must have the same ") + problem +
+            core::reportFatalError(std::string("All images in the source array must have the same ") + problem +
                                        " when calling " + commandName + "!",
                                    "Failed to create texture array", 94);
         }

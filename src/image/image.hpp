@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/handles.hpp"
+#include "core/handles.hpp"
 #include "platform/gfx/resources.hpp"
 
 namespace tavro {
@@ -20,7 +20,7 @@ class PixelMap;
 // How the host may touch an image: host values 0, 1, 2 are stored as 0, 2, 3.
 enum class ImageAccess : std::int32_t { GpuReadOnly = 0, CpuWritable = 2, GpuWritable = 3 };
 
-class Image : public host::HandleOwner {
+class Image : public core::HandleOwner {
   public:
     ~Image();
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/file_paths.hpp"
-#include "host/fatal_error.hpp"
+#include "core/file_paths.hpp"
+#include "core/fatal_error.hpp"
 #include "image/image.hpp"
 #include "image/image_file.hpp"
 #include "platform/dialog.hpp"
@@ -16,7 +16,7 @@ namespace {
 std::size_t checkedCount(std::uint32_t width, std::uint32_t height) {
     const std::uint64_t count = std::uint64_t(width) * height;
     if (count >= (1ull << 30)) {
-        host::reportFatalError("A PixelMap of " + std::to_string(width) + " x " + std::to_string(height) +
+        core::reportFatalError("A PixelMap of " + std::to_string(width) + " x " + std::to_string(height) +
                                    " pixels is too large: width x height must stay below 2^30.",
                                4);
     }
@@ -45,11 +45,11 @@ std::shared_ptr<PixelMap> PixelMap::load(const std::string& fileName) {
     image::LoadedImage loaded = image::loadImageData(bytes, options);
     std::shared_ptr<Image> img = loaded.result.ok() ? Image::fromData(loaded.result.image, ImageAccess::GpuReadOnly) : nullptr;
     if (!img) {
-        host::reportFatalError((loaded.dds ? "Failed to load DDS image '" : "Failed to load image '") + fileName + "'",
+        core::reportFatalError((loaded.dds ? "Failed to load DDS image '" : "Failed to load image '") + fileName + "'",
                                "Failed to load image", 1);
     }
-    if (img->desc().format != 87) host::reportFatalError("Can only create PixelMap from a 32-bit Image!", 4);
-    if (!img->lock(0, 0, 0, 0, 0, 0)) host::reportFatalError("Can only create PixelMap from a 32-bit Image!", 4);
+    if (img->desc().format != 87) core::reportFatalError("Can only create PixelMap from a 32-bit Image!", 4);
+    if (!img->lock(0, 0, 0, 0, 0, 0)) core::reportFatalError("Can only create PixelMap from a 32-bit Image!", 4);
     auto map = std::make_shared<PixelMap>(img->pixelBufferWidth(), img->pixelBufferHeight(),
                                           static_cast<const std::uint32_t*>(img->pixelBuffer()));
     img->unlock();

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "host/handles.hpp"
+#include "core/handles.hpp"
 
 namespace tavro {
 
-class PixelMap : public host::HandleOwner {
+class PixelMap : public core::HandleOwner {
   public:
     // Width x height must stay below 2^30 pixels; larger maps are fatal.
     PixelMap(std::uint32_t width, std::uint32_t height, std::uint32_t fill);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/frame_loop.hpp"
-#include "host/fatal_error.hpp"
+#include "core/frame_hooks.hpp"
+#include "core/fatal_error.hpp"
 
 namespace tavro::math {
 
@@ -33,7 +33,7 @@ void MathHandles::growSlots(std::uint32_t slot) {
 template <class T>
 void MathHandles::endTemporaries() {
     TemporaryPool<T>& pool = store<T>().temporaries;
-    host::HandleAllocator& allocator = host::handleAllocator();
+    core::HandleAllocator& allocator = core::handleAllocator();
     for (std::uint32_t handle : pool.handles()) {
         leave(handle);
         allocator.release(handle);
@@ -46,7 +46,7 @@ void MathHandles::endPersistents() {
     auto& values = store<T>().persistent;
     for (const auto& [handle, value] : values) {
         leave(handle);
-        host::handleAllocator().release(handle);
+        core::handleAllocator().release(handle);
     }
     values.clear();
 }
@@ -97,19 +97,19 @@ std::size_t MathHandles::persistentCount(ValueKind kind) const {
 }
 
 void MathHandles::unresolved(std::uint32_t handle, ValueKind kind, const char* functionName) const {
-    host::checkHandle(handle, functionName);
-    const std::uint32_t slot = handle & host::HandleAllocator::indexMask;
+    core::checkHandle(handle, functionName);
+    const std::uint32_t slot = handle & core::HandleAllocator::indexMask;
     if (slot < slots_.size()) {
         const HandleSlot& s = slots_[slot];
         if (s.handle == handle && !s.value && s.temporary && s.kind == kind) {
-            host::reportFatalError("The temporary " + std::string(valueKindName(kind)) + " " + std::to_string(handle) +
-                                       " sent to " + host::findCommandName(functionName) +
+            core::reportFatalError("The temporary " + std::string(valueKindName(kind)) + " " + std::to_string(handle) +
+                                       " sent to " + core::findCommandName(functionName) +
                                        " no longer exists: temporary values last only until the end of the "
                                        "TAVRO SYNC of the frame that made them.",
                                    2);
         }
     }
-    host::reportFatalError("No such " + std::string(valueKindName(kind)) + " exists!", 2);
+    core::reportFatalError("No such " + std::string(valueKindName(kind)) + " exists!", 2);
 }
 
 namespace detail {
@@ -118,7 +118,7 @@ MathHandles* mathHandlesInstance = nullptr;
 
 MathHandles& createMathHandles() {
     // The allocator is made first so that it outlives the values holding its handles.
-    host::handleAllocator();
+    core::handleAllocator();
     static MathHandles handles;
     if (!mathHandlesInstance) {
         mathHandlesInstance = &handles;

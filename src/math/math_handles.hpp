@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/handles.hpp"
+#include "core/handles.hpp"
 #include "math/matrix.hpp"
 #include "math/temporary_pool.hpp"
 #include "math/vector.hpp"
@@ -50,7 +50,7 @@ class MathHandles {
     // command whose function is functionName.
     template <MathValue T>
     T& resolve(std::uint32_t handle, const char* functionName) {
-        const std::uint32_t slot = handle & host::HandleAllocator::indexMask;
+        const std::uint32_t slot = handle & core::HandleAllocator::indexMask;
         if (slot < slots_.size()) {
             const HandleSlot& s = slots_[slot];
             if (s.handle == handle && s.value && s.kind == ValueKindOf<T>::kind) return *static_cast<T*>(s.value);
@@ -61,7 +61,7 @@ class MathHandles {
     template <MathValue T>
     std::uint32_t createPersistent(const T& value) {
         auto owned = std::make_unique<T>(value);
-        const std::uint32_t handle = host::handleAllocator().allocate();
+        const std::uint32_t handle = core::handleAllocator().allocate();
         enter(handle, owned.get(), ValueKindOf<T>::kind, false);
         store<T>().persistent.emplace(handle, std::move(owned));
         return handle;
@@ -74,7 +74,7 @@ class MathHandles {
         auto it = values.find(handle);
         if (it == values.end()) return;
         leave(handle);
-        host::handleAllocator().release(handle);
+        core::handleAllocator().release(handle);
         values.erase(it);
     }
 
@@ -86,7 +86,7 @@ class MathHandles {
     // A value that lives until the end of the current frame.
     template <MathValue T>
     std::uint32_t createTemporary(const T& value) {
-        const std::uint32_t handle = host::handleAllocator().allocate();
+        const std::uint32_t handle = core::handleAllocator().allocate();
         T* place = store<T>().temporaries.append(handle);
         *place = value;
         enter(handle, place, ValueKindOf<T>::kind, true);
@@ -121,11 +121,11 @@ class MathHandles {
     template <class T> const Store<T>& store() const { return std::get<Store<T>>(stores_); }
 
     void enter(std::uint32_t handle, void* value, ValueKind kind, bool temporary) {
-        const std::uint32_t slot = handle & host::HandleAllocator::indexMask;
+        const std::uint32_t slot = handle & core::HandleAllocator::indexMask;
         if (slot >= slots_.size()) growSlots(slot);
         slots_[slot] = HandleSlot{value, handle, kind, temporary};
     }
-    void leave(std::uint32_t handle) { slots_[handle & host::HandleAllocator::indexMask].value = nullptr; }
+    void leave(std::uint32_t handle) { slots_[handle & core::HandleAllocator::indexMask].value = nullptr; }
     void growSlots(std::uint32_t slot);
     template <class T> void endTemporaries();
     template <class T> void endPersistents();

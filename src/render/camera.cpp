@@ -4,11 +4,16 @@
 #include <cmath>
 #include <deque>
 
-#include "engine/engine.hpp"
-#include "host/fatal_error.hpp"
+#include "core/engine_state.hpp"
+#include "core/fatal_error.hpp"
 #include "math/scalar.hpp"
 
 namespace tavro {
+
+EngineCameras& engineCameras() {
+    static auto& cameras = *new EngineCameras();  // shutdown may come after static destruction
+    return cameras;
+}
 namespace {
 
 struct IdState {
@@ -34,7 +39,7 @@ std::uint32_t allocate() {
         return id;
     }
     if (s.counter + 1 >= maxCameraIds) {
-        host::reportFatalError("Can only manage 32 mask indexed Cameras at any one time!", 4);
+        core::reportFatalError("Can only manage 32 mask indexed Cameras at any one time!", 4);
     }
     return ++s.counter;
 }
@@ -148,12 +153,12 @@ void Camera::setBackdrop(std::uint32_t colour, std::uint32_t index) {
 }
 
 float screenAspectRatio() {
-    const Engine& e = engine();
+    const EngineState& e = engineState();
     return static_cast<float>(e.screenWidth) / static_cast<float>(e.screenHeight);
 }
 
 std::shared_ptr<Camera> createMainCamera() {
-    Engine& e = engine();
+    EngineState& e = engineState();
     auto camera = Camera::createPerspective(defaultCameraFov, screenAspectRatio(), 1.0f, 3000.0f, e.screenWidth, e.screenHeight);
     camera->backdrop.fill(e.defaultBackdropColour);
     camera->renderTargetViews[0] = e.backBufferView;
@@ -176,7 +181,7 @@ std::shared_ptr<Camera> createOverlayCamera(std::uint32_t width, std::uint32_t h
 }
 
 std::shared_ptr<Camera> createLightCamera() {
-    Engine& e = engine();
+    EngineState& e = engineState();
     auto camera = Camera::createPerspective(defaultCameraFov, screenAspectRatio(), 1.0f, 3000.0f, e.screenWidth, e.screenHeight);
     cameraIds::giveBack(camera->id);
     camera->id = noCameraId;
@@ -184,23 +189,23 @@ std::shared_ptr<Camera> createLightCamera() {
 }
 
 void releaseMainCameraOutputs() {
-    if (Camera* camera = engine().mainCamera.get()) {
+    if (Camera* camera = engineCameras().mainCamera.get()) {
         camera->renderTargetViews[0].reset();
         camera->depthStencilView.reset();
     }
 }
 
 void mainCameraOutputsResized(std::uint32_t width, std::uint32_t height) {
-    Engine& e = engine();
-    if (Camera* camera = e.mainCamera.get()) {
+    EngineState& e = engineState();
+    if (Camera* camera = engineCameras().mainCamera.get()) {
         camera->renderTargetViews[0] = e.backBufferView;
         camera->depthStencilView = e.depthStencilView;
         camera->viewport.width = static_cast<float>(width);
         camera->viewport.height = static_cast<float>(height);
     }
-    if (e.overlayCamera) {
-        e.overlayCamera.reset();
-        e.overlayCamera = createOverlayCamera(width, height);
+    if (engineCameras().overlayCamera) {
+        engineCameras().overlayCamera.reset();
+        engineCameras().overlayCamera = createOverlayCamera(width, height);
     }
 }
 

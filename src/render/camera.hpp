@@ -83,6 +83,13 @@ class Camera : public Entity3D {
 };
 
 // The id table (only slot 0, the main camera, is ever filled) and the id queue.
+// The cameras the engine makes at start: the main camera renders the window last at every
+// sync; the overlay and light cameras serve 2D overlays and shadows.
+struct EngineCameras {
+    std::shared_ptr<Camera> mainCamera, overlayCamera, lightCamera;
+};
+EngineCameras& engineCameras();
+
 namespace cameraIds {
 // The oldest returned id, else the next new one; the 32nd id in use is fatal (exit code 4).
 std::uint32_t allocate();

@@ -1,6 +1,6 @@
 #include "render/camera_pass.hpp"
 
-#include "engine/engine.hpp"
+#include "core/engine_state.hpp"
 
 namespace tavro {
 namespace {
@@ -15,7 +15,7 @@ void argbToFloats(std::uint32_t argb, float out[4]) {
 }  // namespace
 
 void renderCamera(Camera& camera) {
-    Engine& e = engine();
+    EngineState& e = engineState();
     if (!e.device) return;
     camera.updateMatrices();
     e.drawCallCount = 0;

@@ -1,8 +1,8 @@
 // A camera's colour and depth outputs: images it renders into.
 #include <algorithm>
 
-#include "engine/engine.hpp"
-#include "host/fatal_error.hpp"
+#include "core/engine_state.hpp"
+#include "core/fatal_error.hpp"
 #include "image/image.hpp"
 #include "platform/dialog.hpp"
 #include "render/camera.hpp"
@@ -15,11 +15,11 @@ void warn(const std::string& text, const char* caption) {
 }
 
 // Slots a camera may use: eight in TAVRO mode, one in DX10 mode.
-bool slotAllowed(std::uint32_t slot) { return engine().tavroMode() ? slot <= 7 : slot == 0; }
+bool slotAllowed(std::uint32_t slot) { return engineState().tavroMode() ? slot <= 7 : slot == 0; }
 
 std::shared_ptr<gfx::RenderTargetView> viewOn(const Image& image, std::uint32_t arraySlice) {
     const std::uint32_t slice = std::min(image.desc().arraySize - 1, arraySlice);
-    return engine().device->createRenderTargetView(image.texture(), 0, slice);
+    return engineState().device->createRenderTargetView(image.texture(), 0, slice);
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ void Camera::setRenderTarget(std::uint32_t slot, std::uint32_t arraySlice, std::
     const gfx::Texture2DDesc& d = image->desc();
     if (renderTargetCount > 0 && (d.width != static_cast<std::uint32_t>(viewport.width) ||
                                   d.height != static_cast<std::uint32_t>(viewport.height))) {
-        host::reportFatalError("Render target dimensions differ for the same camera!\r\nThis is not allowed; all render "
+        core::reportFatalError("Render target dimensions differ for the same camera!\r\nThis is not allowed; all render "
                                "targets must be of the same size.",
                                "Camera::SetRenderTarget", 996);
     }
@@ -132,7 +132,7 @@ void Camera::setDepthStencilBuffer(std::uint32_t arraySlice, std::shared_ptr<Ima
         return;
     }
     if (arraySlice >= image->sliceViews().size()) {
-        host::reportFatalError("The provided image resource must have been created using one of the DXGI_FORMAT_D??S?? "
+        core::reportFatalError("The provided image resource must have been created using one of the DXGI_FORMAT_D??S?? "
                                "formats!",
                                "Camera::SetDepthStencilBuffer", 998);
     }
@@ -149,14 +149,14 @@ std::shared_ptr<Image> Camera::depthStencilBuffer() {
 }
 
 void Camera::setWritableImage(std::uint32_t slot, std::shared_ptr<Image> image) {
-    if (!engine().tavroMode()) host::reportFatalError("Can only bind read/write images to a camera in TAVRO mode!", 98);
+    if (!engineState().tavroMode()) core::reportFatalError("Can only bind read/write images to a camera in TAVRO mode!", 98);
     if (slot > 7) {
-        host::reportFatalError("Can only bind up to a maximum of 8 (0..7) RWTextures to a camera!\r\nAlso note that the "
+        core::reportFatalError("Can only bind up to a maximum of 8 (0..7) RWTextures to a camera!\r\nAlso note that the "
                                "number of render targets plus the number of RWTextures and RWBuffers must not exceed 8.",
                                8);
     }
     if (image && !image->unorderedAccessView()) {
-        host::reportFatalError("An image must be writable by the GPU in order to be set as a camera RW texture (render "
+        core::reportFatalError("An image must be writable by the GPU in order to be set as a camera RW texture (render "
                                "target substitute)!",
                                99);
     }

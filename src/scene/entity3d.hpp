@@ -1,14 +1,14 @@
 #pragma once
 // The base of everything placed in 3D: cameras, objects and limbs. Each owns one Transform.
-#include "host/handles.hpp"
+#include "core/handles.hpp"
 #include "scene/transform.hpp"
 
 namespace tavro {
 
-class Entity3D : public host::HandleOwner {
+class Entity3D : public core::HandleOwner {
   public:
     Entity3D() : transform_({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, this) {}
-    Entity3D(const Entity3D& other) : host::HandleOwner(other), transform_({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, this) {
+    Entity3D(const Entity3D& other) : core::HandleOwner(other), transform_({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, this) {
         transform_ = other.transform_;
     }
     Entity3D& operator=(const Entity3D&) = delete;

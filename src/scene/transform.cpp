@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 #include "math/scalar.hpp"
 #include "scene/entity3d.hpp"
 
@@ -258,7 +258,7 @@ void Transform::fixPivot(std::uint32_t parts) {
 void Transform::setParent(std::shared_ptr<Entity3D> parent, const char* functionName) {
     for (Entity3D* p = parent.get(); p; p = p->transform().parent().get()) {
         if (p == owner_) {
-            host::reportFatalError(host::findCommandName(functionName) +
+            core::reportFatalError(core::findCommandName(functionName) +
                                        ": gluing here would form a cycle. An entity cannot be glued to itself "
                                        "or to anything glued to it.",
                                    1);

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "core/source_lines.hpp"
 #include "support/engine_session.hpp"
 
 #include <thread>
@@ -17,6 +18,7 @@ namespace tavro {
 namespace {
 
 using namespace host;
+using namespace tavro::core;
 using tavro::testing::backBufferPixels;
 using tavro::testing::ensureEngine;
 using tavro::testing::pushKey;

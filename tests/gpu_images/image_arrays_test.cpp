@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 #include "image/image.hpp"
 #include "support/engine_session.hpp"
 
@@ -23,6 +23,7 @@ namespace tavro {
 namespace {
 
 using namespace host;
+using namespace tavro::core;
 using testing::ensureEngine;
 
 // A host array as the runtime lays it out: the count 16 bytes before a table of pointers

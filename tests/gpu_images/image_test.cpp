@@ -11,7 +11,7 @@
 #include "engine/engine.hpp"
 #include "host/commands/camera_commands.hpp"
 #include "host/commands/engine_commands.hpp"
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 #include "image/image.hpp"
 #include "platform/dialog.hpp"
 #include "render/camera.hpp"
@@ -43,6 +43,7 @@ namespace tavro {
 namespace {
 
 using namespace host;
+using namespace tavro::core;
 namespace fs = std::filesystem;
 
 using testing::ensureEngine;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 #include "image/image.hpp"
 #include "image/pixel_map.hpp"
 #include "platform/dialog.hpp"
@@ -30,6 +30,7 @@ namespace tavro {
 namespace {
 
 using namespace host;
+using namespace tavro::core;
 
 TEST(PixelMaps, PixelsByIndexAndRectangles) {
     std::uint32_t m = tavroCreatePixelMap(4, 3, 0xFF000000);

@@ -6,7 +6,7 @@
 
 #include "host/command_signature.hpp"
 #include "host/command_table.hpp"
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 
 namespace tavro::host {
 namespace {

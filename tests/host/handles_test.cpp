@@ -5,10 +5,11 @@
 #include <stdexcept>
 
 #include "engine/engine.hpp"
-#include "host/command_boundary.hpp"
-#include "host/handles.hpp"
+#include "core/source_lines.hpp"
+#include "core/boundary_guard.hpp"
+#include "core/handles.hpp"
 #include "host/host_bridge.hpp"
-#include "host/registry.hpp"
+#include "core/registry.hpp"
 
 namespace tavro::host {
 namespace {
@@ -75,10 +76,10 @@ TEST(HandleDeathTest, ReservedValuesEndTheProgramNamingTheCommand) {
 
 TEST(HandleDeathTest, RegisteredSourceLineIsAppended) {
     auto run = [] {
-        engine().sourceFiles.emplace(1, "main.dba");
-        engine().sourceFiles.emplace(1, "other.dba");  // the first name stays
-        engine().currentSourceFile = 1;
-        engine().currentSourceLine = 12;
+        core::sourceLines().sourceFiles.emplace(1, "main.dba");
+        core::sourceLines().sourceFiles.emplace(1, "other.dba");  // the first name stays
+        core::sourceLines().currentSourceFile = 1;
+        core::sourceLines().currentSourceLine = 12;
         checkHandle(7, "tavroSync");
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(2),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.hpp"
+#include "gpu/default_pipeline.hpp"
 #include "gpu/vertex_layout.hpp"
 #include "layout/layout_test_support.hpp"
 
@@ -31,9 +32,9 @@ TEST(DefaultVertexLayout, IsNoLayoutBeforeInitAndTheSharedFvfLayoutAfter) {
     EXPECT_EQ(layoutSize(layout), 36u);
 
     const Engine& e = engine();
-    ASSERT_TRUE(e.instanceLayout);
-    EXPECT_EQ(e.instanceLayout->vertexSize(), 128u);
-    EXPECT_EQ(e.instanceLayout->elements()[0].inputSlot, 1u);
+    ASSERT_TRUE(defaultPipeline().instanceLayout);
+    EXPECT_EQ(defaultPipeline().instanceLayout->vertexSize(), 128u);
+    EXPECT_EQ(defaultPipeline().instanceLayout->elements()[0].inputSlot, 1u);
 }
 
 }  // namespace

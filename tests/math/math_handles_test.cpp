@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/handles.hpp"
+#include "core/handles.hpp"
 #include "math/command_calls.hpp"
 #include "math/math_handles.hpp"
 
@@ -54,8 +54,8 @@ TEST(TemporaryValues, EachOmittedResultIsANewTemporaryEndedBySync) {
     EXPECT_EQ(math::mathHandles().temporaryCount(ValueKind::Vector3), 2u);
     sync();
     EXPECT_EQ(math::mathHandles().temporaryCount(ValueKind::Vector3), 0u);
-    EXPECT_FALSE(host::handleAllocator().isLive(first));
-    EXPECT_FALSE(host::handleAllocator().isLive(second));
+    EXPECT_FALSE(core::handleAllocator().isLive(first));
+    EXPECT_FALSE(core::handleAllocator().isLive(second));
 }
 
 TEST(TemporaryValues, AHundredThousandInOneFrameStayPutAndReadable) {
@@ -91,7 +91,7 @@ TEST(TemporaryValues, EveryKindIsEndedBySync) {
     D identity = call<D>("TAVRO GET IDENTITY MATRIX[", "D");
     EXPECT_EQ(call<std::int32_t>("TAVRO IS MATRIX IDENTITY[", "DD", identity), 1);
     sync();
-    for (D h : {v2, v4, m, identity}) EXPECT_FALSE(host::handleAllocator().isLive(h));
+    for (D h : {v2, v4, m, identity}) EXPECT_FALSE(core::handleAllocator().isLive(h));
 }
 
 using MathHandlesDeathTest = ::testing::Test;
@@ -132,7 +132,7 @@ TEST(MathHandlesDeathTest, HandlesThatNameNoValueOfTheKind) {
     EXPECT_EXIT(x3(call<D>("TAVRO CREATE VECTOR4[", "D")), ::testing::ExitedWithCode(2), "No such Vector3 exists!");
     EXPECT_EXIT(
         {
-            host::HandleOwner notAMatrix;
+            core::HandleOwner notAMatrix;
             call<D>("TAVRO GET MATRIX DETERMINANT[", "FD", notAMatrix.handle());
         },
         ::testing::ExitedWithCode(2), "No such Matrix exists!");

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/engine.hpp"
-#include "engine/file_paths.hpp"
+#include "core/file_paths.hpp"
 #include "host/commands/engine_commands.hpp"
 #include "host/host_bridge.hpp"
 #include "math/command_calls.hpp"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "gpu/default_pipeline.hpp"
 #include "gpu/constant_buffer.hpp"
 #include "gpu/shader_technique.hpp"
 #include "host/commands/engine_commands.hpp"
@@ -110,11 +111,11 @@ TEST(DefaultTechniqueDraw, InstancedTexturedQuadsLandWhereTheirMatricesPutThem) 
     auto clear = Image::createFilled(4, 4, 87, false, almostClear, ImageAccess::GpuReadOnly);
 
     Scene reds = makeScene({{-0.5f, 0, 0}, {0, 0, 0}, {0.5f, 0, 0}});
-    drawInstances(reds, *e.defaultTechnique, *red, 3);
+    drawInstances(reds, *defaultPipeline().defaultTechnique, *red, 3);
     Scene greens = makeScene({{0, 0.5f, 0}});
-    drawInstances(greens, *e.defaultTechnique, *green, 1);  // blended over the blue background
+    drawInstances(greens, *defaultPipeline().defaultTechnique, *green, 1);  // blended over the blue background
     Scene clears = makeScene({{0.5f, 0, 0}});
-    drawInstances(clears, *e.defaultTechnique, *clear, 1);  // alpha below 0.1: discarded
+    drawInstances(clears, *defaultPipeline().defaultTechnique, *clear, 1);  // alpha below 0.1: discarded
 
     std::vector<std::uint8_t> pixels = ctx.readTexture(*target->texture());
     ASSERT_EQ(pixels.size(), std::size_t(w) * h * 4);

@@ -9,7 +9,7 @@
 #include "engine/engine.hpp"
 #include "host/commands/camera_commands.hpp"
 #include "host/commands/engine_commands.hpp"
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 #include "math/math_handles.hpp"
 #include "render/camera.hpp"
 
@@ -17,6 +17,7 @@ namespace tavro {
 namespace {
 
 using namespace host;
+using namespace tavro::core;
 
 void ensureEngine() { testing::ensureEngine(800, 600); }
 
@@ -50,12 +51,12 @@ TEST(EngineCameras, MainCameraAfterInit) {
     tavroDeleteCamera(main);
     EXPECT_EQ(tavroCameraExists(main), 1) << "the main camera cannot be deleted";
 
-    const Camera& overlay = *engine().overlayCamera;
+    const Camera& overlay = *engineCameras().overlayCamera;
     EXPECT_EQ(overlay.id, noCameraId);
     EXPECT_EQ(overlay.viewport.width, 800.0f);
     EXPECT_EQ(overlay.viewport.height, 600.0f);
     EXPECT_EQ(overlay.transform().position().x, 400.0f);
-    EXPECT_EQ(engine().lightCamera->id, noCameraId);
+    EXPECT_EQ(engineCameras().lightCamera->id, noCameraId);
 }
 
 TEST(EngineCameras, NewCameraDefaultsAndFirstUserId) {

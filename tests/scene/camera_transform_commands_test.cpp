@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 #include "math/math_handles.hpp"
 #include "render/camera.hpp"
 
@@ -23,6 +23,7 @@ namespace tavro {
 namespace {
 
 using namespace host;
+using namespace tavro::core;
 
 float asFloat(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 #include "math/math_handles.hpp"
 #include "render/camera.hpp"
 #include "scene/entity3d.hpp"

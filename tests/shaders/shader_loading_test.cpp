@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_session.hpp"
+#include "gpu/default_pipeline.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,7 +12,7 @@
 #include "gpu/shader_include_handler.hpp"
 #include "gpu/shaders.hpp"
 #include "host/commands/engine_commands.hpp"
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 
 namespace tavro::host {
 std::uint32_t tavroLoadVertexShader(const char*, const char*, const char*);
@@ -160,8 +161,8 @@ TEST(ShaderLoadingDeathTest, EngineStartCompilesTheDefaultSetAndLeavesNoFiles) {
     auto run = [] {
         host::tavroInit(320, 240, 0, "x");
         Engine& e = engine();
-        bool ok = e.defaultVertexShader && e.defaultPixelShader && e.depthOnlyVertexShader && e.depthOnlyPixelShader &&
-                  e.spriteVertexShader && e.spritePixelShader;
+        bool ok = defaultPipeline().defaultVertexShader && defaultPipeline().defaultPixelShader && defaultPipeline().depthOnlyVertexShader && defaultPipeline().depthOnlyPixelShader &&
+                  defaultPipeline().spriteVertexShader && defaultPipeline().spritePixelShader;
         const std::string own = e.tempFolder + "tavro-" + std::to_string(::getpid());
         ok = ok && !fs::exists(own + "/ss.fx") && !fs::exists(own + "/ds.fx") && !fs::exists(own);
         std::uint32_t vs = host::tavroGetDefaultVertexShader();

@@ -7,7 +7,7 @@
 #include "engine/engine.hpp"
 #include "gpu/constant_buffer.hpp"
 #include "host/commands/engine_commands.hpp"
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 #include "math/math_handles.hpp"
 
 namespace tavro::host {
@@ -24,6 +24,7 @@ namespace tavro {
 namespace {
 
 using namespace host;
+using namespace tavro::core;
 
 using testing::ensureEngine;
 

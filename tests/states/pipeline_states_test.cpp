@@ -3,7 +3,7 @@
 #include "engine/engine.hpp"
 #include "gpu/pipeline_states.hpp"
 #include "host/commands/engine_commands.hpp"
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 
 namespace tavro::host {
 std::uint32_t tavroCreateBlendState(std::uint32_t);
@@ -30,6 +30,7 @@ namespace tavro {
 namespace {
 
 using namespace host;
+using namespace tavro::core;
 
 TEST(PipelineStates, FreshStatesHaveTheirInitialValues) {
     BlendState& blend = registries().blendStates.resolve(tavroCreateBlendState(0), "test");

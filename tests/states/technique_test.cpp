@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_session.hpp"
+#include "gpu/default_pipeline.hpp"
 
 #include "engine/engine.hpp"
 #include "gpu/shader_technique.hpp"
 #include "host/commands/engine_commands.hpp"
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 
 namespace tavro::host {
 std::uint32_t tavroCreateShaderTechnique(std::uint32_t, std::uint32_t, std::uint32_t);
@@ -28,23 +29,24 @@ namespace tavro {
 namespace {
 
 using namespace host;
+using namespace tavro::core;
 
 using testing::ensureEngine;
 
 std::uint32_t newTechnique() {
-    return tavroCreateShaderTechnique(engine().defaultVertexLayout->handle(), tavroGetDefaultVertexShader(),
+    return tavroCreateShaderTechnique(defaultPipeline().defaultVertexLayout->handle(), tavroGetDefaultVertexShader(),
                                       tavroGetDefaultPixelShader());
 }
 
 TEST(ShaderTechniques, EngineTechniquesExistWithTheirStates) {
     ensureEngine();
     Engine& e = engine();
-    ASSERT_NE(e.defaultTechnique, nullptr);
-    EXPECT_NE(e.defaultTechnique->inputLayout, nullptr) << "layout and vertex shader give an input layout";
-    EXPECT_EQ(e.defaultTechnique->blendState, e.defaultBlendState);
-    EXPECT_EQ(e.spriteTechnique->depthStencilState, e.overlayDepthStencilState);
-    EXPECT_EQ(e.spriteVertexLayout->vertexSize(), 36u);
-    EXPECT_EQ(e.depthOnlyTechnique->blendState->resolve(), nullptr) << "binds as no blend state";
+    ASSERT_NE(defaultPipeline().defaultTechnique, nullptr);
+    EXPECT_NE(defaultPipeline().defaultTechnique->inputLayout, nullptr) << "layout and vertex shader give an input layout";
+    EXPECT_EQ(defaultPipeline().defaultTechnique->blendState, defaultPipeline().defaultBlendState);
+    EXPECT_EQ(defaultPipeline().spriteTechnique->depthStencilState, defaultPipeline().overlayDepthStencilState);
+    EXPECT_EQ(defaultPipeline().spriteVertexLayout->vertexSize(), 36u);
+    EXPECT_EQ(defaultPipeline().depthOnlyTechnique->blendState->resolve(), nullptr) << "binds as no blend state";
 }
 
 TEST(ShaderTechniques, ApplyingTheSameTechniqueTwiceBindsNothingTheSecondTime) {
@@ -58,7 +60,7 @@ TEST(ShaderTechniques, ApplyingTheSameTechniqueTwiceBindsNothingTheSecondTime) {
     t.apply(false);
     EXPECT_EQ(boundPipeline().binds, first);
 
-    engine().defaultTechnique->apply(false);  // another technique sharing shaders and states
+    defaultPipeline().defaultTechnique->apply(false);  // another technique sharing shaders and states
     const std::uint64_t afterOther = boundPipeline().binds;
     EXPECT_LT(afterOther - first, 3u) << "only the input layout differs";
 
@@ -95,7 +97,7 @@ TEST(ShaderTechniques, SamplerSlotsAndConstantBufferPositions) {
     EXPECT_EQ(tavroGetSamplerState(t, 12), 0u);
     tavroSetSamplerState(t, 3, sampler);
     EXPECT_EQ(tavroGetSamplerState(t, 3), sampler);
-    EXPECT_EQ(tavroGetVertexLayout(t), engine().defaultVertexLayout->handle());
+    EXPECT_EQ(tavroGetVertexLayout(t), defaultPipeline().defaultVertexLayout->handle());
 
     std::uint32_t a = tavroCreateCbuffer(16), b = tavroCreateCbuffer(16), c = tavroCreateCbuffer(16);
     tavroAddConstantBuffer(t, a);

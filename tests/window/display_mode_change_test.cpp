@@ -18,6 +18,7 @@ namespace tavro {
 namespace {
 
 using namespace host;
+using namespace tavro::core;
 using testing::Checks;
 using testing::settle;
 
@@ -54,7 +55,7 @@ TEST(DisplayModeChangeDeathTest, ListedSizeResizesTheOutputsAndTheSameSizeDoesNo
         auto [w, h] = otherListedSize(testing::engineWidth, testing::engineHeight);
         c.expect(w != 0, "the display lists a size other than the engine's");
         if (w == 0) return;
-        const Camera& camera = *engine().mainCamera;
+        const Camera& camera = *engineCameras().mainCamera;
         const float fov = camera.fov, aspect = camera.aspect;
 
         tavroSetDisplayMode(w, h, 0);

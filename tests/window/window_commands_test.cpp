@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/source_lines.hpp"
 #include "engine/display_modes.hpp"
 #include "host/commands/window_commands.hpp"
 #include "platform/dialog.hpp"
@@ -18,6 +19,7 @@ namespace tavro {
 namespace {
 
 using namespace host;
+using namespace tavro::core;
 using testing::ensureEngine;
 using testing::settle;
 
@@ -126,7 +128,7 @@ TEST_F(RenderWindowTest, UnlistedDisplayModeWarnsWithSizeLineAndFileAndChangesNo
         std::uint32_t fileId, line;
         const char* expected;
     };
-    e.sourceFiles[7] = "game";
+    core::sourceLines().sourceFiles[7] = "game";
     const Case cases[] = {
         {0, 0,
          "Display mode 123x45 is not supported at line 0 of '<unknown source>'.\r\n"
@@ -139,8 +141,8 @@ TEST_F(RenderWindowTest, UnlistedDisplayModeWarnsWithSizeLineAndFileAndChangesNo
          "The previous display mode will be retained."},
     };
     for (const Case& c : cases) {
-        e.currentSourceFile = c.fileId;
-        e.currentSourceLine = c.line;
+        core::sourceLines().currentSourceFile = c.fileId;
+        core::sourceLines().currentSourceLine = c.line;
         platform::clearShownDialogs();
         tavroSetDisplayMode(123, 45, 0);
         ASSERT_EQ(platform::shownDialogs().size(), 1u);
@@ -149,9 +151,9 @@ TEST_F(RenderWindowTest, UnlistedDisplayModeWarnsWithSizeLineAndFileAndChangesNo
         EXPECT_EQ(box.caption, "Attempt to set non-supported display mode");
         EXPECT_EQ(box.icon, platform::DialogIcon::Warning);
     }
-    e.sourceFiles.erase(7);
-    e.currentSourceFile = 0;
-    e.currentSourceLine = 0;
+    core::sourceLines().sourceFiles.erase(7);
+    core::sourceLines().currentSourceFile = 0;
+    core::sourceLines().currentSourceLine = 0;
 
     tavroSync();
     EXPECT_EQ(tavroGetScreenWidth(), testing::engineWidth);

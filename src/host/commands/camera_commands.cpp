@@ -6,7 +6,7 @@
 #include "host/commands/camera_commands.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/commands/entity_transform_commands.hpp"
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 #include "render/camera.hpp"
 #include "image/image.hpp"
 #include "render/camera_pass.hpp"
@@ -31,7 +31,7 @@ std::uint32_t viewportValue(const Camera* c, int which) {
 }
 
 std::uint32_t viewportValue(std::uint32_t handle, int which, const char* fn) { return viewportValue(&camera(handle, fn), which); }
-std::uint32_t mainViewportValue(int which) { return viewportValue(engine().mainCamera.get(), which); }
+std::uint32_t mainViewportValue(int which) { return viewportValue(engineCameras().mainCamera.get(), which); }
 
 }  // namespace
 
@@ -67,10 +67,10 @@ std::uint32_t tavroCreateOrthoCamera(float left, float right, float bottom, floa
     return addCamera(Camera::createOrthographic(left, right, bottom, top, nearRange, farRange));
 }
 
-std::uint32_t tavroGetMainCamera() { return engine().mainCamera ? engine().mainCamera->handle() : 0; }
+std::uint32_t tavroGetMainCamera() { return engineCameras().mainCamera ? engineCameras().mainCamera->handle() : 0; }
 
 void tavroDeleteCamera(std::uint32_t handle) {
-    if (engine().mainCamera && handle == engine().mainCamera->handle()) return;  // the main camera stays
+    if (engineCameras().mainCamera && handle == engineCameras().mainCamera->handle()) return;  // the main camera stays
     registries().cameras.remove(handle);
 }
 

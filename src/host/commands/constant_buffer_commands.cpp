@@ -1,7 +1,7 @@
 // Constant buffer commands: create, delete, test, size, and writes by byte offset.
 #include "gpu/constant_buffer.hpp"
 #include "host/commands/command_lists.hpp"
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 #include "math/math_handles.hpp"
 
 namespace tavro::host {

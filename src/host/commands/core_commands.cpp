@@ -3,6 +3,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/render_window.hpp"
+#include "core/source_lines.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/commands/core_commands.hpp"
 #include "host/values.hpp"
@@ -12,12 +13,12 @@
 namespace tavro::host {
 
 void registerSourceFile(std::uint32_t id, const char* name) {
-    engine().sourceFiles.emplace(id, textOrEmpty(name));  // the first name stays
+    core::sourceLines().sourceFiles.emplace(id, textOrEmpty(name));  // the first name stays
 }
 
 void registerLineNumber(std::uint32_t id, std::uint32_t line) {
-    engine().currentSourceFile = id;
-    engine().currentSourceLine = line;
+    core::sourceLines().currentSourceFile = id;
+    core::sourceLines().currentSourceLine = line;
 }
 
 void tavroAbout() {

@@ -4,6 +4,7 @@
 #include "engine/frame_loop.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/commands/engine_commands.hpp"
+#include "host/host_bridge.hpp"
 #include "host/values.hpp"
 #include "platform/clock.hpp"
 
@@ -11,7 +12,8 @@ namespace tavro::host {
 
 void tavroInit(std::uint32_t width, std::uint32_t height, std::int32_t fullscreen, const char* caption,
                std::uint32_t featureLevel, std::uint32_t windowStyle) {
-    initialiseEngine(width, height, fullscreen != 0, textOrEmpty(caption), featureLevel, windowStyle);
+    initialiseEngine(width, height, fullscreen != 0, textOrEmpty(caption), featureLevel, windowStyle,
+                     HostPlacement{hostFolder(), hostInstance()});
 }
 void tavroInit(std::uint32_t width, std::uint32_t height, std::int32_t fullscreen, const char* caption,
                std::uint32_t featureLevel) {

@@ -1,11 +1,11 @@
 // Image commands: load, create, render targets, lock, save, and queries.
 #include <string>
 
-#include "engine/file_paths.hpp"
+#include "core/file_paths.hpp"
 #include "host/commands/command_lists.hpp"
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 #include "host/host_bridge.hpp"
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 #include "host/values.hpp"
 #include "image/image.hpp"
 #include "image/image_file.hpp"

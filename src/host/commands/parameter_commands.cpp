@@ -1,6 +1,6 @@
 // The engine parameter and file path commands.
 #include "engine/engine_parameters.hpp"
-#include "engine/file_paths.hpp"
+#include "core/file_paths.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/values.hpp"
 

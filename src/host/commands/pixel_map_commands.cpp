@@ -1,6 +1,6 @@
 // Pixel map commands: CPU pictures edited pixel by pixel or by rectangles.
 #include "host/commands/command_lists.hpp"
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 #include "host/values.hpp"
 #include "image/pixel_map.hpp"
 

@@ -1,10 +1,11 @@
 // Shader commands: load, delete and test shaders of the five graphics stages; the default
 // vertex and pixel shaders.
 #include "engine/engine.hpp"
+#include "gpu/default_pipeline.hpp"
 #include "gpu/shaders.hpp"
 #include "host/commands/command_lists.hpp"
-#include "host/fatal_error.hpp"
-#include "host/registries.hpp"
+#include "core/fatal_error.hpp"
+#include "core/registries.hpp"
 #include "host/values.hpp"
 
 namespace tavro::host {
@@ -62,10 +63,10 @@ std::int32_t tavroHullShaderExists(std::uint32_t h) { return registries().hullSh
 std::int32_t tavroDomainShaderExists(std::uint32_t h) { return registries().domainShaders.contains(h); }
 
 std::uint32_t tavroGetDefaultVertexShader() {
-    return registries().vertexShaders.reRegistered(engine().defaultVertexShader);
+    return registries().vertexShaders.reRegistered(defaultPipeline().defaultVertexShader);
 }
 std::uint32_t tavroGetDefaultPixelShader() {
-    return registries().pixelShaders.reRegistered(engine().defaultPixelShader);
+    return registries().pixelShaders.reRegistered(defaultPipeline().defaultPixelShader);
 }
 
 using LoadWithProfile = std::uint32_t(const char*, const char*, const char*);

@@ -1,7 +1,7 @@
 // Blend, depth-stencil, rasterizer and sampler state commands.
 #include "gpu/pipeline_states.hpp"
 #include "host/commands/command_lists.hpp"
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 
 namespace tavro::host {
 namespace {

@@ -1,9 +1,10 @@
 // Shader technique commands: create, change and read techniques.
 #include "engine/engine.hpp"
+#include "gpu/default_pipeline.hpp"
 #include "gpu/shader_technique.hpp"
 #include "host/commands/command_lists.hpp"
-#include "host/fatal_error.hpp"
-#include "host/registries.hpp"
+#include "core/fatal_error.hpp"
+#include "core/registries.hpp"
 
 namespace tavro::host {
 namespace {
@@ -23,7 +24,7 @@ std::shared_ptr<T> optional(Registry<T>& registry, std::uint32_t handle, const s
 std::shared_ptr<VertexLayout> layoutOf(std::uint32_t handle, const char* fn) {
     const Engine& e = engine();
     if (handle == 0) return nullptr;
-    if (e.defaultVertexLayout && handle == e.defaultVertexLayout->handle()) return e.defaultVertexLayout;
+    if (defaultPipeline().defaultVertexLayout && handle == defaultPipeline().defaultVertexLayout->handle()) return defaultPipeline().defaultVertexLayout;
     return registries().vertexLayouts.resolveShared(handle, fn);
 }
 
@@ -38,8 +39,8 @@ std::uint32_t create(std::uint32_t layout, std::uint32_t vs, std::uint32_t ps, s
                          "both must be omitted / null!",
                          94);
     }
-    auto t = std::make_shared<ShaderTechnique>(layoutOf(layout, fn), optional(r.vertexShaders, vs, e.defaultVertexShader, fn),
-                                               optional(r.pixelShaders, ps, e.defaultPixelShader, fn),
+    auto t = std::make_shared<ShaderTechnique>(layoutOf(layout, fn), optional(r.vertexShaders, vs, defaultPipeline().defaultVertexShader, fn),
+                                               optional(r.pixelShaders, ps, defaultPipeline().defaultPixelShader, fn),
                                                optional(r.geometryShaders, gs, {}, fn), hull, domain);
     return r.shaderTechniques.add(std::move(t));
 }
@@ -62,11 +63,11 @@ std::int32_t tavroShaderTechniqueExists(std::uint32_t h) { return registries().s
 void tavroSetVertexShader(std::uint32_t h, std::uint32_t layout, std::uint32_t vs) {
     ShaderTechnique& t = technique(h, __func__);
     t.setVertexShader(layoutOf(layout, __func__),
-                      optional(registries().vertexShaders, vs, engine().defaultVertexShader, __func__));
+                      optional(registries().vertexShaders, vs, defaultPipeline().defaultVertexShader, __func__));
 }
 void tavroSetPixelShader(std::uint32_t h, std::uint32_t ps) {
     ShaderTechnique& t = technique(h, __func__);
-    t.pixelShader = optional(registries().pixelShaders, ps, engine().defaultPixelShader, __func__);
+    t.pixelShader = optional(registries().pixelShaders, ps, defaultPipeline().defaultPixelShader, __func__);
 }
 void tavroSetGeometryShader(std::uint32_t h, std::uint32_t gs) {
     ShaderTechnique& t = technique(h, __func__);

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "gpu/vertex.hpp"
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 #include "host/values.hpp"
 #include "math/math_handles.hpp"
 

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "gpu/default_pipeline.hpp"
 #include "gpu/vertex.hpp"
 #include "gpu/vertex_layout.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/commands/vertex_access_commands.hpp"
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 #include "host/values.hpp"
 
 namespace tavro::host {
@@ -53,7 +54,7 @@ std::uint32_t tavroGetVertexLayoutByFVF(std::uint32_t fvfCode) {
 
 // Entered in the registry so that the handle resolves in later commands; 0 before TAVRO INIT.
 std::uint32_t tavroGetDefaultVertexLayout() {
-    const auto& layout = engine().defaultVertexLayout;
+    const auto& layout = defaultPipeline().defaultVertexLayout;
     return registries().vertexLayouts.reRegistered(layout);
 }
 

@@ -3,18 +3,29 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
-#include "host/fatal_error.hpp"
 
 namespace tavro::gfx {
+namespace {
+GpuFaultHandler faultHandler = nullptr;
+}
+
+void installGpuFaultHandler(GpuFaultHandler handler) { faultHandler = handler; }
+
+void reportGpuFault(const std::string& text) {
+    if (faultHandler) faultHandler(text);  // does not return
+    std::fprintf(stderr, "GPU error: %s\n", text.c_str());
+    std::abort();
+}
 
 void checkGlError(const char* operation) {
     GLenum error = glGetError();
     if (error == GL_NO_ERROR) return;
     char code[16];
     std::snprintf(code, sizeof code, "0x%04X", error);
-    host::reportFatalError(std::string("Graphics driver error ") + code + " in " + operation + ".", "GPU error", 1);
+    reportGpuFault(std::string("Graphics driver error ") + code + " in " + operation + ".");
 }
 
 void enableGlDebugOutput() {

@@ -1,7 +1,15 @@
 #pragma once
 // GL errors are checked after each layer operation in debug builds and reported as fatal;
 // release builds skip the round trip to the driver.
+#include <string>
+
 namespace tavro::gfx {
+
+// Where GPU faults go: the engine installs its fatal error path, which does not return.
+// Without a handler a fault is printed and the process aborts.
+using GpuFaultHandler = void (*)(const std::string& text);
+void installGpuFaultHandler(GpuFaultHandler handler);
+[[noreturn]] void reportGpuFault(const std::string& text);
 
 void checkGlError(const char* operation);
 // In debug builds, routes the driver's debug messages of high severity to checkGlError's path.

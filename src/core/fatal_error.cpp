@@ -1,20 +1,30 @@
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "engine/engine.hpp"
-#include "host/command_boundary.hpp"
-#include "host/command_table.hpp"
-#include "host/host_bridge.hpp"
+#include "core/boundary_guard.hpp"
+#include "core/source_lines.hpp"
 #include "platform/dialog.hpp"
 
-namespace tavro::host {
+namespace tavro::core {
+namespace {
+StringResourceLoader stringResourceLoader = nullptr;
+HostQuit hostQuit = nullptr;
+}  // namespace
+
+void installStringResourceLoader(StringResourceLoader loader) { stringResourceLoader = loader; }
+void installHostQuit(HostQuit quit) { hostQuit = quit; }
+
+SourceLineTable& sourceLines() {
+    static auto& table = *new SourceLineTable();  // fatal errors may come during static destruction
+    return table;
+}
 
 std::string withSourceLine(std::string_view text) {
-    const Engine& e = engine();
+    const SourceLineTable& e = sourceLines();
     std::string message(text);
     if (e.currentSourceLine > 0) {
         auto it = e.sourceFiles.find(e.currentSourceFile);
@@ -29,14 +39,14 @@ void reportFatalError(std::string_view text, int exitCode) { reportFatalError(te
 
 void reportFatalError(std::string_view text, std::string_view caption, int exitCode) {
     platform::showMessageBox(withSourceLine(text), std::string(caption), platform::DialogIcon::Error);
-    callHostQuit();
+    if (hostQuit) hostQuit();
     std::fflush(nullptr);
     _exit(exitCode);
 }
 
 std::string findCommandName(std::string_view functionName) {
     for (std::uint32_t id = 0; id <= 0x7FFF; ++id) {
-        const char* loaded = loadStringResource(id);
+        const char* loaded = stringResourceLoader ? stringResourceLoader(id) : nullptr;
         if (!loaded) continue;
         char buffer[2048];
         std::strncpy(buffer, loaded, sizeof buffer - 1);
@@ -60,4 +70,4 @@ void reportEscapedException(const char* message) {
     reportFatalError(message && *message ? message : "An unknown engine error occurred.", 1);
 }
 
-}  // namespace tavro::host
+}  // namespace tavro::core

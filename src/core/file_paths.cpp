@@ -1,4 +1,4 @@
-#include "engine/file_paths.hpp"
+#include "core/file_paths.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 
 namespace tavro {
 namespace {
@@ -105,7 +105,7 @@ std::string resolvedFilePath(std::string_view name) {
 }
 
 void reportMissingFile(std::string_view path) {
-    host::reportFatalError("The file '" + std::string(path) + "' does not exist.", 4);
+    core::reportFatalError("The file '" + std::string(path) + "' does not exist.", 4);
 }
 
 }  // namespace tavro

@@ -1,6 +1,6 @@
-#include "host/registries.hpp"
+#include "core/registries.hpp"
 
-namespace tavro::host {
+namespace tavro::core {
 
 void Registries::clearAll() {
     animations.clear();
@@ -40,4 +40,4 @@ Registries& registries() {
     return instance;
 }
 
-}  // namespace tavro::host
+}  // namespace tavro::core

@@ -4,9 +4,9 @@
 // engine's fatal error.
 #include <exception>
 
-#include "host/generic_exception.hpp"
+#include "core/generic_exception.hpp"
 
-namespace tavro::host {
+namespace tavro::core {
 
 [[noreturn]] void reportEscapedException(const char* message);
 
@@ -25,4 +25,4 @@ template <class R, class... A, auto Function> struct BoundaryGuard<R(A...), Func
     }
 };
 
-}  // namespace tavro::host
+}  // namespace tavro::core

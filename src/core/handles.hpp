@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-namespace tavro::host {
+namespace tavro::core {
 
 class HandleAllocator {
   public:
@@ -48,4 +48,4 @@ class HandleOwner {
 // command whose function is `functionName`.
 void checkHandle(std::uint32_t value, const char* functionName);
 
-}  // namespace tavro::host
+}  // namespace tavro::core

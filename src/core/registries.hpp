@@ -1,7 +1,7 @@
 #pragma once
 // The 28 registries of named engine objects, created at load in this order and emptied at
 // shutdown in the order of Registries::clearAll.
-#include "host/registry.hpp"
+#include "core/registry.hpp"
 
 namespace tavro {
 class Object;
@@ -34,7 +34,7 @@ class Label;
 class PixelMap;
 }  // namespace tavro
 
-namespace tavro::host {
+namespace tavro::core {
 
 struct Registries {
     Registry<Object> objects{"No such Object exists!"};
@@ -72,4 +72,4 @@ struct Registries {
 
 Registries& registries();
 
-}  // namespace tavro::host
+}  // namespace tavro::core

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "host/fatal_error.hpp"
-#include "host/handles.hpp"
+#include "core/fatal_error.hpp"
+#include "core/handles.hpp"
 
-namespace tavro::host {
+namespace tavro::core {
 
 template <class T>
 class Registry {
@@ -66,4 +66,4 @@ class Registry {
     std::map<std::uint32_t, std::shared_ptr<T>> entries_;
 };
 
-}  // namespace tavro::host
+}  // namespace tavro::core

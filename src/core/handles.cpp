@@ -1,10 +1,10 @@
-#include "host/handles.hpp"
+#include "core/handles.hpp"
 
 #include <string>
 
-#include "host/fatal_error.hpp"
+#include "core/fatal_error.hpp"
 
-namespace tavro::host {
+namespace tavro::core {
 namespace {
 constexpr std::uint32_t inUseBit = 0x80000000u;
 }
@@ -56,4 +56,4 @@ void checkHandle(std::uint32_t value, const char* functionName) {
                      2);
 }
 
-}  // namespace tavro::host
+}  // namespace tavro::core

@@ -1,10 +1,11 @@
 #pragma once
 // The fatal error path: a message box naming the host program's line when it is known,
 // the host's Quit, then the end of the process with the site's exit code.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace tavro::host {
+namespace tavro::core {
 
 [[noreturn]] void reportFatalError(std::string_view text, int exitCode);
 [[noreturn]] void reportFatalError(std::string_view text, std::string_view caption, int exitCode);
@@ -16,4 +17,11 @@ std::string findCommandName(std::string_view functionName);
 // `text` with the registered source line appended when there is one.
 std::string withSourceLine(std::string_view text);
 
-}  // namespace tavro::host
+// What the fatal path needs from the command surface above it, installed by that surface:
+// the string table the command names are read from, and the host's Quit.
+using StringResourceLoader = const char* (*)(std::uint32_t id);
+using HostQuit = void (*)();
+void installStringResourceLoader(StringResourceLoader loader);
+void installHostQuit(HostQuit quit);
+
+}  // namespace tavro::core

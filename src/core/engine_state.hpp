@@ -1,0 +1,44 @@
+#pragma once
+// What every subsystem may read of the running engine: the device and its context, the
+// feature level, the screen size and the temporary folder. The engine owns and fills it
+// (engine/engine.hpp); subsystems below the engine read it here and never reach up.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/device.hpp"
+
+namespace tavro {
+
+struct EngineState {
+    // Device and outputs (TAVRO INIT).
+    std::unique_ptr<gfx::Device> device;
+    gfx::DeviceContext* context = nullptr;
+    std::unique_ptr<gfx::SwapChain> swapChain;
+    std::shared_ptr<gfx::RenderTargetView> backBufferView;
+    std::shared_ptr<gfx::Texture2D> depthStencilTexture;
+    std::shared_ptr<gfx::DepthStencilView> depthStencilView;
+    std::uint32_t featureLevel = 0;
+
+    std::uint32_t screenWidth = 0, screenHeight = 0;
+    std::string tempFolder;  // ends with '/'
+    std::uint32_t defaultBackdropColour = 0;
+
+    // Draw statistics of the frame being rendered.
+    std::uint32_t drawCallCount = 0;
+    std::uint32_t drawnInstanceCount = 0;
+
+    bool initialised = false;
+
+    bool tavroMode() const { return featureLevel == gfx::featureLevel::Level11_0; }
+};
+
+// The running engine's state; the engine installs it when the plug-in loads.
+EngineState& engineState();
+void installEngineState(EngineState& state);
+
+// The device, or the fatal error "TAVRO INIT has not been called." naming the command
+// whose exported function is `functionName`.
+gfx::Device& requireDevice(const char* functionName);
+
+}  // namespace tavro
