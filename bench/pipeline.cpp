@@ -34,7 +34,6 @@ BENCHMARK(ApplyUnchangedTechnique);
 // Two techniques with nothing in common bound in turn: every shader, state and sampler differs.
 void ApplyAlternatingTechniques(benchmark::State& state) {
     ensureEngine();
-    Engine& e = engine();
     ShaderTechnique other(defaultPipeline().spriteVertexLayout, defaultPipeline().spriteVertexShader, defaultPipeline().spritePixelShader);
     other.rasterizerState = defaultPipeline().wireframeRasterizerState;
     other.blendState = std::make_shared<BlendState>(1);

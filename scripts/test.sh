@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Release is what users build, so it is what the tests run on. CI treats warnings as errors.
+werror=OFF
+if [ "${CI:-}" = "true" ]; then werror=ON; fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_WERROR="$werror" -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j "$(nproc)"
 export MESA_SHADER_CACHE_DISABLE=true
 run() {

@@ -62,7 +62,6 @@ bool isValidDisplayMode(std::uint32_t width, std::uint32_t height) {
 }
 
 std::string unsupportedDisplayModeText(std::uint32_t width, std::uint32_t height) {
-    const Engine& e = engine();
     auto file = core::sourceLines().sourceFiles.find(core::sourceLines().currentSourceFile);
     // Unlike fatal errors this always names a line and a file, registered or not.
     std::string fileName = file != core::sourceLines().sourceFiles.end() ? file->second : "<unknown source>";

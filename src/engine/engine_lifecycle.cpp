@@ -41,7 +41,7 @@ void createMainOutputViews(std::uint32_t width, std::uint32_t height) {
     gfx::Texture2DDesc depth;
     depth.width = width;
     depth.height = height;
-    depth.format = static_cast<std::uint32_t>(gfx::Format::D24_UNorm_S8_UInt);
+    depth.format = static_cast<std::uint32_t>(gfx::dxgi::D24_UNorm_S8_UInt);
     depth.bindFlags = gfx::bind::DepthStencil;
     e.depthStencilTexture = e.device->createTexture2D(depth);
     e.depthStencilView = e.device->createDepthStencilView(e.depthStencilTexture);
@@ -98,7 +98,9 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     std::uint32_t obtained = 0;
     gfx::installGpuFaultHandler([](const std::string& text) { core::reportFatalError(text, "GPU error", 1); });
     e.device = gfx::Device::create(renderWindow->native(), featureLevel, obtained);
-    if (!e.device) core::reportFatalError("No graphics device with OpenGL 3.3 or later is available.", 1);
+    if (!e.device) core::reportFatalError("No graphics device with OpenGL " + std::to_string(gfx::requiredGlMajor) + "." +
+                                               std::to_string(gfx::requiredGlMinor) + " (core profile) is available.",
+                                           1);
     e.context = &e.device->immediateContext();
     e.featureLevel = obtained;
     if (obtained != featureLevel) {
@@ -132,7 +134,7 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     compileDefaultShaders();
     createEngineTechniques();
     const float lightGrey[4] = {0.9f, 0.9f, 0.9f, 1.0f};
-    e.defaultImage = Image::createFilled(8, 8, 87, false, lightGrey, ImageAccess::GpuReadOnly);
+    e.defaultImage = Image::createFilled(8, 8, gfx::dxgi::B8G8R8A8_UNorm, false, lightGrey, ImageAccess::GpuReadOnly);
 
     // The host program's folders are searched once the engine itself is set up.
     addHostFolderPaths(host.folder);

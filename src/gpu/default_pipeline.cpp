@@ -14,7 +14,6 @@ DefaultPipeline& defaultPipeline() {
 }
 
 void createDefaultDepthStencilStates() {
-    EngineState& e = engineState();
     defaultPipeline().defaultDepthStencilState = std::make_shared<DepthStencilState>();
     auto overlay = std::make_shared<DepthStencilState>();
     gfx::DepthStencilDesc& d = overlay->desc;
@@ -28,7 +27,7 @@ void createDefaultDepthStencilStates() {
     defaultPipeline().overlayDepthStencilState = overlay;
     defaultPipeline().defaultDepthStencilState->resolve();
     defaultPipeline().overlayDepthStencilState->resolve();
-    boundPipeline().depthStencilState = nullptr;
+    boundPipeline().depthStencilState = 0;
 }
 
 void createDefaultStates() {
@@ -64,7 +63,6 @@ void createDefaultStates() {
 }
 
 void createEngineTechniques() {
-    EngineState& e = engineState();
     defaultPipeline().defaultTechnique = std::make_shared<ShaderTechnique>(defaultPipeline().defaultVertexLayout, defaultPipeline().defaultVertexShader, defaultPipeline().defaultPixelShader);
     defaultPipeline().depthOnlyTechnique =
         std::make_shared<ShaderTechnique>(defaultPipeline().defaultVertexLayout, defaultPipeline().depthOnlyVertexShader, defaultPipeline().depthOnlyPixelShader);
@@ -82,7 +80,6 @@ void createEngineTechniques() {
 }
 
 void releaseDefaultPipeline() {
-    EngineState& e = engineState();
     defaultPipeline().spriteTechnique.reset();
     defaultPipeline().spriteVertexLayout.reset();
     defaultPipeline().defaultTechnique.reset();

@@ -44,7 +44,6 @@ class TemporarySource {
 }  // namespace
 
 void compileDefaultShaders() {
-    EngineState& e = engineState();
     {
         TemporarySource sprite("ss.fx", 117);
         defaultPipeline().spriteVertexShader = loadShader<VertexShader>(sprite.path(), "VS", "vs_4_0");
@@ -60,7 +59,6 @@ void compileDefaultShaders() {
 }
 
 void releaseDefaultShaders() {
-    EngineState& e = engineState();
     defaultPipeline().spriteVertexShader.reset();
     defaultPipeline().spritePixelShader.reset();
     defaultPipeline().defaultVertexShader.reset();

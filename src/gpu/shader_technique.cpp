@@ -37,7 +37,7 @@ std::vector<gfx::InputElementDesc> gpuElements(const VertexLayout& layout) {
 
 template <class S>
 void bindShaderIfChanged(BoundPipeline& bound, std::size_t index, gfx::ShaderStage stage, const std::shared_ptr<S>& shader) {
-    const void* identity = shader.get();
+    const gfx::SerialId identity = shader && shader->gpuShader() ? shader->gpuShader()->serial() : 0;
     if (bound.shaders[index] == identity) return;
     context().setShader(stage, shader ? shader->gpuShader() : nullptr);
     bound.shaders[index] = identity;
@@ -55,9 +55,9 @@ void clearBoundPipeline() { boundPipeline() = BoundPipeline{}; }
 
 void bindDepthStencilState(DepthStencilState& state) {
     BoundPipeline& bound = boundPipeline();
-    if (bound.depthStencilState == &state && !state.dirty) return;
+    if (bound.depthStencilState == state.handle() && !state.dirty) return;
     context().setDepthStencilState(state.resolve(), 1);
-    bound.depthStencilState = &state;
+    bound.depthStencilState = state.handle();
     ++bound.binds;
 }
 
@@ -137,9 +137,10 @@ void ShaderTechnique::apply(bool pixelStageOnly) {
         ctx.setConstantBuffers(gfx::ShaderStage::Pixel, 1, list);
     }
 
-    if (bound.inputLayout != inputLayout.get()) {
+    const gfx::SerialId layoutId = inputLayout ? inputLayout->serial() : 0;
+    if (bound.inputLayout != layoutId) {
         ctx.setInputLayout(inputLayout);
-        bound.inputLayout = inputLayout.get();
+        bound.inputLayout = layoutId;
         ++bound.binds;
     }
 
@@ -149,16 +150,16 @@ void ShaderTechnique::apply(bool pixelStageOnly) {
     bindShaderIfChanged(bound, 3, gfx::ShaderStage::Hull, hullShader);
     bindShaderIfChanged(bound, 4, gfx::ShaderStage::Domain, domainShader);
 
-    if (rasterizerState && (bound.rasterizerState != rasterizerState.get() || rasterizerState->dirty)) {
+    if (rasterizerState && (bound.rasterizerState != rasterizerState->handle() || rasterizerState->dirty)) {
         ctx.setRasterizerState(rasterizerState->resolve());
-        bound.rasterizerState = rasterizerState.get();
+        bound.rasterizerState = rasterizerState->handle();
         ++bound.binds;
     }
 
-    if (blendState && !(bound.blendState == blendState.get() && !blendState->dirty && !blendState->factorChanged)) {
+    if (blendState && !(bound.blendState == blendState->handle() && !blendState->dirty && !blendState->factorChanged)) {
         blendState->factorChanged = false;
         ctx.setBlendState(blendState->resolve(), blendState->blendFactor, blendState->sampleMask);
-        bound.blendState = blendState.get();
+        bound.blendState = blendState->handle();
         ++bound.binds;
     }
 
@@ -167,8 +168,9 @@ void ShaderTechnique::apply(bool pixelStageOnly) {
     bool samplersChanged = false;
     for (std::size_t slot = 0; slot < techniqueSamplerSlots; ++slot) {
         SamplerState* s = samplers[slot].get();
-        if (bound.samplers[slot] != s || (s && s->dirty)) {
-            bound.samplers[slot] = s;
+        const std::uint32_t id = s ? s->handle() : 0;
+        if (bound.samplers[slot] != id || (s && s->dirty)) {
+            bound.samplers[slot] = id;
             samplersChanged = true;
         }
     }

@@ -57,12 +57,12 @@ class ShaderTechnique : public core::HandleOwner {
 // layouts and these states goes through ShaderTechnique::apply (and bindDepthStencilState)
 // so it stays accurate.
 struct BoundPipeline {
-    const gfx::InputLayout* inputLayout = nullptr;
-    std::array<const void*, 5> shaders{};  // vertex, pixel, geometry, hull, domain
-    const RenderState* rasterizerState = nullptr;
-    const BlendState* blendState = nullptr;
-    const DepthStencilState* depthStencilState = nullptr;
-    std::array<const SamplerState*, techniqueSamplerSlots> samplers{};
+    // Serial ids of what is bound (0: nothing): the GPU layer's ids for input layouts and
+    // shaders, the engine objects' handles, which are never given out twice, for states.
+    gfx::SerialId inputLayout = 0;
+    std::array<gfx::SerialId, 5> shaders{};  // vertex, pixel, geometry, hull, domain
+    std::uint32_t rasterizerState = 0, blendState = 0, depthStencilState = 0;
+    std::array<std::uint32_t, techniqueSamplerSlots> samplers{};
     // Counts of platform binds, for tests and benchmarks.
     std::uint64_t binds = 0;
 };

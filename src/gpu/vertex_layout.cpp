@@ -16,10 +16,10 @@ const char* const fvfWarningText =
 
 namespace {
 
-constexpr auto float3 = static_cast<std::uint32_t>(gfx::Format::R32G32B32_Float);
-constexpr auto float2 = static_cast<std::uint32_t>(gfx::Format::R32G32_Float);
-constexpr auto float4 = static_cast<std::uint32_t>(gfx::Format::R32G32B32A32_Float);
-constexpr auto colourBytes = static_cast<std::uint32_t>(gfx::Format::R8G8B8A8_UNorm);
+constexpr auto float3 = static_cast<std::uint32_t>(gfx::dxgi::R32G32B32_Float);
+constexpr auto float2 = static_cast<std::uint32_t>(gfx::dxgi::R32G32_Float);
+constexpr auto float4 = static_cast<std::uint32_t>(gfx::dxgi::R32G32B32A32_Float);
+constexpr auto colourBytes = static_cast<std::uint32_t>(gfx::dxgi::R8G8B8A8_UNorm);
 
 std::map<std::uint16_t, std::shared_ptr<VertexLayout>>& fvfCache() {
     static std::map<std::uint16_t, std::shared_ptr<VertexLayout>> cache;

@@ -324,11 +324,11 @@ std::vector<std::uint8_t> writeDds(const ImageData& image) {
     write32(out, 0, magic);
     write32(out, oSize, headerSize);
     std::uint32_t flags = flagCaps | flagHeight | flagWidth | flagPixelFormat | flagMipCount;
-    flags |= description->compressed ? flagLinearSize : flagPitch;
+    flags |= description->compressed() ? flagLinearSize : flagPitch;
     write32(out, oFlags, flags);
     write32(out, oHeight, image.height);
     write32(out, oWidth, image.width);
-    write32(out, oPitch, static_cast<std::uint32_t>(description->compressed ? image.surfaceSize(0) : image.rowPitch(0)));
+    write32(out, oPitch, static_cast<std::uint32_t>(description->compressed() ? image.surfaceSize(0) : image.rowPitch(0)));
     write32(out, oMipCount, image.mipLevels);
     write32(out, oPfSize, pixelFormatSize);
     if (legacyCode != nullptr) {

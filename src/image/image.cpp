@@ -6,6 +6,7 @@
 #include "core/engine_state.hpp"
 #include "core/fatal_error.hpp"
 #include "image/dds_file.hpp"
+#include "platform/gfx/format.hpp"
 #include "image/image_data.hpp"
 #include "image/picture_file.hpp"
 #include "image/pixel_map.hpp"
@@ -34,7 +35,7 @@ void applyAccess(gfx::Texture2DDesc& desc, ImageAccess access) {
 }
 
 [[noreturn]] void textureCreationFailed(std::uint32_t format, ImageAccess access) {
-    if (access == ImageAccess::GpuWritable && (format == 87 || format == 88)) {
+    if (access == ImageAccess::GpuWritable && (format == gfx::dxgi::B8G8R8A8_UNorm || format == gfx::dxgi::B8G8R8X8_UNorm)) {
         core::reportFatalError("B8G8R8X8 formats cannot be used when creating a GPU-writable image.\r\nUse the "
                                "corresponding R8G8B8X8 format instead.",
                                2);
@@ -51,7 +52,10 @@ void applyAccess(gfx::Texture2DDesc& desc, ImageAccess access) {
     core::reportFatalError("Failed to initialize image", 2);
 }
 
-bool isDepthFormat(std::uint32_t format) { return format == 20 || format == 40 || format == 45 || format == 55; }
+bool isDepthFormat(std::uint32_t format) {
+    const gfx::FormatDescription* d = gfx::describeFormat(format);
+    return d && d->depthTarget();
+}
 
 }  // namespace
 
@@ -86,7 +90,7 @@ std::shared_ptr<Image> Image::createFilled(std::uint32_t width, std::uint32_t he
                                            bool generateMips, const float fill[4], ImageAccess access,
                                            std::uint32_t arraySize, bool cube) {
     // The platform refuses unordered access to BGRA formats; programs get the same answer here.
-    if (access == ImageAccess::GpuWritable && (format == 87 || format == 88)) textureCreationFailed(format, access);
+    if (access == ImageAccess::GpuWritable && (format == gfx::dxgi::B8G8R8A8_UNorm || format == gfx::dxgi::B8G8R8X8_UNorm)) textureCreationFailed(format, access);
     std::shared_ptr<Image> img(new Image());
     img->access_ = access;
     gfx::Texture2DDesc desc;
@@ -124,13 +128,13 @@ std::shared_ptr<Image> Image::createFilled(std::uint32_t width, std::uint32_t he
 }
 
 std::shared_ptr<Image> Image::fromPixelMap(const PixelMap& map, bool generateMips, ImageAccess access) {
-    if (access == ImageAccess::GpuWritable) textureCreationFailed(87, access);
+    if (access == ImageAccess::GpuWritable) textureCreationFailed(gfx::dxgi::B8G8R8A8_UNorm, access);
     std::shared_ptr<Image> img(new Image());
     img->access_ = access;
     gfx::Texture2DDesc desc;
     desc.width = map.width();
     desc.height = map.height();
-    desc.format = 87;
+    desc.format = gfx::dxgi::B8G8R8A8_UNorm;
     desc.mipLevels = generateMips ? image::fullMipCount(map.width(), map.height()) : 1;
     applyAccess(desc, access);
     if (generateMips) {
@@ -242,7 +246,7 @@ std::shared_ptr<Image> Image::createArrayFrom(const std::vector<std::shared_ptr<
         }
     }
     const float zero[4] = {0, 0, 0, 0};
-    if (!first) return createFilled(256, 256, 87, true, zero, access, count, cube);
+    if (!first) return createFilled(256, 256, gfx::dxgi::B8G8R8A8_UNorm, true, zero, access, count, cube);
 
     const gfx::Texture2DDesc& d = first->desc();
     auto array = createFilled(d.width, d.height, d.format, d.mipLevels > 1, zero, access, count, cube);

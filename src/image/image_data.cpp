@@ -9,7 +9,7 @@ namespace tavro::image {
 std::uint64_t rowPitch(std::uint32_t format, std::uint32_t width) {
     const FormatDescription* d = describeFormat(format);
     if (d == nullptr) return 0;
-    if (d->compressed) return std::uint64_t{(width + 3u) / 4u} * (d->bits / 8u);
+    if (d->compressed()) return std::uint64_t{(width + 3u) / 4u} * (d->bits / 8u);
     return (std::uint64_t{width} * d->bits + 7u) / 8u;
 }
 

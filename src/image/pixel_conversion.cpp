@@ -33,7 +33,7 @@ Layout layoutOf(std::uint32_t format) {
     default: break;
     }
     const FormatDescription* d = describeFormat(format);
-    if (d == nullptr || d->compressed || d->type == ChannelType::Typeless || d->bits % d->channels != 0) return layout;
+    if (d == nullptr || d->compressed() || d->type == ChannelType::Typeless || d->bits % d->channels != 0) return layout;
     layout.channelBytes = d->bits / d->channels / 8;
     if (layout.channelBytes != 1 && layout.channelBytes != 2 && layout.channelBytes != 4) return layout;
     if (d->type == ChannelType::Float && layout.channelBytes == 1) return layout;
@@ -252,7 +252,7 @@ ImageResult convertToB8G8R8A8(const ImageData& image) {
 std::vector<std::uint8_t> fillPixel(std::uint32_t format, float c1, float c2, float c3, float c4) {
     const FormatDescription* d = describeFormat(format);
     if (d == nullptr) return {};
-    std::vector<std::uint8_t> pixel(d->compressed ? 0 : d->bits / 8, 0);
+    std::vector<std::uint8_t> pixel(d->compressed() ? 0 : d->bits / 8, 0);
     // Clamped to 0..1 (NaN to 0), scaled and truncated toward zero, in the host's float arithmetic.
     auto unit = [](float c) { return c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f; };
     const float reversed[4] = {c4, c3, c2, c1};

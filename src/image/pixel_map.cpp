@@ -1,3 +1,4 @@
+#include "platform/gfx/format.hpp"
 #include "image/pixel_map.hpp"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ std::shared_ptr<PixelMap> PixelMap::load(const std::string& fileName) {
         core::reportFatalError((loaded.dds ? "Failed to load DDS image '" : "Failed to load image '") + fileName + "'",
                                "Failed to load image", 1);
     }
-    if (img->desc().format != 87) core::reportFatalError("Can only create PixelMap from a 32-bit Image!", 4);
+    if (img->desc().format != gfx::dxgi::B8G8R8A8_UNorm) core::reportFatalError("Can only create PixelMap from a 32-bit Image!", 4);
     if (!img->lock(0, 0, 0, 0, 0, 0)) core::reportFatalError("Can only create PixelMap from a 32-bit Image!", 4);
     auto map = std::make_shared<PixelMap>(img->pixelBufferWidth(), img->pixelBufferHeight(),
                                           static_cast<const std::uint32_t*>(img->pixelBuffer()));

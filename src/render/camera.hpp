@@ -13,7 +13,6 @@
 namespace tavro {
 
 class Image;
-class SRBuffer;
 
 constexpr std::uint32_t noCameraId = 0xFFFFFFFF;
 constexpr int maxCameraTargets = 8;
@@ -66,13 +65,10 @@ class Camera : public Entity3D {
     std::shared_ptr<gfx::DepthStencilView> depthStencilView;
     std::array<std::shared_ptr<Image>, maxCameraTargets> targetImages;
     std::shared_ptr<Image> depthImage;
-    std::array<std::shared_ptr<SRBuffer>, maxCameraTargets> rwBuffers;
     std::array<std::shared_ptr<Image>, maxCameraTargets> rwImages;
-    std::array<bool, maxCameraTargets> appendConsume{};
     gfx::Viewport viewport;
     std::array<std::uint32_t, maxCameraTargets> backdrop{};
     int renderTargetCount = 0;
-    std::array<math::Float4, 6> frustumPlanes{};
     float fov = 0, aspect = 0, nearRange = 0, farRange = 0;
     std::uint32_t id = noCameraId;
     bool projectionDirty = true;

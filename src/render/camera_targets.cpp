@@ -1,6 +1,7 @@
 // A camera's colour and depth outputs: images it renders into.
 #include <algorithm>
 
+#include "platform/gfx/format.hpp"
 #include "core/engine_state.hpp"
 #include "core/fatal_error.hpp"
 #include "image/image.hpp"
@@ -143,7 +144,7 @@ void Camera::setDepthStencilBuffer(std::uint32_t arraySlice, std::shared_ptr<Ima
 std::shared_ptr<Image> Camera::depthStencilBuffer() {
     if (!depthImage) {
         depthImage = Image::createRenderTarget(static_cast<std::uint32_t>(viewport.width),
-                                               static_cast<std::uint32_t>(viewport.height), 45, 1, true);
+                                               static_cast<std::uint32_t>(viewport.height), gfx::dxgi::D24_UNorm_S8_UInt, 1, true);
     }
     return depthImage;
 }
@@ -161,8 +162,6 @@ void Camera::setWritableImage(std::uint32_t slot, std::shared_ptr<Image> image) 
                                99);
     }
     rwImages[slot] = std::move(image);
-    rwBuffers[slot].reset();
-    appendConsume[slot] = false;
 }
 
 }  // namespace tavro

@@ -53,7 +53,7 @@ inline std::ostream& operator<<(std::ostream& os, const Rgba& c) {
 inline std::vector<Rgba> readPixels(const gfx::Texture2D& texture) {
     std::vector<std::uint8_t> bytes = context().readTexture(texture);
     std::vector<Rgba> pixels(bytes.size() / 4);
-    bool bgra = texture.desc().format == static_cast<std::uint32_t>(gfx::Format::B8G8R8A8_UNorm);
+    bool bgra = texture.desc().format == static_cast<std::uint32_t>(gfx::dxgi::B8G8R8A8_UNorm);
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         const std::uint8_t* p = &bytes[i * 4];
         pixels[i] = bgra ? Rgba{p[2], p[1], p[0], p[3]} : Rgba{p[0], p[1], p[2], p[3]};
@@ -82,7 +82,7 @@ struct Target {
     std::shared_ptr<gfx::DepthStencilView> depthView;
 };
 
-inline Target makeTarget(std::uint32_t width, std::uint32_t height, gfx::Format format, bool withDepth) {
+inline Target makeTarget(std::uint32_t width, std::uint32_t height, std::uint32_t format, bool withDepth) {
     Target t;
     gfx::Texture2DDesc d;
     d.width = width;
@@ -92,7 +92,7 @@ inline Target makeTarget(std::uint32_t width, std::uint32_t height, gfx::Format 
     t.texture = device().createTexture2D(d);
     t.view = device().createRenderTargetView(t.texture);
     if (withDepth) {
-        d.format = static_cast<std::uint32_t>(gfx::Format::D24_UNorm_S8_UInt);
+        d.format = static_cast<std::uint32_t>(gfx::dxgi::D24_UNorm_S8_UInt);
         d.bindFlags = gfx::bind::DepthStencil;
         t.depthTexture = device().createTexture2D(d);
         t.depthView = device().createDepthStencilView(t.depthTexture);
@@ -129,7 +129,7 @@ inline std::shared_ptr<gfx::Texture2D> makeTexture(std::uint32_t width, std::uin
     gfx::Texture2DDesc d;
     d.width = width;
     d.height = height;
-    d.format = static_cast<std::uint32_t>(gfx::Format::R8G8B8A8_UNorm);
+    d.format = static_cast<std::uint32_t>(gfx::dxgi::R8G8B8A8_UNorm);
     d.bindFlags = gfx::bind::ShaderResource;
     gfx::SubresourceData init{rgba.data(), width * 4, 0};
     return device().createTexture2D(d, std::span(&init, 1));

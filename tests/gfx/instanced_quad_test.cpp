@@ -38,9 +38,9 @@ struct Scene {
         vs = compileShader(objectShader, "VS", "vs_4_0");
         ps = compileShader(objectShader, "PS", "ps_4_0");
         std::vector<gfx::InputElementDesc> elements{
-            {"POSITION", 0, static_cast<std::uint32_t>(gfx::Format::R32G32B32_Float), 0, 0},
-            {"COLOR", 0, static_cast<std::uint32_t>(gfx::Format::R8G8B8A8_UNorm), 0, 12},
-            {"TEXCOORD", 0, static_cast<std::uint32_t>(gfx::Format::R32G32_Float), 0, 16},
+            {"POSITION", 0, static_cast<std::uint32_t>(gfx::dxgi::R32G32B32_Float), 0, 0},
+            {"COLOR", 0, static_cast<std::uint32_t>(gfx::dxgi::R8G8B8A8_UNorm), 0, 12},
+            {"TEXCOORD", 0, static_cast<std::uint32_t>(gfx::dxgi::R32G32_Float), 0, 16},
         };
         std::string error;
         layout = d.createInputLayout(elements, vs->bytecode(), &error);
@@ -140,7 +140,7 @@ void expectScene(const std::vector<Rgba>& pixels, std::uint32_t width, std::uint
 
 TEST(InstancedQuad, ThreeInstancesFromTheT24BufferIntoAnOffscreenTarget) {
     Scene scene;
-    Target target = makeTarget(64, 64, gfx::Format::R8G8B8A8_UNorm, true);
+    Target target = makeTarget(64, 64, gfx::dxgi::R8G8B8A8_UNorm, true);
     const float clear[4] = {0, 0, 0, 1};
     bindAndClear(*target.view, target.depthView.get(), clear);
     scene.draw();
@@ -159,7 +159,7 @@ TEST(InstancedQuad, ThreeInstancesIntoTheBackBuffer) {
 
 TEST(InstancedQuad, DrawingAgainWithNothingChangedBindsNothing) {
     Scene scene;
-    Target target = makeTarget(64, 64, gfx::Format::R8G8B8A8_UNorm, true);
+    Target target = makeTarget(64, 64, gfx::dxgi::R8G8B8A8_UNorm, true);
     const float clear[4] = {0, 0, 0, 1};
     bindAndClear(*target.view, target.depthView.get(), clear);
     scene.draw();

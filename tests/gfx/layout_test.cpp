@@ -37,7 +37,7 @@ float4 PS(float4 position : SV_POSITION) : SV_TARGET
 
 std::shared_ptr<gfx::Texture2D> drawToFloatTarget(const std::string& psSource, std::uint32_t width,
                                                   const std::shared_ptr<gfx::Buffer>& constants) {
-    Target target = makeTarget(width, 1, gfx::Format::R32G32B32A32_Float, false);
+    Target target = makeTarget(width, 1, gfx::dxgi::R32G32B32A32_Float, false);
     const float clear[4] = {-1, -1, -1, -1};
     bindAndClear(*target.view, nullptr, clear);
     gfx::DeviceContext& c = context();

@@ -84,7 +84,7 @@ TEST_P(RealShaders, CompileAndDraw) {
     auto layout = d.createInputLayout(elements, vs->bytecode(), &error);
     ASSERT_TRUE(layout) << error;
 
-    Target target = makeTarget(8, 8, gfx::Format::R8G8B8A8_UNorm, false);
+    Target target = makeTarget(8, 8, gfx::dxgi::R8G8B8A8_UNorm, false);
     const float clear[4] = {0, 0, 0, 0};
     bindAndClear(*target.view, nullptr, clear);
     for (auto stage : {gfx::ShaderStage::Hull, gfx::ShaderStage::Domain, gfx::ShaderStage::Geometry}) {

@@ -90,7 +90,7 @@ TEST(Textures, MipsArraysAndCubesTakeAndGiveTheirTexels) {
     desc.mipLevels = 0;  // the whole chain
     desc.arraySize = 6;
     desc.miscFlags = gfx::resourceMisc::TextureCube;
-    desc.format = static_cast<std::uint32_t>(gfx::Format::R8G8B8A8_UNorm);
+    desc.format = static_cast<std::uint32_t>(gfx::dxgi::R8G8B8A8_UNorm);
     desc.bindFlags = gfx::bind::ShaderResource | gfx::bind::RenderTarget;
     auto cube = d.createTexture2D(desc);
     ASSERT_TRUE(cube);
@@ -126,14 +126,14 @@ TEST(Textures, BlockCompressedDataStaysCompressed) {
     gfx::Device& d = device();
     gfx::DeviceContext& c = context();
     struct Case {
-        gfx::Format format;
+        std::uint32_t format;
         std::uint32_t blockBytes;
     };
-    for (Case k : {Case{gfx::Format::BC1_UNorm, 8}, Case{gfx::Format::BC3_UNorm, 16}, Case{gfx::Format::BC4_UNorm, 8},
-                   Case{gfx::Format::BC5_UNorm, 16}, Case{gfx::Format::BC7_UNorm, 16}}) {
+    for (Case k : {Case{gfx::dxgi::BC1_UNorm, 8}, Case{gfx::dxgi::BC3_UNorm, 16}, Case{gfx::dxgi::BC4_UNorm, 8},
+                   Case{gfx::dxgi::BC5_UNorm, 16}, Case{gfx::dxgi::BC7_UNorm, 16}}) {
         const gfx::FormatInfo* info = gfx::formatInfo(static_cast<std::uint32_t>(k.format));
         ASSERT_TRUE(info);
-        EXPECT_TRUE(info->compressed);
+        EXPECT_TRUE(info->compressed());
         EXPECT_EQ(gfx::surfaceBytes(*info, 8, 8), 4u * k.blockBytes);
         EXPECT_EQ(gfx::surfaceBytes(*info, 5, 3), 2u * k.blockBytes) << "partial blocks count whole";
         gfx::Texture2DDesc desc;
@@ -144,7 +144,7 @@ TEST(Textures, BlockCompressedDataStaysCompressed) {
         ASSERT_TRUE(texture);
         // A BC1 block of one colour: both endpoints red (565), all indices 0.
         std::vector<std::uint8_t> blocks(4 * k.blockBytes, 0);
-        if (k.format == gfx::Format::BC1_UNorm) {
+        if (k.format == gfx::dxgi::BC1_UNorm) {
             for (std::size_t b = 0; b < 4; ++b) blocks[b * 8 + 1] = blocks[b * 8 + 3] = 0xF8;
         }
         c.updateSubresource(*texture, 0, 0, blocks.data(), 2 * k.blockBytes);
@@ -153,7 +153,7 @@ TEST(Textures, BlockCompressedDataStaysCompressed) {
 }
 
 TEST(Textures, DepthReadsBackInD3DLayout) {
-    Target target = makeTarget(2, 2, gfx::Format::R8G8B8A8_UNorm, true);
+    Target target = makeTarget(2, 2, gfx::dxgi::R8G8B8A8_UNorm, true);
     context().clearDepthStencilView(*target.depthView, gfx::clearFlag::Depth | gfx::clearFlag::Stencil, 0.5f, 7);
     std::vector<std::uint8_t> bytes = context().readTexture(*target.depthTexture);
     std::uint32_t v;
@@ -183,7 +183,7 @@ TEST(Views, ShaderResourceViewsSelectSliceAndMip) {
     desc.width = desc.height = 4;
     desc.mipLevels = 3;
     desc.arraySize = 3;
-    desc.format = static_cast<std::uint32_t>(gfx::Format::R8G8B8A8_UNorm);
+    desc.format = static_cast<std::uint32_t>(gfx::dxgi::R8G8B8A8_UNorm);
     desc.bindFlags = gfx::bind::ShaderResource;
     auto texture = d.createTexture2D(desc);
     for (std::uint32_t slice = 0; slice < 3; ++slice) {
@@ -205,7 +205,7 @@ TEST(Views, ShaderResourceViewsSelectSliceAndMip) {
     std::shared_ptr<gfx::ShaderResourceView> views[] = {d.createShaderResourceView(texture, sliceTwo),
                                                         d.createShaderResourceView(texture, mipTwoOfSliceOne)};
     ASSERT_TRUE(views[0] && views[1]);
-    Target target = makeTarget(2, 2, gfx::Format::R8G8B8A8_UNorm, false);
+    Target target = makeTarget(2, 2, gfx::dxgi::R8G8B8A8_UNorm, false);
     const float clear[4] = {0, 0, 0, 0};
     bindAndClear(*target.view, nullptr, clear);
     c.setShader(gfx::ShaderStage::Vertex, compileShader(mipShader, "VS", "vs_4_0"));
@@ -225,7 +225,7 @@ TEST(Views, OutOfRangeSelectionsAreRefused) {
     gfx::Device& d = device();
     gfx::Texture2DDesc desc;
     desc.width = desc.height = 4;
-    desc.format = static_cast<std::uint32_t>(gfx::Format::R8G8B8A8_UNorm);
+    desc.format = static_cast<std::uint32_t>(gfx::dxgi::R8G8B8A8_UNorm);
     desc.bindFlags = gfx::bind::ShaderResource;
     auto texture = d.createTexture2D(desc);
     gfx::ViewDesc badMip;
@@ -258,7 +258,7 @@ TEST(Work, ArgumentsWrittenByAComputeShaderDriveAnIndirectDraw) {
     auto arguments = makeBuffer(gfx::bind::UnorderedAccess, std::vector<std::uint32_t>{0, 0, 0, 0}, 0,
                                 gfx::resourceMisc::DrawIndirectArgs | gfx::resourceMisc::BufferAllowRawViews);
     gfx::ViewDesc raw;
-    raw.format = static_cast<std::uint32_t>(gfx::Format::R32_Typeless);
+    raw.format = static_cast<std::uint32_t>(gfx::dxgi::R32_Typeless);
     auto uav = d.createUnorderedAccessView(arguments, raw);
     ASSERT_TRUE(uav);
     c.setShader(gfx::ShaderStage::Compute, compileShader(indirectShaders, "CS", "cs_5_0"));
@@ -266,7 +266,7 @@ TEST(Work, ArgumentsWrittenByAComputeShaderDriveAnIndirectDraw) {
     c.dispatch(1, 1, 1);
     ASSERT_EQ(c.lastProgramError(), "");
 
-    Target target = makeTarget(16, 16, gfx::Format::R8G8B8A8_UNorm, false);
+    Target target = makeTarget(16, 16, gfx::dxgi::R8G8B8A8_UNorm, false);
     const float clear[4] = {0, 0, 0, 1};
     bindAndClear(*target.view, nullptr, clear);
     c.setShader(gfx::ShaderStage::Vertex, compileShader(indirectShaders, "VS", "vs_5_0"));

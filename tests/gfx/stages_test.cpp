@@ -41,7 +41,7 @@ TEST(StageSlots, SameSlotNumbersOfTwoStagesHoldDifferentResources) {
     gfx::Device& d = device();
     gfx::DeviceContext& c = context();
     resetPipeline();
-    Target target = makeTarget(4, 4, gfx::Format::R8G8B8A8_UNorm, false);
+    Target target = makeTarget(4, 4, gfx::dxgi::R8G8B8A8_UNorm, false);
     const float clear[4] = {0, 0, 0, 0};
     bindAndClear(*target.view, nullptr, clear);
     auto red = d.createShaderResourceView(makeTexture(1, 1, {texel(255, 0, 0, 255)}));
@@ -108,7 +108,7 @@ float4 PS(DomainOut i) : SV_TARGET { return i.colour; }
 TEST(Tessellation, ATrianglePatchDraws) {
     gfx::DeviceContext& c = context();
     resetPipeline();
-    Target target = makeTarget(32, 32, gfx::Format::R8G8B8A8_UNorm, false);
+    Target target = makeTarget(32, 32, gfx::dxgi::R8G8B8A8_UNorm, false);
     const float clear[4] = {0, 0, 0, 1};
     bindAndClear(*target.view, nullptr, clear);
     c.setShader(gfx::ShaderStage::Vertex, compileShader(tessellationShaders, "VS", "vs_5_0"));
@@ -144,7 +144,7 @@ float4 PS(V i) : SV_TARGET { return float4(0, 0, 1, 1); }
 TEST(GeometryStage, PointsBecomeSquares) {
     gfx::DeviceContext& c = context();
     resetPipeline();
-    Target target = makeTarget(20, 20, gfx::Format::R8G8B8A8_UNorm, false);
+    Target target = makeTarget(20, 20, gfx::dxgi::R8G8B8A8_UNorm, false);
     const float clear[4] = {0, 0, 0, 1};
     bindAndClear(*target.view, nullptr, clear);
     c.setShader(gfx::ShaderStage::Vertex, compileShader(geometryShaders, "VS", "vs_4_0"));
@@ -179,7 +179,7 @@ TEST(ComputeStage, WritesATextureThroughAnUnorderedAccessView) {
     gfx::DeviceContext& c = context();
     gfx::Texture2DDesc desc;
     desc.width = desc.height = 8;
-    desc.format = static_cast<std::uint32_t>(gfx::Format::R32G32B32A32_Float);
+    desc.format = static_cast<std::uint32_t>(gfx::dxgi::R32G32B32A32_Float);
     desc.bindFlags = gfx::bind::UnorderedAccess | gfx::bind::ShaderResource;
     auto texture = d.createTexture2D(desc);
     auto uav = d.createUnorderedAccessView(texture);
@@ -217,9 +217,9 @@ TEST(ComputeStage, TypedBuffersReadAndWriteThroughTheirFormats) {
     auto input = makeBuffer(gfx::bind::ShaderResource, values);
     auto output = makeBuffer(gfx::bind::UnorderedAccess, std::vector<float>(4, -1.0f));
     gfx::ViewDesc float4View;
-    float4View.format = static_cast<std::uint32_t>(gfx::Format::R32G32B32A32_Float);
+    float4View.format = static_cast<std::uint32_t>(gfx::dxgi::R32G32B32A32_Float);
     gfx::ViewDesc floatView;
-    floatView.format = static_cast<std::uint32_t>(gfx::Format::R32_Float);
+    floatView.format = static_cast<std::uint32_t>(gfx::dxgi::R32_Float);
     auto srv = d.createShaderResourceView(input, float4View);
     auto uav = d.createUnorderedAccessView(output, floatView);
     ASSERT_TRUE(srv && uav);
@@ -295,7 +295,7 @@ TEST(Rasterizer, ClockwiseTrianglesAreFrontFacingUnlessSaidOtherwise) {
         {gfx::CullMode::None, false, true, true},
     };
     for (const Case& k : cases) {
-        Target target = makeTarget(20, 20, gfx::Format::R8G8B8A8_UNorm, false);
+        Target target = makeTarget(20, 20, gfx::dxgi::R8G8B8A8_UNorm, false);
         const float clear[4] = {0, 0, 0, 1};
         bindAndClear(*target.view, nullptr, clear);
         gfx::RasterizerDesc r;

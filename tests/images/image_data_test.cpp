@@ -82,10 +82,10 @@ TEST(ImageFormatTest, DescribesImageFormatsAndRefusesOthers) {
     ASSERT_NE(bgra, nullptr);
     EXPECT_STREQ(bgra->name, "B8G8R8A8_UNORM");
     EXPECT_EQ(bgra->bits, 32u);
-    EXPECT_FALSE(bgra->compressed);
+    EXPECT_FALSE(bgra->compressed());
     const FormatDescription* bc7 = describeFormat(dxgi::BC7_UNorm);
     ASSERT_NE(bc7, nullptr);
-    EXPECT_TRUE(bc7->compressed);
+    EXPECT_TRUE(bc7->compressed());
     EXPECT_EQ(bc7->bits, 128u);
     // Depth formats, packed two-pixel formats and numbers outside DXGI have no image layout.
     for (std::uint32_t format : {0u, 20u, 40u, 45u, 55u, 66u, 68u, 100u, 116u, 0xffffffffu}) {
@@ -94,7 +94,7 @@ TEST(ImageFormatTest, DescribesImageFormatsAndRefusesOthers) {
     for (std::uint32_t format = 0; format < 130; ++format) {
         const FormatDescription* d = describeFormat(format);
         if (d != nullptr) {
-            EXPECT_EQ(d->compressed, isBlockCompressed(format)) << format;
+            EXPECT_EQ(d->compressed(), isBlockCompressed(format)) << format;
         }
     }
 }

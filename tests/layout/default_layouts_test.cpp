@@ -31,7 +31,6 @@ TEST(DefaultVertexLayout, IsNoLayoutBeforeInitAndTheSharedFvfLayoutAfter) {
     EXPECT_EQ(getDefault(), layout) << "the handle resolves again after a delete";
     EXPECT_EQ(layoutSize(layout), 36u);
 
-    const Engine& e = engine();
     ASSERT_TRUE(defaultPipeline().instanceLayout);
     EXPECT_EQ(defaultPipeline().instanceLayout->vertexSize(), 128u);
     EXPECT_EQ(defaultPipeline().instanceLayout->elements()[0].inputSlot, 1u);

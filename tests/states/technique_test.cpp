@@ -40,7 +40,6 @@ std::uint32_t newTechnique() {
 
 TEST(ShaderTechniques, EngineTechniquesExistWithTheirStates) {
     ensureEngine();
-    Engine& e = engine();
     ASSERT_NE(defaultPipeline().defaultTechnique, nullptr);
     EXPECT_NE(defaultPipeline().defaultTechnique->inputLayout, nullptr) << "layout and vertex shader give an input layout";
     EXPECT_EQ(defaultPipeline().defaultTechnique->blendState, defaultPipeline().defaultBlendState);

@@ -2,6 +2,7 @@
 // through the shared entity commands.
 #include <bit>
 
+#include "platform/gfx/format.hpp"
 #include "engine/engine.hpp"
 #include "host/commands/camera_commands.hpp"
 #include "host/commands/command_lists.hpp"
@@ -165,10 +166,10 @@ std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width
 }
 std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height,
                                             std::uint32_t slot) {
-    return tavroSetNewCameraRenderTarget(h, width, height, slot, 87);
+    return tavroSetNewCameraRenderTarget(h, width, height, slot, gfx::dxgi::B8G8R8A8_UNorm);
 }
 std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height) {
-    return tavroSetNewCameraRenderTarget(h, width, height, 0, 87);
+    return tavroSetNewCameraRenderTarget(h, width, height, 0, gfx::dxgi::B8G8R8A8_UNorm);
 }
 
 std::uint32_t tavroGetCameraRenderTarget(std::uint32_t h, std::uint32_t slot) {

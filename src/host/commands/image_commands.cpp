@@ -1,6 +1,7 @@
 // Image commands: load, create, render targets, lock, save, and queries.
 #include <string>
 
+#include "platform/gfx/format.hpp"
 #include "core/file_paths.hpp"
 #include "host/commands/command_lists.hpp"
 #include "core/fatal_error.hpp"
@@ -146,7 +147,7 @@ std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h, std::uint32_t f
 std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h, std::uint32_t format) {
     return tavroCreateImage(w, h, format, 0, 0, 0, 0, 0, 0);
 }
-std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h) { return tavroCreateImage(w, h, 87, 0, 0, 0, 0, 0, 0); }
+std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h) { return tavroCreateImage(w, h, gfx::dxgi::B8G8R8A8_UNorm, 0, 0, 0, 0, 0, 0); }
 
 std::uint32_t tavroCreateTextureArray(std::uint32_t w, std::uint32_t h, std::uint32_t n, std::uint32_t format,
                                       std::int32_t mips, float c1, float c2, float c3, float c4, std::int32_t access) {
@@ -157,7 +158,7 @@ std::uint32_t tavroCreateTextureArray(std::uint32_t w, std::uint32_t h, std::uin
     return tavroCreateTextureArray(w, h, n, format, mips, 0, 0, 0, 0, 0);
 }
 std::uint32_t tavroCreateTextureArray(std::uint32_t w, std::uint32_t h, std::uint32_t n) {
-    return tavroCreateTextureArray(w, h, n, 87, 0, 0, 0, 0, 0, 0);
+    return tavroCreateTextureArray(w, h, n, gfx::dxgi::B8G8R8A8_UNorm, 0, 0, 0, 0, 0, 0);
 }
 
 std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h, std::uint32_t format, std::int32_t arraySize,
@@ -171,7 +172,7 @@ std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h, std::uin
 std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h, std::uint32_t format) {
     return tavroCreateRenderTarget(w, h, format, 1, 0);
 }
-std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h) { return tavroCreateRenderTarget(w, h, 87, 1, 0); }
+std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h) { return tavroCreateRenderTarget(w, h, gfx::dxgi::B8G8R8A8_UNorm, 1, 0); }
 
 void tavroDeleteImage(std::uint32_t h) { registries().images.remove(h); }
 std::int32_t tavroImageExists(std::uint32_t h) { return registries().images.contains(h); }

@@ -22,7 +22,6 @@ std::shared_ptr<T> optional(Registry<T>& registry, std::uint32_t handle, const s
 }
 
 std::shared_ptr<VertexLayout> layoutOf(std::uint32_t handle, const char* fn) {
-    const Engine& e = engine();
     if (handle == 0) return nullptr;
     if (defaultPipeline().defaultVertexLayout && handle == defaultPipeline().defaultVertexLayout->handle()) return defaultPipeline().defaultVertexLayout;
     return registries().vertexLayouts.resolveShared(handle, fn);
@@ -30,7 +29,6 @@ std::shared_ptr<VertexLayout> layoutOf(std::uint32_t handle, const char* fn) {
 
 std::uint32_t create(std::uint32_t layout, std::uint32_t vs, std::uint32_t ps, std::uint32_t gs, std::uint32_t hs,
                      std::uint32_t ds, const char* fn) {
-    Engine& e = engine();
     Registries& r = registries();
     auto hull = optional(r.hullShaders, hs, {}, fn);
     auto domain = optional(r.domainShaders, ds, {}, fn);

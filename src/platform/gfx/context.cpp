@@ -161,7 +161,7 @@ void DeviceContext::setRenderTargets(std::span<RenderTargetView* const> colour, 
     glNamedFramebufferTexture(outputFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
     if (depth) {
         const FormatInfo* info = formatInfo(depth->texture()->desc().format);
-        GLenum attachment = info && info->kind == FormatKind::Depth ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
+        GLenum attachment = info && info->kind() == FormatKind::Depth ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
         if (depth->texture()->glTarget() != GL_TEXTURE_2D) {
             glNamedFramebufferTextureLayer(outputFramebuffer_, attachment, depth->texture()->glName(),
                                            static_cast<GLint>(depth->mip()), static_cast<GLint>(depth->slice()));
@@ -310,14 +310,15 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
             ++stats_.repacks;
             forgetRepackerBindings();
         }
-        repackCopies_[i] = {copy.glBuffer, 0, copy.size};
+        repackCopies_[i] = {copy.serial, copy.glBuffer, 0, copy.size};
     }
     for (const ProgramBinding& b : program.bindings) {
         const StageState& st = stages_[stageIndex(b.stage)];
         switch (b.kind) {
             case BindingKind::UniformBuffer: {
                 const Buffer* buffer = b.slot < constantBufferSlots ? st.constantBuffers[b.slot].get() : nullptr;
-                BufferRange wanted = buffer ? BufferRange{buffer->glName(), 0, buffer->desc().byteWidth} : BufferRange{};
+                BufferRange wanted =
+                    buffer ? BufferRange{buffer->serial(), buffer->glName(), 0, buffer->desc().byteWidth} : BufferRange{};
                 if (b.glBinding < gl_.uniformBuffers.size()) {
                     bindBufferIfChanged(GL_UNIFORM_BUFFER, gl_.uniformBuffers[b.glBinding], wanted, b.glBinding);
                 }
@@ -325,21 +326,22 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
             }
             case BindingKind::Texture: {
                 const ShaderResourceView* view = b.slot < shaderResourceSlots ? st.resources[b.slot].get() : nullptr;
-                unsigned texture = view ? view->glTexture() : 0;
-                unsigned sampler = 0;
+                const SamplerState* sampler = nullptr;
                 if (b.samplerSlot != noSampler) {
                     const SamplerState* s = b.samplerSlot < samplerSlots ? st.samplers[b.samplerSlot].get() : nullptr;
-                    sampler = s ? s->glName() : defaultSampler_->glName();
+                    sampler = s ? s : defaultSampler_.get();
                 }
                 if (b.glBinding >= gl_.textures.size()) break;
-                if (gl_.textures[b.glBinding] != texture) {
-                    glBindTextureUnit(b.glBinding, texture);
-                    gl_.textures[b.glBinding] = texture;
+                const SerialId textureId = view && view->glTexture() ? view->serial() : 0;
+                if (gl_.textures[b.glBinding] != textureId) {
+                    glBindTextureUnit(b.glBinding, textureId ? view->glTexture() : 0);
+                    gl_.textures[b.glBinding] = textureId;
                     ++stats_.textureBinds;
                 }
-                if (gl_.samplers[b.glBinding] != sampler) {
-                    glBindSampler(b.glBinding, sampler);
-                    gl_.samplers[b.glBinding] = sampler;
+                const SerialId samplerId = sampler ? sampler->serial() : 0;
+                if (gl_.samplers[b.glBinding] != samplerId) {
+                    glBindSampler(b.glBinding, sampler ? sampler->glName() : 0);
+                    gl_.samplers[b.glBinding] = samplerId;
                     ++stats_.textureBinds;
                 }
                 break;
@@ -348,7 +350,7 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
                 const std::shared_ptr<Buffer>* buffer = nullptr;
                 std::uint64_t offset = 0, size = 0;
                 storageSource(b, st, uavs, buffer, offset, size);
-                BufferRange wanted = buffer ? BufferRange{(*buffer)->glName(), offset, size} : BufferRange{};
+                BufferRange wanted = buffer ? BufferRange{(*buffer)->serial(), (*buffer)->glName(), offset, size} : BufferRange{};
                 if (buffer && b.repack) wanted = repackCopies_[std::size_t(&b - program.bindings.data())];
                 if (buffer && b.writable) pendingWriteBacks_.push_back({&b, *buffer, offset, size});
                 if (b.glBinding < gl_.storageBuffers.size()) {
@@ -358,7 +360,8 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
             }
             case BindingKind::Counter: {
                 const UnorderedAccessView* v = b.slot < unorderedAccessSlots ? uavs.uavs[b.slot].get() : nullptr;
-                BufferRange wanted = v && v->counterBuffer() ? BufferRange{v->counterBuffer(), 0, 4} : BufferRange{};
+                // The hidden counter lives and dies with its view; size 4 tells it from the view's data.
+                BufferRange wanted = v && v->counterBuffer() ? BufferRange{v->serial(), v->counterBuffer(), 0, 4} : BufferRange{};
                 if (b.glBinding < gl_.storageBuffers.size()) {
                     bindBufferIfChanged(GL_SHADER_STORAGE_BUFFER, gl_.storageBuffers[b.glBinding], wanted, b.glBinding);
                 }
@@ -367,14 +370,14 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
             case BindingKind::Image: {
                 const UnorderedAccessView* v = b.slot < unorderedAccessSlots ? uavs.uavs[b.slot].get() : nullptr;
                 if (v && v->texture()) pendingImageWrites_ = true;
-                if (b.glBinding >= gl_.images.size() || gl_.images[b.glBinding] == v) break;
+                if (b.glBinding >= gl_.images.size() || gl_.images[b.glBinding] == (v ? v->serial() : 0)) break;
                 if (v && v->glTexture()) {
                     glBindImageTexture(b.glBinding, v->glTexture(), static_cast<GLint>(v->mip()), v->layered(),
                                        static_cast<GLint>(v->firstSlice()), GL_READ_WRITE, v->glImageFormat());
                 } else {
                     glBindImageTexture(b.glBinding, 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_R32F);
                 }
-                gl_.images[b.glBinding] = v;
+                gl_.images[b.glBinding] = v ? v->serial() : 0;
                 ++stats_.imageBinds;
                 break;
             }
@@ -385,7 +388,7 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
 void DeviceContext::forgetRepackerBindings() {
     // The repacker used its own program and storage bindings 0..2.
     gl_.program = 0;
-    for (std::size_t i = 0; i < 3; ++i) gl_.storageBuffers[i] = BufferRange{~0u, 0, 0};
+    for (std::size_t i = 0; i < 3; ++i) gl_.storageBuffers[i] = BufferRange{~SerialId{0}, ~0u, 0, 0};
 }
 
 void DeviceContext::afterWork() {

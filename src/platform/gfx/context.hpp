@@ -162,21 +162,22 @@ class DeviceContext {
         std::array<std::shared_ptr<UnorderedAccessView>, unorderedAccessSlots> uavs;
     };
     struct BufferRange {
+        SerialId buffer = 0;  // what the cache compares; the name is what GL binds
         unsigned name = 0;
         std::uint64_t offset = 0, size = 0;
-        bool operator==(const BufferRange&) const = default;
+        bool operator==(const BufferRange& other) const {
+            return buffer == other.buffer && offset == other.offset && size == other.size;
+        }
     };
     struct GlShadow {
         unsigned program = 0;
-        unsigned vertexArray = 0;
+        SerialId vertexArray = 0;
         std::array<BufferRange, 96> uniformBuffers{};
         std::array<BufferRange, 96> storageBuffers{};
-        std::array<unsigned, 192> textures{};  // llvmpipe has 192 combined texture units
-        std::array<unsigned, 192> samplers{};
-        std::array<const void*, 32> images{};
-        const RasterizerState* rasterizer = nullptr;
-        const BlendState* blend = nullptr;
-        const DepthStencilState* depthStencil = nullptr;
+        std::array<SerialId, 192> textures{};  // llvmpipe has 192 combined texture units
+        std::array<SerialId, 192> samplers{};
+        std::array<SerialId, 32> images{};
+        SerialId rasterizer = 0, blend = 0, depthStencil = 0;
         std::array<float, 4> blendFactor{};
         std::uint32_t sampleMask = 0, stencilRef = 0;
         unsigned patchVertices = 0;
@@ -247,7 +248,7 @@ class DeviceContext {
     std::vector<std::shared_ptr<Texture2D>> boundTargets_;  // keeps bound attachments alive
     std::uint32_t targetHeight_ = 0;
     struct TextureMapping {
-        const Texture2D* texture;
+        SerialId texture;
         std::uint32_t mip, slice;
         MapType type;
         std::vector<std::uint8_t> bytes;

@@ -9,26 +9,27 @@ namespace tavro::gfx {
 
 void DeviceContext::commitVertexInput() {
     InputLayout& layout = inputLayout_ ? *inputLayout_ : *emptyLayout_;
-    if (gl_.vertexArray != layout.vertexArray()) {
+    if (gl_.vertexArray != layout.serial()) {
         glBindVertexArray(layout.vertexArray());
-        gl_.vertexArray = layout.vertexArray();
+        gl_.vertexArray = layout.serial();
         ++stats_.vertexInputBinds;
     }
     for (std::uint32_t bits = layout.usedSlots(); bits; bits &= bits - 1) {
         auto slot = static_cast<std::size_t>(__builtin_ctz(bits));
-        InputLayout::BoundBuffer wanted{vertexBuffers_[slot] ? vertexBuffers_[slot]->glName() : 0, vertexOffsets_[slot],
-                                        vertexStrides_[slot]};
+        const Buffer* buffer = vertexBuffers_[slot].get();
+        InputLayout::BoundBuffer wanted{buffer ? buffer->serial() : 0, buffer ? buffer->glName() : 0,
+                                        vertexOffsets_[slot], vertexStrides_[slot]};
         InputLayout::BoundBuffer& have = layout.boundBuffers[slot];
-        if (have.glName != wanted.glName || have.offset != wanted.offset || have.stride != wanted.stride) {
+        if (have.buffer != wanted.buffer || have.offset != wanted.offset || have.stride != wanted.stride) {
             glVertexArrayVertexBuffer(layout.vertexArray(), static_cast<GLuint>(slot), wanted.glName, wanted.offset,
                                       static_cast<GLsizei>(wanted.stride));
             have = wanted;
             ++stats_.vertexInputBinds;
         }
     }
-    unsigned index = indexBuffer_ ? indexBuffer_->glName() : 0;
+    SerialId index = indexBuffer_ ? indexBuffer_->serial() : 0;
     if (layout.boundIndexBuffer != index) {
-        glVertexArrayElementBuffer(layout.vertexArray(), index);
+        glVertexArrayElementBuffer(layout.vertexArray(), indexBuffer_ ? indexBuffer_->glName() : 0);
         layout.boundIndexBuffer = index;
         ++stats_.vertexInputBinds;
     }
@@ -36,7 +37,7 @@ void DeviceContext::commitVertexInput() {
 
 void DeviceContext::commitStates(std::uint32_t dirty) {
     const RasterizerState* rs = rasterizer_ ? rasterizer_.get() : defaultRasterizer_.get();
-    if ((dirty & DirtyRasterizer) && gl_.rasterizer != rs) {
+    if ((dirty & DirtyRasterizer) && gl_.rasterizer != rs->serial()) {
         const RasterizerDesc& d = rs->desc();
         glPolygonMode(GL_FRONT_AND_BACK, d.fillMode == FillMode::Wireframe ? GL_LINE : GL_FILL);
         if (d.cullMode == CullMode::None) {
@@ -58,11 +59,11 @@ void DeviceContext::commitStates(std::uint32_t dirty) {
         if (d.depthClipEnable) glDisable(GL_DEPTH_CLAMP); else glEnable(GL_DEPTH_CLAMP);
         if (d.scissorEnable) glEnable(GL_SCISSOR_TEST); else glDisable(GL_SCISSOR_TEST);
         if (d.antialiasedLineEnable) glEnable(GL_LINE_SMOOTH); else glDisable(GL_LINE_SMOOTH);
-        gl_.rasterizer = rs;
+        gl_.rasterizer = rs->serial();
         ++stats_.stateApplies;
     }
     const BlendState* bs = blend_ ? blend_.get() : defaultBlend_.get();
-    if ((dirty & DirtyBlend) && (gl_.blend != bs || gl_.blendFactor != blendFactor_ || gl_.sampleMask != sampleMask_)) {
+    if ((dirty & DirtyBlend) && (gl_.blend != bs->serial() || gl_.blendFactor != blendFactor_ || gl_.sampleMask != sampleMask_)) {
         const BlendDesc& d = bs->desc();
         if (d.alphaToCoverageEnable) glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE); else glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
         for (GLuint i = 0; i < renderTargetSlots; ++i) {
@@ -85,13 +86,13 @@ void DeviceContext::commitStates(std::uint32_t dirty) {
         } else {
             glDisable(GL_SAMPLE_MASK);
         }
-        gl_.blend = bs;
+        gl_.blend = bs->serial();
         gl_.blendFactor = blendFactor_;
         gl_.sampleMask = sampleMask_;
         ++stats_.stateApplies;
     }
     const DepthStencilState* ds = depthStencil_ ? depthStencil_.get() : defaultDepthStencil_.get();
-    if ((dirty & DirtyDepthStencil) && (gl_.depthStencil != ds || gl_.stencilRef != stencilRef_)) {
+    if ((dirty & DirtyDepthStencil) && (gl_.depthStencil != ds->serial() || gl_.stencilRef != stencilRef_)) {
         const DepthStencilDesc& d = ds->desc();
         if (d.depthEnable) {
             glEnable(GL_DEPTH_TEST);
@@ -114,7 +115,7 @@ void DeviceContext::commitStates(std::uint32_t dirty) {
         } else {
             glDisable(GL_STENCIL_TEST);
         }
-        gl_.depthStencil = ds;
+        gl_.depthStencil = ds->serial();
         gl_.stencilRef = stencilRef_;
         ++stats_.stateApplies;
     }
@@ -122,9 +123,9 @@ void DeviceContext::commitStates(std::uint32_t dirty) {
 
 void DeviceContext::forgetOutputState() {
     // Clears changed masks and the scissor test behind the shadow's back.
-    gl_.rasterizer = nullptr;
-    gl_.blend = nullptr;
-    gl_.depthStencil = nullptr;
+    gl_.rasterizer = 0;
+    gl_.blend = 0;
+    gl_.depthStencil = 0;
     graphicsDirty_ |= DirtyRasterizer | DirtyBlend | DirtyDepthStencil;
 }
 

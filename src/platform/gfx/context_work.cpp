@@ -12,8 +12,8 @@
 namespace tavro::gfx {
 namespace {
 
-GLenum indexType(std::uint32_t format) { return format == 42 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT; }
-std::uint32_t indexBytes(std::uint32_t format) { return format == 42 ? 4 : 2; }
+GLenum indexType(std::uint32_t format) { return format == dxgi::R32_UInt ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT; }
+std::uint32_t indexBytes(std::uint32_t format) { return format == dxgi::R32_UInt ? 4 : 2; }
 
 // GL keeps D24S8 depth in the high 24 bits, D3D in the low 24 with stencil above.
 void swizzleDepthStencil(std::vector<std::uint8_t>& bytes, bool toD3d) {
@@ -25,7 +25,7 @@ void swizzleDepthStencil(std::vector<std::uint8_t>& bytes, bool toD3d) {
     }
 }
 
-bool isD24S8(const FormatInfo& info) { return info.glInternalFormat == GL_DEPTH24_STENCIL8; }
+bool isD24S8(const FormatInfo& info) { return info.gl.internalFormat == GL_DEPTH24_STENCIL8; }
 
 }  // namespace
 
@@ -118,7 +118,7 @@ void DeviceContext::clearDepthStencilView(const DepthStencilView& view, std::uin
     if (flags & clearFlag::Stencil) glStencilMask(0xFF);
     GLuint fb = view.soloFramebuffer();
     const FormatInfo* info = formatInfo(view.texture()->desc().format);
-    bool hasStencil = info && info->kind == FormatKind::DepthStencil;
+    bool hasStencil = info && info->kind() == FormatKind::DepthStencil;
     if ((flags & clearFlag::Depth) && (flags & clearFlag::Stencil) && hasStencil) {
         glClearNamedFramebufferfi(fb, GL_DEPTH_STENCIL, 0, depth, stencil);
     } else {
@@ -139,7 +139,7 @@ void DeviceContext::clearUnorderedAccessViewUint(const UnorderedAccessView& view
         view.buffer()->touch();
     } else if (view.texture()) {
         const FormatInfo* info = formatInfo(view.texture()->desc().format);
-        GLenum format = info->kind == FormatKind::UInt || info->kind == FormatKind::SInt ? GL_RGBA_INTEGER : GL_RGBA;
+        GLenum format = info->kind() == FormatKind::UInt || info->kind() == FormatKind::SInt ? GL_RGBA_INTEGER : GL_RGBA;
         std::array<float, 4> asFloat{float(values[0]), float(values[1]), float(values[2]), float(values[3])};
         const void* data = format == GL_RGBA ? static_cast<const void*>(asFloat.data()) : values;
         glClearTexImage(view.texture()->glName(), static_cast<GLint>(view.mip()), format,
@@ -179,7 +179,7 @@ void DeviceContext::updateSubresource(Texture2D& texture, std::uint32_t mip, std
     std::uint32_t w = box ? box->right - box->left : texture.mipWidth(mip);
     std::uint32_t h = box ? box->bottom - box->top : texture.mipHeight(mip);
     std::uint32_t tight = rowBytes(*info, w);
-    std::uint32_t rows = info->compressed ? (h + 3) / 4 : h;
+    std::uint32_t rows = info->compressed() ? (h + 3) / 4 : h;
     if (rowPitch == 0) rowPitch = tight;
     // Repack rows when the pitch has padding or the bytes need D3D-to-GL reordering.
     std::vector<std::uint8_t> packed;
@@ -195,21 +195,21 @@ void DeviceContext::updateSubresource(Texture2D& texture, std::uint32_t mip, std
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     bool layered = texture.glTarget() != GL_TEXTURE_2D;
-    if (info->compressed) {
+    if (info->compressed()) {
         auto size = static_cast<GLsizei>(std::size_t(tight) * rows);
         if (layered) {
             glCompressedTextureSubImage3D(texture.glName(), static_cast<GLint>(mip), x, y, slice, w, h, 1,
-                                          info->glInternalFormat, size, source);
+                                          info->gl.internalFormat, size, source);
         } else {
-            glCompressedTextureSubImage2D(texture.glName(), static_cast<GLint>(mip), x, y, w, h, info->glInternalFormat,
+            glCompressedTextureSubImage2D(texture.glName(), static_cast<GLint>(mip), x, y, w, h, info->gl.internalFormat,
                                           size, source);
         }
     } else if (layered) {
-        glTextureSubImage3D(texture.glName(), static_cast<GLint>(mip), x, y, slice, w, h, 1, info->glTransferFormat,
-                            info->glTransferType, source);
+        glTextureSubImage3D(texture.glName(), static_cast<GLint>(mip), x, y, slice, w, h, 1, info->gl.transferFormat,
+                            info->gl.transferType, source);
     } else {
-        glTextureSubImage2D(texture.glName(), static_cast<GLint>(mip), x, y, w, h, info->glTransferFormat,
-                            info->glTransferType, source);
+        glTextureSubImage2D(texture.glName(), static_cast<GLint>(mip), x, y, w, h, info->gl.transferFormat,
+                            info->gl.transferType, source);
     }
     TAVRO_GL_CHECK("UpdateSubresource");
 }
@@ -242,7 +242,7 @@ MappedSubresource DeviceContext::map(Texture2D& texture, std::uint32_t mip, std:
     const FormatInfo* info = formatInfo(texture.desc().format);
     if (!info || mip >= texture.desc().mipLevels || slice >= texture.desc().arraySize) return {};
     bool reading = type == MapType::Read || type == MapType::ReadWrite;
-    TextureMapping m{&texture, mip, slice, type, {}};
+    TextureMapping m{texture.serial(), mip, slice, type, {}};
     if (reading || type == MapType::Write) {
         m.bytes = readTexture(texture, mip, slice);
     }
@@ -255,7 +255,7 @@ MappedSubresource DeviceContext::map(Texture2D& texture, std::uint32_t mip, std:
 
 void DeviceContext::unmap(Texture2D& texture, std::uint32_t mip, std::uint32_t slice) {
     for (auto it = textureMappings_.begin(); it != textureMappings_.end(); ++it) {
-        if (it->texture == &texture && it->mip == mip && it->slice == slice) {
+        if (it->texture == texture.serial() && it->mip == mip && it->slice == slice) {
             if (it->type != MapType::Read) updateSubresource(texture, mip, slice, it->bytes.data(), 0);
             textureMappings_.erase(it);
             return;
@@ -321,12 +321,12 @@ std::vector<std::uint8_t> DeviceContext::readTexture(const Texture2D& texture, s
     glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT | GL_FRAMEBUFFER_BARRIER_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    if (info->compressed) {
+    if (info->compressed()) {
         glGetCompressedTextureSubImage(texture.glName(), static_cast<GLint>(mip), 0, 0, static_cast<GLint>(slice), w, h,
                                        1, static_cast<GLsizei>(bytes.size()), bytes.data());
     } else {
         glGetTextureSubImage(texture.glName(), static_cast<GLint>(mip), 0, 0, static_cast<GLint>(slice), w, h, 1,
-                             info->glTransferFormat, info->glTransferType, static_cast<GLsizei>(bytes.size()),
+                             info->gl.transferFormat, info->gl.transferType, static_cast<GLsizei>(bytes.size()),
                              bytes.data());
     }
     TAVRO_GL_CHECK("readTexture");

@@ -17,31 +17,16 @@ namespace {
 std::uint32_t levelLimit = 0;
 std::uint32_t driverLevel = 0;
 
-// The level a GL context of this version gives: tessellation and compute make 11_0.
-std::uint32_t levelOfGlVersion(int major, int minor) {
-    int v = major * 10 + minor;
-    if (v >= 43) return featureLevel::Level11_0;
-    if (v >= 40) return featureLevel::Level10_1;
-    if (v >= 33) return featureLevel::Level10_0;
-    return 0;
-}
-
-void* createContext(platform::NativeWindow& window, int& major, int& minor) {
-    static const std::array<std::pair<int, int>, 3> versions{{{4, 5}, {4, 1}, {3, 3}}};
-    for (auto [maj, min] : versions) {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, maj);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, min);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+// The layer needs OpenGL 4.5 core: clip control and direct state access have no
+// equivalent below it. A 4.5 context gives every feature of level 11_0.
+void* createContext(platform::NativeWindow& window) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, requiredGlMajor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, requiredGlMinor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
 #ifndef NDEBUG
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
 #endif
-        if (SDL_GLContext c = SDL_GL_CreateContext(window.sdlWindow())) {
-            major = maj;
-            minor = min;
-            return c;
-        }
-    }
-    return nullptr;
+    return SDL_GL_CreateContext(window.sdlWindow());
 }
 
 }  // namespace
@@ -126,10 +111,9 @@ void SwapChain::present() {
 
 std::unique_ptr<Device> Device::create(platform::NativeWindow& window, std::uint32_t requestedLevel,
                                        std::uint32_t& obtainedLevel) {
-    int major = 0, minor = 0;
-    void* context = createContext(window, major, minor);
+    void* context = createContext(window);
     if (!context) return nullptr;
-    driverLevel = levelOfGlVersion(major, minor);
+    driverLevel = featureLevel::Level11_0;
     std::uint32_t available = levelLimit ? std::min(levelLimit, driverLevel) : driverLevel;
     // The device gets the highest offered level the driver supports.
     static const std::array<std::uint32_t, 6> levels{featureLevel::Level11_0, featureLevel::Level10_1,
@@ -166,7 +150,7 @@ std::unique_ptr<SwapChain> Device::createSwapChain(std::uint32_t width, std::uin
     Texture2DDesc desc;
     desc.width = width;
     desc.height = height;
-    desc.format = static_cast<std::uint32_t>(Format::B8G8R8A8_UNorm);
+    desc.format = static_cast<std::uint32_t>(dxgi::B8G8R8A8_UNorm);
     desc.bindFlags = bind::RenderTarget;
     auto buffer = createTexture2D(desc);
     if (!buffer) return nullptr;

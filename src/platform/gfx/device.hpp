@@ -126,6 +126,9 @@ class Device {
     std::unique_ptr<DeviceContext> context_;
 };
 
+// The OpenGL version the layer is built on.
+inline constexpr int requiredGlMajor = 4, requiredGlMinor = 5;
+
 // The highest level the driver gives (0 before a context was made).
 std::uint32_t driverFeatureLevel();
 

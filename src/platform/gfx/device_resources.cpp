@@ -43,9 +43,9 @@ std::shared_ptr<Texture2D> Device::createTexture2D(const Texture2DDesc& requeste
     glCreateTextures(target, 1, &name);
     auto mips = static_cast<GLsizei>(desc.mipLevels);
     if (target == GL_TEXTURE_2D || target == GL_TEXTURE_CUBE_MAP) {
-        glTextureStorage2D(name, mips, info->glInternalFormat, desc.width, desc.height);
+        glTextureStorage2D(name, mips, info->gl.internalFormat, desc.width, desc.height);
     } else {
-        glTextureStorage3D(name, mips, info->glInternalFormat, desc.width, desc.height, desc.arraySize);
+        glTextureStorage3D(name, mips, info->gl.internalFormat, desc.width, desc.height, desc.arraySize);
     }
     // D3D samples a texture's whole chain; GL's default max level is already that.
     glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, mips - 1);
@@ -69,7 +69,7 @@ std::shared_ptr<DepthStencilView> Device::createDepthStencilView(std::shared_ptr
                                                                  std::uint32_t slice) {
     if (!texture || mip >= texture->desc().mipLevels || slice >= texture->desc().arraySize) return nullptr;
     const FormatInfo* info = formatInfo(texture->desc().format);
-    if (!info || !info->depthStencil) return nullptr;
+    if (!info || !info->depthStencil()) return nullptr;
     return std::make_shared<DepthStencilView>(std::move(texture), mip, slice);
 }
 

@@ -19,18 +19,18 @@ std::uint32_t clampCount(std::uint32_t wanted, std::uint32_t first, std::uint32_
 unsigned viewInternalFormat(const Texture2D& texture, std::uint32_t viewFormat) {
     const FormatInfo* own = formatInfo(texture.desc().format);
     const FormatInfo* wanted = viewFormat ? formatInfo(viewFormat) : nullptr;
-    if (!wanted || own->depthStencil || wanted->bytesPerElement != own->bytesPerElement ||
-        wanted->compressed != own->compressed || wanted->depthStencil) {
-        return own->glInternalFormat;
+    if (!wanted || own->depthStencil() || wanted->bytesPerElement() != own->bytesPerElement() ||
+        wanted->compressed() != own->compressed() || wanted->depthStencil()) {
+        return own->gl.internalFormat;
     }
-    return wanted->glInternalFormat;
+    return wanted->gl.internalFormat;
 }
 
 std::uint32_t bufferElementBytes(const Buffer& buffer, std::uint32_t format) {
     if (buffer.desc().structureByteStride && (buffer.desc().miscFlags & resourceMisc::BufferStructured)) {
         return buffer.desc().structureByteStride;
     }
-    if (const FormatInfo* info = format ? formatInfo(format) : nullptr) return info->bytesPerElement;
+    if (const FormatInfo* info = format ? formatInfo(format) : nullptr) return info->bytesPerElement();
     return 4;  // raw views count 32-bit words
 }
 
@@ -63,8 +63,8 @@ AttachmentView::AttachmentView(std::shared_ptr<Texture2D> texture, std::uint32_t
     : texture_(std::move(texture)), mip_(mip), slice_(slice) {
     const FormatInfo* info = formatInfo(texture_->desc().format);
     GLenum attachment = GL_COLOR_ATTACHMENT0;
-    if (info && info->kind == FormatKind::Depth) attachment = GL_DEPTH_ATTACHMENT;
-    if (info && info->kind == FormatKind::DepthStencil) attachment = GL_DEPTH_STENCIL_ATTACHMENT;
+    if (info && info->kind() == FormatKind::Depth) attachment = GL_DEPTH_ATTACHMENT;
+    if (info && info->kind() == FormatKind::DepthStencil) attachment = GL_DEPTH_STENCIL_ATTACHMENT;
     glCreateFramebuffers(1, &soloFramebuffer_);
     if (texture_->glTarget() != GL_TEXTURE_2D) {
         glNamedFramebufferTextureLayer(soloFramebuffer_, attachment, texture_->glName(), static_cast<GLint>(mip),
@@ -107,7 +107,7 @@ ShaderResourceView::ShaderResourceView(std::shared_ptr<Buffer> buffer, const Vie
     if (byteSize_ == 0) return;
     if (kind_ == ViewKind::TexelBuffer) {
         glCreateTextures(GL_TEXTURE_BUFFER, 1, &glTexture_);
-        glTextureBufferRange(glTexture_, formatInfo(desc.format)->glInternalFormat, buffer_->glName(),
+        glTextureBufferRange(glTexture_, formatInfo(desc.format)->gl.internalFormat, buffer_->glName(),
                              static_cast<GLintptr>(byteOffset_), static_cast<GLsizeiptr>(byteSize_));
         TAVRO_GL_CHECK("CreateShaderResourceView");
     }
@@ -135,7 +135,7 @@ UnorderedAccessView::UnorderedAccessView(std::shared_ptr<Buffer> buffer, const V
     bufferRange(*buffer_, desc, byteOffset_, byteSize_);
     if (byteSize_ == 0) return;
     if (kind_ == ViewKind::TexelBuffer) {
-        glImageFormat_ = formatInfo(desc.format)->glInternalFormat;
+        glImageFormat_ = formatInfo(desc.format)->gl.internalFormat;
         glCreateTextures(GL_TEXTURE_BUFFER, 1, &glTexture_);
         glTextureBufferRange(glTexture_, glImageFormat_, buffer_->glName(), static_cast<GLintptr>(byteOffset_),
                              static_cast<GLsizeiptr>(byteSize_));

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/gfx/gfx_enums.hpp"
+#include "platform/gfx/serial_id.hpp"
 
 namespace tavro::gfx {
 
@@ -33,6 +34,7 @@ class Buffer {
     Buffer& operator=(const Buffer&) = delete;
     const BufferDesc& desc() const { return desc_; }
     unsigned glName() const { return glName_; }
+    SerialId serial() const { return serial_; }
     // Raised by every write through the layer (update, map for writing, copy, UAV use), so
     // derived copies know when to refresh.
     std::uint64_t contentVersion() const { return contentVersion_; }
@@ -41,6 +43,7 @@ class Buffer {
   private:
     BufferDesc desc_;
     unsigned glName_;
+    SerialId serial_ = newSerialId();
     std::uint64_t contentVersion_ = 1;
 };
 
@@ -68,10 +71,13 @@ class Texture2D {
     std::uint32_t mipWidth(std::uint32_t mip) const { return desc_.width >> mip ? desc_.width >> mip : 1; }
     std::uint32_t mipHeight(std::uint32_t mip) const { return desc_.height >> mip ? desc_.height >> mip : 1; }
 
+    SerialId serial() const { return serial_; }
+
   private:
     Texture2DDesc desc_;
     unsigned glName_;
     unsigned glTarget_;
+    SerialId serial_ = newSerialId();
 };
 
 // A render-target or depth-stencil view: one mip level of one array slice.
@@ -128,6 +134,7 @@ class ShaderResourceView {
     ShaderResourceView& operator=(const ShaderResourceView&) = delete;
 
     ViewKind kind() const { return kind_; }
+    SerialId serial() const { return serial_; }
     const std::shared_ptr<Texture2D>& texture() const { return texture_; }
     const std::shared_ptr<Buffer>& buffer() const { return buffer_; }
     // The GL texture to bind (a texture view or a buffer texture); 0 for storage buffers.
@@ -143,6 +150,7 @@ class ShaderResourceView {
     unsigned glTexture_ = 0;
     std::uint64_t byteOffset_ = 0, byteSize_ = 0;
     bool valid_ = false;
+    SerialId serial_ = newSerialId();
 };
 
 class UnorderedAccessView {
@@ -155,6 +163,7 @@ class UnorderedAccessView {
     UnorderedAccessView& operator=(const UnorderedAccessView&) = delete;
 
     ViewKind kind() const { return kind_; }
+    SerialId serial() const { return serial_; }
     const std::shared_ptr<Texture2D>& texture() const { return texture_; }
     const std::shared_ptr<Buffer>& buffer() const { return buffer_; }
     unsigned glTexture() const { return glTexture_; }
@@ -180,6 +189,7 @@ class UnorderedAccessView {
     std::uint64_t byteOffset_ = 0, byteSize_ = 0;
     unsigned counterBuffer_ = 0;
     bool valid_ = false;
+    SerialId serial_ = newSerialId();
 };
 
 }  // namespace tavro::gfx

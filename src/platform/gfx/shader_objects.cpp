@@ -7,11 +7,8 @@
 #include "platform/gfx/program_cache.hpp"
 
 namespace tavro::gfx {
-namespace {
-std::uint64_t nextSerial = 1;
-}
 
-Shader::Shader(std::shared_ptr<const ShaderBytecode> bytecode) : bytecode_(std::move(bytecode)), serial_(nextSerial++) {}
+Shader::Shader(std::shared_ptr<const ShaderBytecode> bytecode) : bytecode_(std::move(bytecode)) {}
 
 Shader::~Shader() { ProgramCache::forgetShader(serial_); }
 
@@ -29,12 +26,12 @@ std::shared_ptr<InputLayout> createInputLayout(const std::vector<InputElementDes
     std::uint32_t slotEnd[vertexBufferSlots] = {};
     for (const InputElementDesc& e : elements) {
         const FormatInfo* info = formatInfo(e.format);
-        if (e.inputSlot >= vertexBufferSlots || !info || info->compressed) {
+        if (e.inputSlot >= vertexBufferSlots || !info || info->compressed()) {
             error = "input element " + e.semanticName + " has an unusable format or slot";
             return nullptr;
         }
         std::uint32_t offset = e.alignedByteOffset == appendAlignedElement ? slotEnd[e.inputSlot] : e.alignedByteOffset;
-        slotEnd[e.inputSlot] = offset + info->bytesPerElement;
+        slotEnd[e.inputSlot] = offset + info->bytesPerElement();
         resolved.push_back({&e, offset});
     }
     GLuint vao = 0;
@@ -58,15 +55,15 @@ std::shared_ptr<InputLayout> createInputLayout(const std::vector<InputElementDes
         GLuint location = input.location;
         glEnableVertexArrayAttrib(vao, location);
         GLint size = info->components ? info->components : 4;
-        if (info->glTransferFormat == GL_BGRA) size = GL_BGRA;
-        switch (info->kind) {
+        if (info->gl.transferFormat == GL_BGRA) size = GL_BGRA;
+        switch (info->kind()) {
             case FormatKind::UInt:
             case FormatKind::SInt:
-                glVertexArrayAttribIFormat(vao, location, size, info->glTransferType, match->offset);
+                glVertexArrayAttribIFormat(vao, location, size, info->gl.transferType, match->offset);
                 break;
             default:
-                glVertexArrayAttribFormat(vao, location, size, info->glTransferType,
-                                          info->kind == FormatKind::UNorm || info->kind == FormatKind::SNorm,
+                glVertexArrayAttribFormat(vao, location, size, info->gl.transferType,
+                                          info->kind() == FormatKind::UNorm || info->kind() == FormatKind::SNorm,
                                           match->offset);
                 break;
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/shader_bytecode.hpp"
+#include "platform/gfx/serial_id.hpp"
 
 namespace tavro::gfx {
 
@@ -20,11 +21,11 @@ class Shader {
     const ShaderBytecode& bytecode() const { return *bytecode_; }
     const std::shared_ptr<const ShaderBytecode>& sharedBytecode() const { return bytecode_; }
     // Never reused within a process, so linked programs can be keyed by it.
-    std::uint64_t serial() const { return serial_; }
+    SerialId serial() const { return serial_; }
 
   private:
     std::shared_ptr<const ShaderBytecode> bytecode_;
-    std::uint64_t serial_;
+    SerialId serial_ = newSerialId();
 };
 
 constexpr std::uint32_t appendAlignedElement = 0xFFFFFFFFu;
@@ -48,18 +49,21 @@ class InputLayout {
     InputLayout(const InputLayout&) = delete;
     InputLayout& operator=(const InputLayout&) = delete;
     unsigned vertexArray() const { return vertexArray_; }
+    SerialId serial() const { return serial_; }
     std::uint32_t usedSlots() const { return usedSlots_; }  // bit per input slot
 
     struct BoundBuffer {
+        SerialId buffer = 0;
         unsigned glName = 0;
         std::uint32_t offset = 0, stride = 0;
     };
     BoundBuffer boundBuffers[vertexBufferSlots];
-    unsigned boundIndexBuffer = 0;
+    SerialId boundIndexBuffer = 0;
 
   private:
     unsigned vertexArray_;
     std::uint32_t usedSlots_;
+    SerialId serial_ = newSerialId();
 };
 
 // Creates the layout against the vertex shader's inputs. Null with `error` set when an

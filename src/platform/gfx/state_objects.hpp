@@ -1,13 +1,14 @@
 #pragma once
 // Sampler, rasterizer, blend and depth-stencil states as D3D11 describes them. The device
 // hands out one object per normalised description, so equal descriptions share it and
-// the context can compare states by address.
+// the context can compare states by their serial ids.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "platform/gfx/gfx_enums.hpp"
+#include "platform/gfx/serial_id.hpp"
 
 namespace tavro::gfx {
 
@@ -81,10 +82,12 @@ class SamplerState {
     SamplerState& operator=(const SamplerState&) = delete;
     const SamplerDesc& desc() const { return desc_; }
     unsigned glName() const { return glName_; }
+    SerialId serial() const { return serial_; }
 
   private:
     SamplerDesc desc_;
     unsigned glName_ = 0;
+    SerialId serial_ = newSerialId();
 };
 
 template <class Desc>
@@ -92,9 +95,11 @@ class StateObject {
   public:
     explicit StateObject(const Desc& desc) : desc_(desc) {}
     const Desc& desc() const { return desc_; }
+    SerialId serial() const { return serial_; }
 
   private:
     Desc desc_;
+    SerialId serial_ = newSerialId();
 };
 
 using RasterizerState = StateObject<RasterizerDesc>;

@@ -107,6 +107,7 @@ StructuredRepacker::Copy StructuredRepacker::toGlLayout(const std::shared_ptr<Bu
     if (e.capacity < needed) {
         if (e.glBuffer) glDeleteBuffers(1, &e.glBuffer);
         glCreateBuffers(1, &e.glBuffer);
+        e.serial = newSerialId();
         glNamedBufferStorage(e.glBuffer, static_cast<GLsizeiptr>(needed), nullptr, GL_DYNAMIC_STORAGE_BIT);
         e.capacity = needed;
         e.version = 0;
@@ -116,7 +117,7 @@ StructuredRepacker::Copy StructuredRepacker::toGlLayout(const std::shared_ptr<Bu
         refreshed = true;
     }
     e.version = source->contentVersion();
-    return {e.glBuffer, needed};
+    return {e.serial, e.glBuffer, needed};
 }
 
 void StructuredRepacker::writeBack(const std::shared_ptr<Buffer>& source, std::uint64_t offset, std::uint64_t size,

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gfx/serial_id.hpp"
+
 namespace tavro::gfx {
 
 class Buffer;
@@ -20,6 +22,7 @@ class StructuredRepacker {
     StructuredRepacker& operator=(const StructuredRepacker&) = delete;
 
     struct Copy {
+        SerialId serial = 0;  // new whenever the copy gets a new GL buffer
         unsigned glBuffer = 0;
         std::uint64_t size = 0;
     };
@@ -36,6 +39,7 @@ class StructuredRepacker {
         std::uint64_t offset = 0;
         const void* layout = nullptr;
         unsigned glBuffer = 0;
+        SerialId serial = 0;
         std::uint64_t capacity = 0;
         std::uint64_t version = 0;
     };
