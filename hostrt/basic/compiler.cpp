@@ -119,7 +119,41 @@ const ArrayInfo* Compiler::findArray(const std::string& name) const {
     return it == arrays_.end() ? nullptr : &it->second;
 }
 
+void Compiler::declareParameters(const AstFunction& ast) {
+    for (const Parameter& p : ast.parameters) {
+        if (scope_->locals.count(p.name)) fail(p.at, "parameter " + p.spelling + " appears twice");
+        declareLocal(p.name, p.type, p.at, p.spelling);
+    }
+}
+
+// The result type comes from the expression after endfunction, compiled here in a scope
+// of its own only for its type. Calls inside it type their functions the same way; bodies
+// are compiled one after another afterwards, so that a long chain of functions calling
+// each other does not nest the compiler.
+void Compiler::typeResult(FunctionEntry& entry) {
+    if (entry.typed || entry.typing) return;
+    const AstFunction& ast = *entry.ast;
+    Function& f = *entry.function;
+    if (ast.result) {
+        Code scratch;
+        Scope scope;
+        scope.function = &f;
+        scope.code = &scratch;
+        Scope* outer = scope_;
+        scope_ = &scope;
+        declareParameters(ast);
+        collectLocals(ast.body);
+        entry.typing = true;
+        f.result = compileExpression(*ast.result)->type;
+        entry.typing = false;
+        scope_ = outer;
+        if (f.result == Type::None) fail(ast.endAt, "endfunction needs a value here, not a command without one");
+    }
+    entry.typed = true;
+}
+
 void Compiler::compileFunction(FunctionEntry& entry) {
+    typeResult(entry);
     Function& f = *entry.function;
     const AstFunction& ast = *entry.ast;
     f.compiling = true;
@@ -128,19 +162,8 @@ void Compiler::compileFunction(FunctionEntry& entry) {
     scope.code = &f.code;
     Scope* outer = scope_;
     scope_ = &scope;
-    for (const Parameter& p : ast.parameters) {
-        if (scope.locals.count(p.name)) fail(p.at, "parameter " + p.spelling + " appears twice");
-        declareLocal(p.name, p.type, p.at, p.spelling);
-    }
+    declareParameters(ast);
     collectLocals(ast.body);
-    // The result type comes from the expression after endfunction; working it out first
-    // lets the body (and recursive calls) use it.
-    if (ast.result) {
-        entry.typing = true;
-        f.result = compileExpression(*ast.result)->type;
-        entry.typing = false;
-        if (f.result == Type::None) fail(ast.endAt, "endfunction needs a value here, not a command without one");
-    }
     compileBlock(ast.body);
     if (ast.result) emitAction(std::make_unique<SetResult>(f.result, compileExpression(*ast.result)), ast.endAt.line);
     emit(OpCode::Leave, ast.endAt.line);

@@ -7,6 +7,7 @@
 
 #include "compiler.hpp"
 #include "diagnostics.hpp"
+#include "limits.hpp"
 #include "nodes.hpp"
 
 namespace tavro::hostrt::basic {
@@ -37,6 +38,7 @@ struct FunctionEntry {
     const AstFunction* ast = nullptr;
     Function* function = nullptr;
     bool typing = false;  // its result type is being worked out
+    bool typed = false;   // its result type is known
 };
 
 class Compiler {
@@ -58,6 +60,8 @@ class Compiler {
     std::size_t hiddenLocal();
     const ArrayInfo* findArray(const std::string& name) const;
     void compileFunction(FunctionEntry& entry);
+    void typeResult(FunctionEntry& entry);
+    void declareParameters(const AstFunction& ast);
 
     // ---- statements ----
     void compileBlock(const Block& block);
@@ -90,6 +94,9 @@ class Compiler {
     std::map<std::string, ArrayInfo> arrays_;
     std::unordered_map<std::string, FunctionEntry> functions_;
     Scope* scope_ = nullptr;
+    // Expressions being compiled, counted through the result expressions of functions
+    // whose types are worked out on the way (the parser bounds each expression alone).
+    int expressionNesting_ = 0;
 };
 
 }  // namespace tavro::hostrt::basic

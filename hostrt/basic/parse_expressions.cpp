@@ -11,7 +11,7 @@ namespace tavro::hostrt::basic {
 ExprPtr Parser::binary(const Token& op, ExprPtr left, ExprPtr right) {
     auto e = std::make_unique<AstExpr>();
     e->depth = 1 + std::max(left->depth, right->depth);
-    if (e->depth > maxExpressionDepth) fail(op, "expression nested too deeply");
+    checkExpressionDepth(e->depth, op);
     e->kind = ExprKind::Binary;
     e->at = positionOf(op);
     e->name = op.text;
@@ -21,10 +21,9 @@ ExprPtr Parser::binary(const Token& op, ExprPtr left, ExprPtr right) {
 }
 
 ExprPtr Parser::parseExpression() {
-    if (++nesting_ > maxExpressionDepth) fail(peek(), "expression nested too deeply");
-    ExprPtr e = parseOr();
-    --nesting_;
-    return e;
+    const NestingLevel level(nesting_);
+    checkExpressionDepth(nesting_, peek());
+    return parseOr();
 }
 
 ExprPtr Parser::parseOr() {
@@ -52,10 +51,11 @@ ExprPtr Parser::parseNot() {
         e->kind = ExprKind::Unary;
         e->at = positionOf(op);
         e->name = "not";
-        if (++nesting_ > maxExpressionDepth) fail(op, "expression nested too deeply");
+        const NestingLevel level(nesting_);
+        checkExpressionDepth(nesting_, op);
         e->args.push_back(parseNot());
-        --nesting_;
         e->depth = 1 + e->args.back()->depth;
+        checkExpressionDepth(e->depth, op);
         return e;
     }
     return parseComparison();
@@ -99,16 +99,17 @@ ExprPtr Parser::parseTerm() {
 
 ExprPtr Parser::parseUnary() {
     if (isSymbol("-") || isSymbol("..") || isSymbol("+")) {
-        if (++nesting_ > maxExpressionDepth) fail(peek(), "expression nested too deeply");
+        const NestingLevel level(nesting_);
+        checkExpressionDepth(nesting_, peek());
         const Token& op = next();
         ExprPtr operand = parseUnary();
-        --nesting_;
         if (op.text == "+") return operand;
         auto e = std::make_unique<AstExpr>();
         e->kind = ExprKind::Unary;
         e->at = positionOf(op);
         e->name = op.text;
         e->depth = 1 + operand->depth;
+        checkExpressionDepth(e->depth, op);
         e->args.push_back(std::move(operand));
         return e;
     }
@@ -119,6 +120,9 @@ ExprPtr Parser::parsePower() {
     ExprPtr left = parsePrimary();
     while (isSymbol("^")) {
         const Token& op = next();
+        // The right operand takes the rest of a chain of powers: one level per operator.
+        const NestingLevel level(nesting_);
+        checkExpressionDepth(nesting_, op);
         left = binary(op, std::move(left), parseUnary());
     }
     return left;
@@ -176,8 +180,12 @@ ExprPtr Parser::parseWord() {
     if (isReservedWord(t.text)) unexpected("a value");
     if (std::isdigit(static_cast<unsigned char>(t.text[0]))) fail(t, "malformed number '" + t.raw + "'");
     if (auto constant = constants_.find(t.text); constant != constants_.end() && !isSymbol("(", 1)) {
+        ExprPtr value = cloneExpression(*constant->second, e->at, constantNodesLeft_);
+        if (!value) {
+            fail(t, "constants expand to more than " + std::to_string(maxConstantNodes) + " parts of expressions");
+        }
         next();
-        return cloneExpression(*constant->second, e->at);
+        return value;
     }
     if (peek(1).kind == TokenKind::Word && !isReservedWord(peek(1).text) && commands_.isFirstWord(t.text)) {
         std::string name = t.raw;
@@ -205,7 +213,7 @@ void Parser::parseArguments(AstExpr& call) {
         call.depth = std::max(call.depth, 1 + call.args.back()->depth);
     } while (acceptSymbol(","));
     expectSymbol(")");
-    if (call.depth > maxExpressionDepth) fail(peek(), "expression nested too deeply");
+    checkExpressionDepth(call.depth, peek());
 }
 
 ExprPtr Parser::parseCommandValue(const CommandName& command, std::size_t wordCount) {
