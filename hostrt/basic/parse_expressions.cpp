@@ -23,109 +23,76 @@ ExprPtr Parser::binary(const Token& op, ExprPtr left, ExprPtr right) {
 ExprPtr Parser::parseExpression() {
     const NestingLevel level(nesting_);
     checkExpressionDepth(nesting_, peek());
-    return parseOr();
+    return parseLevel(orLevel);
 }
 
-ExprPtr Parser::parseOr() {
-    ExprPtr left = parseAnd();
-    while (isWord("or") || isWord("xor")) {
-        const Token& op = next();
-        left = binary(op, std::move(left), parseAnd());
+int Parser::binaryLevel(const Token& t) {
+    if (t.kind == TokenKind::Word) {
+        if (t.text == "or" || t.text == "xor") return orLevel;
+        if (t.text == "and") return andLevel;
+        if (t.text == "mod") return termLevel;
+        return -1;
     }
-    return left;
+    if (t.kind != TokenKind::Symbol) return -1;
+    const std::string& s = t.text;
+    if (s == "=" || s == "<>" || s == "<" || s == ">" || s == "<=" || s == ">=") return comparisonLevel;
+    if (s == "&&" || s == "||" || s == "~~" || s == "<<" || s == ">>") return bitwiseLevel;
+    if (s == "+" || s == "-") return additiveLevel;
+    if (s == "*" || s == "/") return termLevel;
+    if (s == "^") return powerLevel;
+    return -1;
 }
 
-ExprPtr Parser::parseAnd() {
-    ExprPtr left = parseNot();
-    while (isWord("and")) {
+// Precedence climbing: one call per level of parentheses, sign or `not` rather than one
+// per precedence level, which keeps the stack a nested expression takes small. Binary
+// operators of a level at least `minLevel` are taken from left to right; the right
+// operand of `^` takes the rest of a chain of powers (and may have a sign).
+ExprPtr Parser::parseLevel(int minLevel) {
+    ExprPtr left;
+    if (minLevel <= notLevel && isWord("not")) {
         const Token& op = next();
-        left = binary(op, std::move(left), parseNot());
-    }
-    return left;
-}
-
-ExprPtr Parser::parseNot() {
-    if (isWord("not")) {
-        const Token& op = next();
+        const NestingLevel level(nesting_);
+        checkExpressionDepth(nesting_, op);
         auto e = std::make_unique<AstExpr>();
         e->kind = ExprKind::Unary;
         e->at = positionOf(op);
         e->name = "not";
-        const NestingLevel level(nesting_);
-        checkExpressionDepth(nesting_, op);
-        e->args.push_back(parseNot());
+        e->args.push_back(parseLevel(notLevel));
         e->depth = 1 + e->args.back()->depth;
         checkExpressionDepth(e->depth, op);
-        return e;
-    }
-    return parseComparison();
-}
-
-ExprPtr Parser::parseComparison() {
-    ExprPtr left = parseBitwise();
-    while (isSymbol("=") || isSymbol("<>") || isSymbol("<") || isSymbol(">") || isSymbol("<=") || isSymbol(">=")) {
-        const Token& op = next();
-        left = binary(op, std::move(left), parseBitwise());
-    }
-    return left;
-}
-
-ExprPtr Parser::parseBitwise() {
-    ExprPtr left = parseAdditive();
-    while (isSymbol("&&") || isSymbol("||") || isSymbol("~~") || isSymbol("<<") || isSymbol(">>")) {
-        const Token& op = next();
-        left = binary(op, std::move(left), parseAdditive());
-    }
-    return left;
-}
-
-ExprPtr Parser::parseAdditive() {
-    ExprPtr left = parseTerm();
-    while (isSymbol("+") || isSymbol("-")) {
-        const Token& op = next();
-        left = binary(op, std::move(left), parseTerm());
-    }
-    return left;
-}
-
-ExprPtr Parser::parseTerm() {
-    ExprPtr left = parseUnary();
-    while (isSymbol("*") || isSymbol("/") || isWord("mod")) {
-        const Token& op = next();
-        left = binary(op, std::move(left), parseUnary());
-    }
-    return left;
-}
-
-ExprPtr Parser::parseUnary() {
-    if (isSymbol("-") || isSymbol("..") || isSymbol("+")) {
+        left = std::move(e);
+    } else if (minLevel <= signLevel && (isSymbol("-") || isSymbol("..") || isSymbol("+"))) {
         const NestingLevel level(nesting_);
         checkExpressionDepth(nesting_, peek());
         const Token& op = next();
-        ExprPtr operand = parseUnary();
-        if (op.text == "+") return operand;
-        auto e = std::make_unique<AstExpr>();
-        e->kind = ExprKind::Unary;
-        e->at = positionOf(op);
-        e->name = op.text;
-        e->depth = 1 + operand->depth;
-        checkExpressionDepth(e->depth, op);
-        e->args.push_back(std::move(operand));
-        return e;
+        ExprPtr operand = parseLevel(signLevel);
+        if (op.text == "+") {
+            left = std::move(operand);
+        } else {
+            auto e = std::make_unique<AstExpr>();
+            e->kind = ExprKind::Unary;
+            e->at = positionOf(op);
+            e->name = op.text;
+            e->depth = 1 + operand->depth;
+            checkExpressionDepth(e->depth, op);
+            e->args.push_back(std::move(operand));
+            left = std::move(e);
+        }
+    } else {
+        left = parsePrimary();
     }
-    return parsePower();
-}
-
-ExprPtr Parser::parsePower() {
-    ExprPtr left = parsePrimary();
-    while (isSymbol("^")) {
+    for (;;) {
+        const int level = binaryLevel(peek());
+        if (level < minLevel) return left;
         const Token& op = next();
-        // The right operand takes the rest of a chain of powers: one level per operator.
-        const NestingLevel level(nesting_);
-        checkExpressionDepth(nesting_, op);
-        left = binary(op, std::move(left), parseUnary());
+        if (level == powerLevel) {
+            const NestingLevel nested(nesting_);
+            checkExpressionDepth(nesting_, op);
+            left = binary(op, std::move(left), parseLevel(signLevel));
+        } else {
+            left = binary(op, std::move(left), parseLevel(level + 1));
+        }
     }
-    return left;
 }
 
 ExprPtr Parser::parsePrimary() {

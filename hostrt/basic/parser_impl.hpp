@@ -79,15 +79,12 @@ class Parser {
 
     // ---- expressions ----
     ExprPtr parseExpression();
-    ExprPtr parseOr();
-    ExprPtr parseAnd();
-    ExprPtr parseNot();
-    ExprPtr parseComparison();
-    ExprPtr parseBitwise();
-    ExprPtr parseAdditive();
-    ExprPtr parseTerm();
-    ExprPtr parsePower();
-    ExprPtr parseUnary();
+    // Precedence levels, from the loosest; `not` and signs are prefixes of their level.
+    static constexpr int orLevel = 0, andLevel = 1, notLevel = 2, comparisonLevel = 3, bitwiseLevel = 4,
+                         additiveLevel = 5, termLevel = 6, signLevel = 7, powerLevel = 8;
+    // The level of the binary operator `t`, or -1 when it is none.
+    static int binaryLevel(const Token& t);
+    ExprPtr parseLevel(int minLevel);
     ExprPtr parsePrimary();
     ExprPtr parseWord();
     ExprPtr parseCommandValue(const CommandName& command, std::size_t wordCount);
