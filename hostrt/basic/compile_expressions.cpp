@@ -8,11 +8,6 @@
 namespace tavro::hostrt::basic {
 
 ExprNode Compiler::compileExpression(const AstExpr& e) {
-    const NestingLevel level(expressionNesting_);
-    if (expressionNesting_ > 2 * maxExpressionDepth) {
-        fail(e.at, "expression nested too deeply through the results of functions (the limit is " +
-                       std::to_string(2 * maxExpressionDepth) + " levels)");
-    }
     switch (e.kind) {
         case ExprKind::Integer: {
             Type t = Type::Int64;
@@ -80,7 +75,12 @@ ExprNode Compiler::compileFunctionCall(FunctionEntry& entry, const AstExpr& e) {
         fail(e.at, "function " + f.spelling + " takes " + std::to_string(f.parameters.size()) + " values, not " +
                        std::to_string(e.args.size()));
     }
-    typeResult(entry);
+    if (!entry.typed && !entry.typing) {
+        // Inside a result expression being typed, the callee is typed first and that
+        // expression again afterwards (see typeResults), instead of nesting here.
+        if (typingResults_) throw TypeNeeded{&entry};
+        typeResults(entry);
+    }
     std::vector<ExprNode> args;
     for (std::size_t i = 0; i < e.args.size(); ++i) {
         args.push_back(compileExpression(*e.args[i]));

@@ -126,34 +126,56 @@ void Compiler::declareParameters(const AstFunction& ast) {
     }
 }
 
-// The result type comes from the expression after endfunction, compiled here in a scope
-// of its own only for its type. Calls inside it type their functions the same way; bodies
-// are compiled one after another afterwards, so that a long chain of functions calling
-// each other does not nest the compiler.
+// Result types come from the expressions after endfunction, compiled only for their
+// types. One that calls a function not typed yet is put aside until that function is
+// typed, with a list of pending functions instead of recursion: a long chain of result
+// expressions calling each other does not nest the compiler. A function already pending
+// is being typed: its call stands in with the type of the function name's suffix.
+void Compiler::typeResults(FunctionEntry& first) {
+    std::vector<FunctionEntry*> pending{&first};
+    first.typing = true;
+    while (!pending.empty()) {
+        FunctionEntry& entry = *pending.back();
+        try {
+            typeResult(entry);
+        } catch (const TypeNeeded& need) {
+            need.entry->typing = true;
+            pending.push_back(need.entry);
+            continue;
+        }
+        entry.typing = false;
+        entry.typed = true;
+        pending.pop_back();
+    }
+}
+
 void Compiler::typeResult(FunctionEntry& entry) {
-    if (entry.typed || entry.typing) return;
     const AstFunction& ast = *entry.ast;
     Function& f = *entry.function;
-    if (ast.result) {
-        Code scratch;
-        Scope scope;
-        scope.function = &f;
-        scope.code = &scratch;
-        Scope* outer = scope_;
-        scope_ = &scope;
+    if (!ast.result) return;
+    Code scratch;
+    Scope scope;
+    scope.function = &f;
+    scope.code = &scratch;
+    Scope* outer = scope_;
+    scope_ = &scope;
+    typingResults_ = true;
+    try {
         declareParameters(ast);
         collectLocals(ast.body);
-        entry.typing = true;
         f.result = compileExpression(*ast.result)->type;
-        entry.typing = false;
+    } catch (...) {
         scope_ = outer;
-        if (f.result == Type::None) fail(ast.endAt, "endfunction needs a value here, not a command without one");
+        typingResults_ = false;
+        throw;
     }
-    entry.typed = true;
+    scope_ = outer;
+    typingResults_ = false;
+    if (f.result == Type::None) fail(ast.endAt, "endfunction needs a value here, not a command without one");
 }
 
 void Compiler::compileFunction(FunctionEntry& entry) {
-    typeResult(entry);
+    if (!entry.typed) typeResults(entry);
     Function& f = *entry.function;
     const AstFunction& ast = *entry.ast;
     f.compiling = true;

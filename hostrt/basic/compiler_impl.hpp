@@ -41,6 +41,11 @@ struct FunctionEntry {
     bool typed = false;   // its result type is known
 };
 
+// Thrown while a result type is worked out: the type of `entry`'s result is needed first.
+struct TypeNeeded {
+    FunctionEntry* entry;
+};
+
 class Compiler {
   public:
     explicit Compiler(const AstProgram& program) : program_(program) {}
@@ -60,6 +65,7 @@ class Compiler {
     std::size_t hiddenLocal();
     const ArrayInfo* findArray(const std::string& name) const;
     void compileFunction(FunctionEntry& entry);
+    void typeResults(FunctionEntry& entry);
     void typeResult(FunctionEntry& entry);
     void declareParameters(const AstFunction& ast);
 
@@ -94,9 +100,9 @@ class Compiler {
     std::map<std::string, ArrayInfo> arrays_;
     std::unordered_map<std::string, FunctionEntry> functions_;
     Scope* scope_ = nullptr;
-    // Expressions being compiled, counted through the result expressions of functions
-    // whose types are worked out on the way (the parser bounds each expression alone).
-    int expressionNesting_ = 0;
+    // A result expression is being compiled for its type: calls of functions not typed yet
+    // throw TypeNeeded.
+    bool typingResults_ = false;
 };
 
 }  // namespace tavro::hostrt::basic

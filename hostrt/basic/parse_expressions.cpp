@@ -22,7 +22,7 @@ ExprPtr Parser::binary(const Token& op, ExprPtr left, ExprPtr right) {
 
 ExprPtr Parser::parseExpression() {
     const NestingLevel level(nesting_);
-    checkExpressionDepth(nesting_, peek());
+    checkExpressionNesting(peek());
     return parseLevel(orLevel);
 }
 
@@ -52,7 +52,7 @@ ExprPtr Parser::parseLevel(int minLevel) {
     if (minLevel <= notLevel && isWord("not")) {
         const Token& op = next();
         const NestingLevel level(nesting_);
-        checkExpressionDepth(nesting_, op);
+        checkExpressionNesting(op);
         auto e = std::make_unique<AstExpr>();
         e->kind = ExprKind::Unary;
         e->at = positionOf(op);
@@ -63,7 +63,7 @@ ExprPtr Parser::parseLevel(int minLevel) {
         left = std::move(e);
     } else if (minLevel <= signLevel && (isSymbol("-") || isSymbol("..") || isSymbol("+"))) {
         const NestingLevel level(nesting_);
-        checkExpressionDepth(nesting_, peek());
+        checkExpressionNesting(peek());
         const Token& op = next();
         ExprPtr operand = parseLevel(signLevel);
         if (op.text == "+") {
@@ -87,7 +87,7 @@ ExprPtr Parser::parseLevel(int minLevel) {
         const Token& op = next();
         if (level == powerLevel) {
             const NestingLevel nested(nesting_);
-            checkExpressionDepth(nesting_, op);
+            checkExpressionNesting(op);
             left = binary(op, std::move(left), parseLevel(signLevel));
         } else {
             left = binary(op, std::move(left), parseLevel(level + 1));

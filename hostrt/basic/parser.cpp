@@ -83,6 +83,13 @@ void Parser::checkExpressionDepth(int depth, const Token& at) const {
     }
 }
 
+void Parser::checkExpressionNesting(const Token& at) const {
+    if (nesting_ > maxExpressionNesting) {
+        fail(at, "expression nested too deeply (the limit is " + std::to_string(maxExpressionNesting) +
+                     " levels of parentheses, calls, signs, not and ^)");
+    }
+}
+
 void Parser::expectWord(const char* word) {
     if (!acceptWord(word)) unexpected((std::string("'") + word + "'").c_str());
 }

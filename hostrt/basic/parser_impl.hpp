@@ -55,6 +55,7 @@ class Parser {
     [[noreturn]] void unexpected(const char* expected) const;
     // Fail when the expression being parsed or built goes deeper than the limit.
     void checkExpressionDepth(int depth, const Token& at) const;
+    void checkExpressionNesting(const Token& at) const;
     static Position positionOf(const Token& t) { return Position{t.line, t.column}; }
     void skipStatementEnds();
 

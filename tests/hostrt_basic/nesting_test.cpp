@@ -24,35 +24,39 @@ std::string repeat(const std::string& text, int count) {
     return out;
 }
 
-// ---- expressions: `levels` levels deep, where maxExpressionDepth is the deepest allowed ----
+// ---- expressions, `levels` deep by the limit that applies to each shape ----
 
 struct ExpressionShape {
     const char* name;
     const char* target;  // assigned the expression
+    int deepest;         // the limit that applies
     std::function<std::string(int levels)> make;
 };
 
-// The assignment's expression is one level; each shape adds one per operator, sign,
-// parenthesis or call around a leaf.
+// The assignment's expression is one level of nesting; each shape adds one per
+// parenthesis, call, sign, `not` or power. A long sum nests nothing but is a deep tree.
 const std::vector<ExpressionShape>& expressionShapes() {
+    constexpr int nesting = maxExpressionNesting;
     static const std::vector<ExpressionShape> shapes = {
-        {"parentheses", "x", [](int n) { return repeat("(", n - 1) + "y" + repeat(")", n - 1); }},
-        {"right sum", "x", [](int n) { return repeat("y + (", n - 2) + "y + y" + repeat(")", n - 2); }},
-        {"left sum", "x", [](int n) { return "y" + repeat(" + y", n - 1); }},
-        {"mixed float sum", "x#",
+        {"parentheses", "x", nesting, [](int n) { return repeat("(", n - 1) + "y" + repeat(")", n - 1); }},
+        {"right sum", "x", nesting, [](int n) { return repeat("y + (", n - 1) + "y + y" + repeat(")", n - 1); }},
+        {"left sum", "x", maxExpressionDepth, [](int n) { return "y" + repeat(" + y", n - 1); }},
+        {"mixed float sum", "x#", nesting,
          [](int n) {
              std::string e;
-             for (int i = 0; i < n - 2; ++i) e += i % 2 ? "1.5 + (" : "y + (";
-             return e + "y + 0.5" + repeat(")", n - 2);
+             for (int i = 0; i < n - 1; ++i) e += i % 2 ? "1.5 + (" : "y + (";
+             return e + "y + 0.5" + repeat(")", n - 1);
          }},
-        {"text", "s$", [](int n) { return repeat("t$ + (", n - 2) + "t$ + t$" + repeat(")", n - 2); }},
-        {"not", "x", [](int n) { return repeat("not ", n - 1) + "y"; }},
-        {"minus", "x", [](int n) { return repeat("- ", n - 1) + "y"; }},
-        {"powers", "x", [](int n) { return "y" + repeat(" ^ y", n - 1); }},
-        {"built-in calls", "x", [](int n) { return repeat("abs(", n - 1) + "y" + repeat(")", n - 1); }},
-        {"function calls", "x", [](int n) { return repeat("same(", n - 1) + "y" + repeat(")", n - 1); }},
-        {"command calls", "x", [](int n) { return repeat("TEST NEGATE(", n - 1) + "y" + repeat(")", n - 1); }},
-        {"text command calls", "s$", [](int n) { return repeat("TEST JOIN(t$, ", n - 1) + "t$" + repeat(")", n - 1); }},
+        {"text", "s$", nesting, [](int n) { return repeat("t$ + (", n - 1) + "t$ + t$" + repeat(")", n - 1); }},
+        {"not", "x", nesting, [](int n) { return repeat("not ", n - 1) + "y"; }},
+        {"minus", "x", nesting, [](int n) { return repeat("- ", n - 1) + "y"; }},
+        {"powers", "x", nesting, [](int n) { return "y" + repeat(" ^ y", n - 1); }},
+        {"built-in calls", "x", nesting, [](int n) { return repeat("abs(", n - 1) + "y" + repeat(")", n - 1); }},
+        {"function calls", "x", nesting, [](int n) { return repeat("same(", n - 1) + "y" + repeat(")", n - 1); }},
+        {"command calls", "x", nesting,
+         [](int n) { return repeat("TEST NEGATE(", n - 1) + "y" + repeat(")", n - 1); }},
+        {"text command calls", "s$", nesting,
+         [](int n) { return repeat("TEST JOIN(t$, ", n - 1) + "t$" + repeat(")", n - 1); }},
     };
     return shapes;
 }
@@ -98,7 +102,7 @@ std::vector<TooDeep> tooDeepPrograms() {
     const std::string statements = "statements nested too deeply (the limit is " + std::to_string(maxStatementDepth) +
                                    " levels)";
     const std::string expressions = "expression nested too deeply (the limit is " +
-                                    std::to_string(maxExpressionDepth) + " levels)";
+                                    std::to_string(maxExpressionNesting) + " levels of parentheses, calls, signs, not and ^)";
     const std::string deepLine = std::to_string(maxStatementDepth + 1);
     std::vector<TooDeep> cases = {
         // Reproducers of stack overflows: far beyond the limits.
@@ -107,9 +111,9 @@ std::vector<TooDeep> tooDeepPrograms() {
         {"10000 one-line ifs", repeat("if 1 then ", 10000) + "x = 1\n",
          "1:" + std::to_string(maxStatementDepth * 10 + 1) + ": " + statements},
         {"100000 powers", "x = 2" + repeat(" ^ 2", 100000) + "\n",
-         "1:" + std::to_string(3 + maxExpressionDepth * 4) + ": " + expressions},
+         "1:" + std::to_string(3 + maxExpressionNesting * 4) + ": " + expressions},
         {"100000 parentheses", "x = " + repeat("(", 100000) + "1" + repeat(")", 100000) + "\n",
-         "1:" + std::to_string(5 + maxExpressionDepth) + ": " + expressions},
+         "1:" + std::to_string(5 + maxExpressionNesting) + ": " + expressions},
     };
     for (const StatementShape& s : statementShapes()) {
         cases.push_back({std::string("one level too many: ") + s.name,
@@ -117,7 +121,7 @@ std::vector<TooDeep> tooDeepPrograms() {
     }
     for (const ExpressionShape& e : expressionShapes()) {
         cases.push_back({std::string("one level too many: ") + e.name,
-                         std::string(e.target) + " = " + e.make(maxExpressionDepth + 1) + "\n", ""});
+                         std::string(e.target) + " = " + e.make(e.deepest + 1) + "\n", ""});
     }
     return cases;
 }
@@ -188,7 +192,7 @@ TEST(NestingLimits, TheDeepestAllowedProgramsRunWithinTheStackBound) {
     std::vector<Measured> all;
     for (const StatementShape& s : statementShapes()) {
         for (const ExpressionShape& e : expressionShapes()) {
-            const std::string inner = std::string(e.target) + " = " + e.make(maxExpressionDepth);
+            const std::string inner = std::string(e.target) + " = " + e.make(e.deepest);
             const std::string source = std::string(declarations) + s.make(maxStatementDepth, inner) + "end\n" + sameFunction;
             all.push_back(measure(std::string(s.name) + " around " + e.name, source));
         }
@@ -208,27 +212,26 @@ TEST(NestingLimits, LongFlatProgramsAreNotNested) {
     std::string chain;
     for (int i = 0; i < 5000; ++i) chain += "function f" + std::to_string(i) + "()\n  f" + std::to_string(i + 1) + "()\nendfunction\n";
     all.push_back(measure("5000 functions calling the next", "end\n" + chain + "function f5000()\nendfunction\n"));
+    // Result types that need the next function's: worked out with a list, not nested.
+    std::string results;
+    for (int i = 0; i < 5000; ++i) {
+        results += "function g" + std::to_string(i) + "()\nendfunction g" + std::to_string(i + 1) + "() + 1\n";
+    }
+    all.push_back(measure("5000 result types through the next function",
+                          "end\n" + results + "function g5000()\nendfunction 1.5\n"));
     // 100000 statements one after another, and else-if parts.
     all.push_back(measure("100000 statements", repeat("inc x\n", 100000) + "assert x = 100000, \"all ran\"\n"));
     all.push_back(measure("20000 elseif parts", "if y = 1\n" + repeat("elseif y = 2\n  x = 1\n", 20000) + "endif\n"));
     report(all);
 }
 
-TEST(NestingLimits, ResultTypesWorkedOutThroughFunctionsAreBounded) {
-    // Each result expression calls the next function, whose result type is needed first.
-    auto chain = [](int length) {
-        std::string s = "x = g0()\nend\n";
-        for (int i = 0; i < length; ++i) {
-            s += "function g" + std::to_string(i) + "()\nendfunction g" + std::to_string(i + 1) + "()\n";
-        }
-        return s + "function g" + std::to_string(length) + "()\nendfunction 1\n";
-    };
-    // main's call is one level, each result expression one more.
-    const int deepest = 2 * maxExpressionDepth - 2;
-    EXPECT_LE(measure("result types through functions", chain(deepest)).bytes, nestingStackBound);
-    EXPECT_EQ(loadSource(chain(deepest + 1)),
-              std::to_string(2 * (deepest + 1) + 4) + ":13: expression nested too deeply through the results of functions (the limit is " +
-                  std::to_string(2 * maxExpressionDepth) + " levels)");
+TEST(NestingLimits, ResultTypesComeFromTheFunctionsTheirExpressionsCall) {
+    // h0's type needs h1's, which needs h2's (a float): each is typed before the one
+    // calling it, then the calling one again.
+    const Outcome o = runSource("print h0()\nfunction h0()\nendfunction h1() + 1\nfunction h1()\nendfunction h2() * 2\n"
+                                "function h2()\nendfunction 0.25\n");
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "1.5\n");
 }
 
 TEST(NestingLimits, ConstantsCannotExpandWithoutEnd) {
