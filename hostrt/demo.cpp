@@ -14,7 +14,7 @@ int runDemo(const CliOptions& options, const std::vector<std::string>& arguments
     std::string screenshot;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--frames" && i + 1 < arguments.size()) frames = std::stol(arguments[++i]);
-        else if (arguments[i] == "--screenshot" && i + 1 < arguments.size()) screenshot = arguments[++i];
+        else if (arguments[i] == "--screenshot" && i + 1 < arguments.size() && !arguments[i + 1].empty()) screenshot = arguments[++i];
         else {
             std::fprintf(stderr, "usage: tavro demo [--frames N] [--screenshot FILE.png]\n");
             return 2;

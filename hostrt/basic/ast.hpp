@@ -39,11 +39,11 @@ struct AstExpr {
     int depth = 1;  // of the tree below and including this node
 };
 
-constexpr int maxExpressionDepth = 1000;
 using ExprPtr = std::unique_ptr<AstExpr>;
 
-// A deep copy, placed at `at`.
-ExprPtr cloneExpression(const AstExpr& e, Position at);
+// A deep copy, placed at `at`; `budget` is the number of nodes that may still be made
+// (decreased; a copy that would exceed it returns null).
+ExprPtr cloneExpression(const AstExpr& e, Position at, std::size_t& budget);
 
 enum class StmtKind {
     Assign, Call, Command, Print, If, For, Do, While, Repeat, Exit, Select, Label, Goto, Gosub,

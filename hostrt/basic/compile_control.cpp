@@ -25,6 +25,21 @@ bool constantIsNegative(const Expr& e) {
     return false;
 }
 
+// The `or` of all matches of a case, joined in pairs so that the tree stays shallow
+// however many values the case lists (its depth is what evaluating it takes of the
+// stack). Every value is still compared, from left to right.
+ExprNode anyOf(std::vector<ExprNode> matches, Position at) {
+    while (matches.size() > 1) {
+        std::vector<ExprNode> joined;
+        for (std::size_t i = 0; i + 1 < matches.size(); i += 2) {
+            joined.push_back(makeBinary("or", std::move(matches[i]), std::move(matches[i + 1]), at));
+        }
+        if (matches.size() % 2) joined.push_back(std::move(matches.back()));
+        matches = std::move(joined);
+    }
+    return std::move(matches.front());
+}
+
 }  // namespace
 
 void Compiler::compileIf(const AstStmt& s) {
@@ -157,12 +172,11 @@ void Compiler::compileSelect(const AstStmt& s) {
             fallback = &b;
             continue;
         }
-        ExprNode test;
+        std::vector<ExprNode> matches;
         for (const ExprPtr& v : b.values) {
-            ExprNode match = makeBinary("=", std::make_unique<VariableRead<false>>(type, slot), compileExpression(*v), v->at);
-            test = test ? makeBinary("or", std::move(test), std::move(match), v->at) : std::move(match);
+            matches.push_back(makeBinary("=", std::make_unique<VariableRead<false>>(type, slot), compileExpression(*v), v->at));
         }
-        const std::size_t skip = emitCondition(OpCode::JumpIfFalse, std::move(test), b.at);
+        const std::size_t skip = emitCondition(OpCode::JumpIfFalse, anyOf(std::move(matches), b.at), b.at);
         compileBlock(b.body);
         toEnd.push_back(emit(OpCode::Jump, b.at.line));
         patch(skip, here());

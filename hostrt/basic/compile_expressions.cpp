@@ -75,7 +75,12 @@ ExprNode Compiler::compileFunctionCall(FunctionEntry& entry, const AstExpr& e) {
         fail(e.at, "function " + f.spelling + " takes " + std::to_string(f.parameters.size()) + " values, not " +
                        std::to_string(e.args.size()));
     }
-    if (!f.compiled && !f.compiling) compileFunction(entry);
+    if (!entry.typed && !entry.typing) {
+        // Inside a result expression being typed, the callee is typed first and that
+        // expression again afterwards (see typeResults), instead of nesting here.
+        if (typingResults_) throw TypeNeeded{&entry};
+        typeResults(entry);
+    }
     std::vector<ExprNode> args;
     for (std::size_t i = 0; i < e.args.size(); ++i) {
         args.push_back(compileExpression(*e.args[i]));
@@ -95,7 +100,26 @@ ExprNode Compiler::compileFunctionCall(FunctionEntry& entry, const AstExpr& e) {
 }
 
 ExprNode Compiler::compileCommand(const AstExpr& e, bool asValue) {
-    const Command* chosen = chooseOverload(e.overloads, e.args.size(), asValue, e.at);
+    const std::vector<const Command*> candidates = overloadsTaking(e.overloads, e.args.size(), asValue, e.at);
+    std::vector<ExprNode> values(e.args.size());
+    const Command* chosen = candidates.front();
+    if (candidates.size() > 1) {
+        // Overloads with as many values differ in their types: the values decide. A
+        // dimensioned array written as name() is an array; anything else is compiled
+        // (once: the node is kept for the call) and is text or a number.
+        std::vector<ValueKind> kinds;
+        for (std::size_t i = 0; i < e.args.size(); ++i) {
+            const AstExpr& a = *e.args[i];
+            if (a.kind == ExprKind::Call && a.args.empty() && findArray(a.name)) {
+                kinds.push_back(ValueKind::Array);
+                continue;
+            }
+            values[i] = compileExpression(a);
+            const Type t = values[i]->type;
+            kinds.push_back(t == Type::String ? ValueKind::Text : t == Type::None ? ValueKind::Nothing : ValueKind::Number);
+        }
+        chosen = overloadForKinds(candidates, kinds, e.at);
+    }
     std::vector<CommandArgument> arguments;
     for (std::size_t i = 0; i < e.args.size(); ++i) {
         CommandArgument a;
@@ -106,11 +130,11 @@ ExprNode Compiler::compileCommand(const AstExpr& e, bool asValue) {
             const ArrayInfo& info = *findArray(e.args[i]->name);
             if (info.type == Type::String) fail(e.args[i]->at, "a string array cannot be passed to a command");
         } else {
-            a.value = compileExpression(*e.args[i]);
+            a.value = values[i] ? std::move(values[i]) : compileExpression(*e.args[i]);
         }
         arguments.push_back(std::move(a));
     }
-    return makeCommandCall(e.overloads, std::move(arguments), asValue, e.at);
+    return makeCommandCall(*chosen, std::move(arguments), e.at);
 }
 
 std::size_t Compiler::arrayArgument(const AstExpr& e, const char* what) {

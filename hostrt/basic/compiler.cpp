@@ -119,7 +119,63 @@ const ArrayInfo* Compiler::findArray(const std::string& name) const {
     return it == arrays_.end() ? nullptr : &it->second;
 }
 
+void Compiler::declareParameters(const AstFunction& ast) {
+    for (const Parameter& p : ast.parameters) {
+        if (scope_->locals.count(p.name)) fail(p.at, "parameter " + p.spelling + " appears twice");
+        declareLocal(p.name, p.type, p.at, p.spelling);
+    }
+}
+
+// Result types come from the expressions after endfunction, compiled only for their
+// types. One that calls a function not typed yet is put aside until that function is
+// typed, with a list of pending functions instead of recursion: a long chain of result
+// expressions calling each other does not nest the compiler. A function already pending
+// is being typed: its call stands in with the type of the function name's suffix.
+void Compiler::typeResults(FunctionEntry& first) {
+    std::vector<FunctionEntry*> pending{&first};
+    first.typing = true;
+    while (!pending.empty()) {
+        FunctionEntry& entry = *pending.back();
+        try {
+            typeResult(entry);
+        } catch (const TypeNeeded& need) {
+            need.entry->typing = true;
+            pending.push_back(need.entry);
+            continue;
+        }
+        entry.typing = false;
+        entry.typed = true;
+        pending.pop_back();
+    }
+}
+
+void Compiler::typeResult(FunctionEntry& entry) {
+    const AstFunction& ast = *entry.ast;
+    Function& f = *entry.function;
+    if (!ast.result) return;
+    Code scratch;
+    Scope scope;
+    scope.function = &f;
+    scope.code = &scratch;
+    Scope* outer = scope_;
+    scope_ = &scope;
+    typingResults_ = true;
+    try {
+        declareParameters(ast);
+        collectLocals(ast.body);
+        f.result = compileExpression(*ast.result)->type;
+    } catch (...) {
+        scope_ = outer;
+        typingResults_ = false;
+        throw;
+    }
+    scope_ = outer;
+    typingResults_ = false;
+    if (f.result == Type::None) fail(ast.endAt, "endfunction needs a value here, not a command without one");
+}
+
 void Compiler::compileFunction(FunctionEntry& entry) {
+    if (!entry.typed) typeResults(entry);
     Function& f = *entry.function;
     const AstFunction& ast = *entry.ast;
     f.compiling = true;
@@ -128,19 +184,8 @@ void Compiler::compileFunction(FunctionEntry& entry) {
     scope.code = &f.code;
     Scope* outer = scope_;
     scope_ = &scope;
-    for (const Parameter& p : ast.parameters) {
-        if (scope.locals.count(p.name)) fail(p.at, "parameter " + p.spelling + " appears twice");
-        declareLocal(p.name, p.type, p.at, p.spelling);
-    }
+    declareParameters(ast);
     collectLocals(ast.body);
-    // The result type comes from the expression after endfunction; working it out first
-    // lets the body (and recursive calls) use it.
-    if (ast.result) {
-        entry.typing = true;
-        f.result = compileExpression(*ast.result)->type;
-        entry.typing = false;
-        if (f.result == Type::None) fail(ast.endAt, "endfunction needs a value here, not a command without one");
-    }
     compileBlock(ast.body);
     if (ast.result) emitAction(std::make_unique<SetResult>(f.result, compileExpression(*ast.result)), ast.endAt.line);
     emit(OpCode::Leave, ast.endAt.line);

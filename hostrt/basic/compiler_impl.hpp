@@ -7,6 +7,7 @@
 
 #include "compiler.hpp"
 #include "diagnostics.hpp"
+#include "limits.hpp"
 #include "nodes.hpp"
 
 namespace tavro::hostrt::basic {
@@ -37,6 +38,12 @@ struct FunctionEntry {
     const AstFunction* ast = nullptr;
     Function* function = nullptr;
     bool typing = false;  // its result type is being worked out
+    bool typed = false;   // its result type is known
+};
+
+// Thrown while a result type is worked out: the type of `entry`'s result is needed first.
+struct TypeNeeded {
+    FunctionEntry* entry;
 };
 
 class Compiler {
@@ -58,6 +65,9 @@ class Compiler {
     std::size_t hiddenLocal();
     const ArrayInfo* findArray(const std::string& name) const;
     void compileFunction(FunctionEntry& entry);
+    void typeResults(FunctionEntry& entry);
+    void typeResult(FunctionEntry& entry);
+    void declareParameters(const AstFunction& ast);
 
     // ---- statements ----
     void compileBlock(const Block& block);
@@ -90,6 +100,9 @@ class Compiler {
     std::map<std::string, ArrayInfo> arrays_;
     std::unordered_map<std::string, FunctionEntry> functions_;
     Scope* scope_ = nullptr;
+    // A result expression is being compiled for its type: calls of functions not typed yet
+    // throw TypeNeeded.
+    bool typingResults_ = false;
 };
 
 }  // namespace tavro::hostrt::basic

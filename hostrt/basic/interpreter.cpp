@@ -1,8 +1,13 @@
 #include "interpreter.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 #include "command_index.hpp"
 #include "compiler.hpp"
@@ -12,6 +17,12 @@
 #include "parser.hpp"
 
 namespace tavro::hostrt::basic {
+namespace {
+
+// Far beyond any program written by hand; refused instead of read into memory.
+constexpr std::uint64_t maxProgramFileBytes = 64ull << 20;
+
+}  // namespace
 
 Interpreter::Interpreter(HostRuntime& runtime, std::string fileName, const std::string& source,
                          const std::vector<Command>* commands)
@@ -56,22 +67,63 @@ int Interpreter::run(const RunOptions& options) {
     return code;
 }
 
-int runFile(HostRuntime& runtime, const std::string& path, const RunOptions& options) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "tavro: cannot read %s\n", path.c_str());
-        return exitLoadError;
+bool readProgramFile(const std::string& path, std::string& text) {
+    // Non-blocking, so that a FIFO does not wait for a writer in open(); fstat then refuses
+    // it, and anything else that is not a regular file (a directory, /dev/zero).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "tavro: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    struct stat info {};
+    bool ok = false;
+    if (::fstat(fd, &info) != 0) {
+        std::fprintf(stderr, "tavro: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    } else if (S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "tavro: cannot run %s: it is a directory\n", path.c_str());
+    } else if (!S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "tavro: cannot run %s: it is not a regular file\n", path.c_str());
+    } else if (static_cast<std::uint64_t>(info.st_size) > maxProgramFileBytes) {
+        std::fprintf(stderr, "tavro: cannot run %s: larger than %llu MB\n", path.c_str(),
+                     static_cast<unsigned long long>(maxProgramFileBytes >> 20));
+    } else {
+        // At most the size the file had when opened: a file that keeps growing is not
+        // followed.
+        text.assign(static_cast<std::size_t>(info.st_size), '\0');
+        std::size_t got = 0;
+        ok = true;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                std::fprintf(stderr, "tavro: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    return ok;
+}
+
+int runSource(HostRuntime& runtime, const std::string& path, const std::string& source, const RunOptions& options) {
     std::unique_ptr<Interpreter> interpreter;
     try {
-        interpreter = std::make_unique<Interpreter>(runtime, path, text.str());
+        interpreter = std::make_unique<Interpreter>(runtime, path, source);
     } catch (const CompileError& e) {
         std::fprintf(stderr, "%s:%d:%d: %s\n", path.c_str(), e.line, e.column, e.message.c_str());
         return exitLoadError;
     }
     return interpreter->run(options);
+}
+
+int runFile(HostRuntime& runtime, const std::string& path, const RunOptions& options) {
+    std::string source;
+    if (!readProgramFile(path, source)) return exitLoadError;
+    return runSource(runtime, path, source, options);
 }
 
 }  // namespace tavro::hostrt::basic

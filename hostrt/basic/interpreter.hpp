@@ -38,7 +38,15 @@ class Interpreter {
     std::unique_ptr<CompiledProgram> program_;
 };
 
-// Loads and runs a file; load faults are printed as "file:line:column: message" (exit 2).
+// Reads a program file: only a regular file, and no more than its size. Returns false
+// after printing why the file cannot be read.
+bool readProgramFile(const std::string& path, std::string& text);
+
+// Compiles and runs a program read from `path`; load faults are printed as
+// "file:line:column: message" (exit 2).
+int runSource(HostRuntime& runtime, const std::string& path, const std::string& source, const RunOptions& options);
+
+// Reads, compiles and runs a file (exit 2 when it cannot be read).
 int runFile(HostRuntime& runtime, const std::string& path, const RunOptions& options);
 
 }  // namespace tavro::hostrt::basic

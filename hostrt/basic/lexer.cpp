@@ -92,7 +92,9 @@ class Lexer {
         if (tokens_.empty() && !colon) return;
         Token t = start(TokenKind::EndOfStatement);
         t.colon = colon;
-        t.text = colon ? ":" : "\n";
+        // One character, not a literal: GCC 12 at -O3 warns falsely (-Wrestrict) when a
+        // std::string is assigned one of two literals.
+        t.text.assign(1, colon ? ':' : '\n');
         tokens_.push_back(t);
     }
 

@@ -11,7 +11,7 @@ namespace tavro::hostrt::basic {
 ExprPtr Parser::binary(const Token& op, ExprPtr left, ExprPtr right) {
     auto e = std::make_unique<AstExpr>();
     e->depth = 1 + std::max(left->depth, right->depth);
-    if (e->depth > maxExpressionDepth) fail(op, "expression nested too deeply");
+    checkExpressionDepth(e->depth, op);
     e->kind = ExprKind::Binary;
     e->at = positionOf(op);
     e->name = op.text;
@@ -21,107 +21,78 @@ ExprPtr Parser::binary(const Token& op, ExprPtr left, ExprPtr right) {
 }
 
 ExprPtr Parser::parseExpression() {
-    if (++nesting_ > maxExpressionDepth) fail(peek(), "expression nested too deeply");
-    ExprPtr e = parseOr();
-    --nesting_;
-    return e;
+    const NestingLevel level(nesting_);
+    checkExpressionNesting(peek());
+    return parseLevel(orLevel);
 }
 
-ExprPtr Parser::parseOr() {
-    ExprPtr left = parseAnd();
-    while (isWord("or") || isWord("xor")) {
-        const Token& op = next();
-        left = binary(op, std::move(left), parseAnd());
+int Parser::binaryLevel(const Token& t) {
+    if (t.kind == TokenKind::Word) {
+        if (t.text == "or" || t.text == "xor") return orLevel;
+        if (t.text == "and") return andLevel;
+        if (t.text == "mod") return termLevel;
+        return -1;
     }
-    return left;
+    if (t.kind != TokenKind::Symbol) return -1;
+    const std::string& s = t.text;
+    if (s == "=" || s == "<>" || s == "<" || s == ">" || s == "<=" || s == ">=") return comparisonLevel;
+    if (s == "&&" || s == "||" || s == "~~" || s == "<<" || s == ">>") return bitwiseLevel;
+    if (s == "+" || s == "-") return additiveLevel;
+    if (s == "*" || s == "/") return termLevel;
+    if (s == "^") return powerLevel;
+    return -1;
 }
 
-ExprPtr Parser::parseAnd() {
-    ExprPtr left = parseNot();
-    while (isWord("and")) {
+// Precedence climbing: one call per level of parentheses, sign or `not` rather than one
+// per precedence level, which keeps the stack a nested expression takes small. Binary
+// operators of a level at least `minLevel` are taken from left to right; the right
+// operand of `^` takes the rest of a chain of powers (and may have a sign).
+ExprPtr Parser::parseLevel(int minLevel) {
+    ExprPtr left;
+    if (minLevel <= notLevel && isWord("not")) {
         const Token& op = next();
-        left = binary(op, std::move(left), parseNot());
-    }
-    return left;
-}
-
-ExprPtr Parser::parseNot() {
-    if (isWord("not")) {
-        const Token& op = next();
+        const NestingLevel level(nesting_);
+        checkExpressionNesting(op);
         auto e = std::make_unique<AstExpr>();
         e->kind = ExprKind::Unary;
         e->at = positionOf(op);
         e->name = "not";
-        if (++nesting_ > maxExpressionDepth) fail(op, "expression nested too deeply");
-        e->args.push_back(parseNot());
-        --nesting_;
+        e->args.push_back(parseLevel(notLevel));
         e->depth = 1 + e->args.back()->depth;
-        return e;
-    }
-    return parseComparison();
-}
-
-ExprPtr Parser::parseComparison() {
-    ExprPtr left = parseBitwise();
-    while (isSymbol("=") || isSymbol("<>") || isSymbol("<") || isSymbol(">") || isSymbol("<=") || isSymbol(">=")) {
+        checkExpressionDepth(e->depth, op);
+        left = std::move(e);
+    } else if (minLevel <= signLevel && (isSymbol("-") || isSymbol("..") || isSymbol("+"))) {
+        const NestingLevel level(nesting_);
+        checkExpressionNesting(peek());
         const Token& op = next();
-        left = binary(op, std::move(left), parseBitwise());
+        ExprPtr operand = parseLevel(signLevel);
+        if (op.text == "+") {
+            left = std::move(operand);
+        } else {
+            auto e = std::make_unique<AstExpr>();
+            e->kind = ExprKind::Unary;
+            e->at = positionOf(op);
+            e->name = op.text;
+            e->depth = 1 + operand->depth;
+            checkExpressionDepth(e->depth, op);
+            e->args.push_back(std::move(operand));
+            left = std::move(e);
+        }
+    } else {
+        left = parsePrimary();
     }
-    return left;
-}
-
-ExprPtr Parser::parseBitwise() {
-    ExprPtr left = parseAdditive();
-    while (isSymbol("&&") || isSymbol("||") || isSymbol("~~") || isSymbol("<<") || isSymbol(">>")) {
+    for (;;) {
+        const int level = binaryLevel(peek());
+        if (level < minLevel) return left;
         const Token& op = next();
-        left = binary(op, std::move(left), parseAdditive());
+        if (level == powerLevel) {
+            const NestingLevel nested(nesting_);
+            checkExpressionNesting(op);
+            left = binary(op, std::move(left), parseLevel(signLevel));
+        } else {
+            left = binary(op, std::move(left), parseLevel(level + 1));
+        }
     }
-    return left;
-}
-
-ExprPtr Parser::parseAdditive() {
-    ExprPtr left = parseTerm();
-    while (isSymbol("+") || isSymbol("-")) {
-        const Token& op = next();
-        left = binary(op, std::move(left), parseTerm());
-    }
-    return left;
-}
-
-ExprPtr Parser::parseTerm() {
-    ExprPtr left = parseUnary();
-    while (isSymbol("*") || isSymbol("/") || isWord("mod")) {
-        const Token& op = next();
-        left = binary(op, std::move(left), parseUnary());
-    }
-    return left;
-}
-
-ExprPtr Parser::parseUnary() {
-    if (isSymbol("-") || isSymbol("..") || isSymbol("+")) {
-        if (++nesting_ > maxExpressionDepth) fail(peek(), "expression nested too deeply");
-        const Token& op = next();
-        ExprPtr operand = parseUnary();
-        --nesting_;
-        if (op.text == "+") return operand;
-        auto e = std::make_unique<AstExpr>();
-        e->kind = ExprKind::Unary;
-        e->at = positionOf(op);
-        e->name = op.text;
-        e->depth = 1 + operand->depth;
-        e->args.push_back(std::move(operand));
-        return e;
-    }
-    return parsePower();
-}
-
-ExprPtr Parser::parsePower() {
-    ExprPtr left = parsePrimary();
-    while (isSymbol("^")) {
-        const Token& op = next();
-        left = binary(op, std::move(left), parseUnary());
-    }
-    return left;
 }
 
 ExprPtr Parser::parsePrimary() {
@@ -176,8 +147,12 @@ ExprPtr Parser::parseWord() {
     if (isReservedWord(t.text)) unexpected("a value");
     if (std::isdigit(static_cast<unsigned char>(t.text[0]))) fail(t, "malformed number '" + t.raw + "'");
     if (auto constant = constants_.find(t.text); constant != constants_.end() && !isSymbol("(", 1)) {
+        ExprPtr value = cloneExpression(*constant->second, e->at, constantNodesLeft_);
+        if (!value) {
+            fail(t, "constants expand to more than " + std::to_string(maxConstantNodes) + " parts of expressions");
+        }
         next();
-        return cloneExpression(*constant->second, e->at);
+        return value;
     }
     if (peek(1).kind == TokenKind::Word && !isReservedWord(peek(1).text) && commands_.isFirstWord(t.text)) {
         std::string name = t.raw;
@@ -205,7 +180,7 @@ void Parser::parseArguments(AstExpr& call) {
         call.depth = std::max(call.depth, 1 + call.args.back()->depth);
     } while (acceptSymbol(","));
     expectSymbol(")");
-    if (call.depth > maxExpressionDepth) fail(peek(), "expression nested too deeply");
+    checkExpressionDepth(call.depth, peek());
 }
 
 ExprPtr Parser::parseCommandValue(const CommandName& command, std::size_t wordCount) {

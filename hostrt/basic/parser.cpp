@@ -37,7 +37,9 @@ bool isReservedWord(const std::string& word) {
     return words.count(word) != 0;
 }
 
-ExprPtr cloneExpression(const AstExpr& e, Position at) {
+ExprPtr cloneExpression(const AstExpr& e, Position at, std::size_t& budget) {
+    if (budget == 0) return nullptr;
+    --budget;
     auto copy = std::make_unique<AstExpr>();
     copy->kind = e.kind;
     copy->at = at;
@@ -48,7 +50,11 @@ ExprPtr cloneExpression(const AstExpr& e, Position at) {
     copy->text = e.text;
     copy->parentheses = e.parentheses;
     copy->overloads = e.overloads;
-    for (const ExprPtr& a : e.args) copy->args.push_back(cloneExpression(*a, at));
+    copy->depth = e.depth;
+    for (const ExprPtr& a : e.args) {
+        copy->args.push_back(cloneExpression(*a, at, budget));
+        if (!copy->args.back()) return nullptr;
+    }
     return copy;
 }
 
@@ -69,6 +75,19 @@ void Parser::unexpected(const char* expected) const {
         default: found = "'" + t.raw + "'"; break;
     }
     fail(t, std::string("expected ") + expected + ", found " + found);
+}
+
+void Parser::checkExpressionDepth(int depth, const Token& at) const {
+    if (depth > maxExpressionDepth) {
+        fail(at, "expression nested too deeply (the limit is " + std::to_string(maxExpressionDepth) + " levels)");
+    }
+}
+
+void Parser::checkExpressionNesting(const Token& at) const {
+    if (nesting_ > maxExpressionNesting) {
+        fail(at, "expression nested too deeply (the limit is " + std::to_string(maxExpressionNesting) +
+                     " levels of parentheses, calls, signs, not and ^)");
+    }
 }
 
 void Parser::expectWord(const char* word) {
@@ -199,6 +218,10 @@ Type Parser::parseTypeName() {
 
 StmtPtr Parser::parseStatement() {
     const Token& at = peek();
+    const NestingLevel level(statementNesting_);
+    if (statementNesting_ > maxStatementDepth) {
+        fail(at, "statements nested too deeply (the limit is " + std::to_string(maxStatementDepth) + " levels)");
+    }
     auto make = [&](StmtKind kind) {
         auto s = std::make_unique<AstStmt>();
         s->kind = kind;

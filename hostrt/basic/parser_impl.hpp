@@ -9,6 +9,7 @@
 #include "command_index.hpp"
 #include "diagnostics.hpp"
 #include "lexer.hpp"
+#include "limits.hpp"
 
 namespace tavro::hostrt::basic {
 
@@ -52,6 +53,9 @@ class Parser {
     const Token& expectName(const char* what);
     [[noreturn]] void fail(const Token& at, const std::string& message) const;
     [[noreturn]] void unexpected(const char* expected) const;
+    // Fail when the expression being parsed or built goes deeper than the limit.
+    void checkExpressionDepth(int depth, const Token& at) const;
+    void checkExpressionNesting(const Token& at) const;
     static Position positionOf(const Token& t) { return Position{t.line, t.column}; }
     void skipStatementEnds();
 
@@ -76,15 +80,12 @@ class Parser {
 
     // ---- expressions ----
     ExprPtr parseExpression();
-    ExprPtr parseOr();
-    ExprPtr parseAnd();
-    ExprPtr parseNot();
-    ExprPtr parseComparison();
-    ExprPtr parseBitwise();
-    ExprPtr parseAdditive();
-    ExprPtr parseTerm();
-    ExprPtr parsePower();
-    ExprPtr parseUnary();
+    // Precedence levels, from the loosest; `not` and signs are prefixes of their level.
+    static constexpr int orLevel = 0, andLevel = 1, notLevel = 2, comparisonLevel = 3, bitwiseLevel = 4,
+                         additiveLevel = 5, termLevel = 6, signLevel = 7, powerLevel = 8;
+    // The level of the binary operator `t`, or -1 when it is none.
+    static int binaryLevel(const Token& t);
+    ExprPtr parseLevel(int minLevel);
     ExprPtr parsePrimary();
     ExprPtr parseWord();
     ExprPtr parseCommandValue(const CommandName& command, std::size_t wordCount);
@@ -96,9 +97,12 @@ class Parser {
     std::size_t pos_ = 0;
     std::map<std::string, ExprPtr> constants_;  // #constant: replaced where the name appears
     int singleLineIf_ = 0;
-    // Nesting of expressions being parsed and depth of the trees built: both bounded, so
-    // that a pathological program gets an error instead of exhausting the stack.
+    // Nesting of statements and expressions being parsed, and the depth of the trees
+    // built: all bounded (limits.hpp), so that a pathological program gets an error
+    // instead of exhausting the stack.
+    int statementNesting_ = 0;
     int nesting_ = 0;
+    std::size_t constantNodesLeft_ = maxConstantNodes;
     bool inFunction_ = false;
 };
 

@@ -241,26 +241,80 @@ Type languageType(ValueType t) {
     return Type::None;
 }
 
-const Command* chooseOverload(const std::vector<const Command*>& overloads, std::size_t count, bool asValue,
-                              Position at) {
+std::vector<const Command*> overloadsTaking(const std::vector<const Command*>& overloads, std::size_t count,
+                                            bool asValue, Position at) {
+    std::vector<const Command*> taking;
     std::string counts;
+    bool withoutValue = false;
     for (const Command* c : overloads) {
         if (c->parameters.size() == count) {
-            if (asValue && !c->returnsValue) {
-                throw CompileError{at.line, at.column, c->name + " does not return a value"};
-            }
-            return c;
+            if (asValue && !c->returnsValue) withoutValue = true;
+            else taking.push_back(c);
+        } else {
+            counts += (counts.empty() ? "" : " or ") + std::to_string(c->parameters.size());
         }
-        counts += (counts.empty() ? "" : " or ") + std::to_string(c->parameters.size());
     }
+    if (!taking.empty()) return taking;
+    if (withoutValue) throw CompileError{at.line, at.column, overloads.front()->name + " does not return a value"};
     throw CompileError{at.line, at.column,
                        overloads.front()->name + " does not take " + std::to_string(count) + " values (it takes " +
                            counts + ")"};
 }
 
-ExprNode makeCommandCall(const std::vector<const Command*>& overloads, std::vector<CommandArgument> arguments,
-                         bool asValue, Position at) {
-    const Command* c = chooseOverload(overloads, arguments.size(), asValue, at);
+namespace {
+
+bool kindFits(ValueType parameter, ValueKind kind) {
+    switch (parameter) {
+        case ValueType::String: return kind == ValueKind::Text;
+        case ValueType::Array:
+        case ValueType::ArrayOut: return kind == ValueKind::Array;
+        default: return kind == ValueKind::Number;
+    }
+}
+
+const char* kindText(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Number: return "number";
+        case ValueKind::Text: return "string";
+        case ValueKind::Array: return "array";
+        case ValueKind::Nothing: break;
+    }
+    return "nothing";
+}
+
+const char* parameterKindText(ValueType t) {
+    switch (t) {
+        case ValueType::String: return "string";
+        case ValueType::Array:
+        case ValueType::ArrayOut: return "array";
+        default: return "number";
+    }
+}
+
+}  // namespace
+
+const Command* overloadForKinds(const std::vector<const Command*>& candidates, const std::vector<ValueKind>& kinds,
+                                Position at) {
+    for (const Command* c : candidates) {
+        bool all = c->parameters.size() == kinds.size();
+        for (std::size_t i = 0; all && i < kinds.size(); ++i) all = kindFits(c->parameters[i], kinds[i]);
+        if (all) return c;
+    }
+    std::string given, forms;
+    for (std::size_t i = 0; i < kinds.size(); ++i) given += (i ? ", " : "") + std::string(kindText(kinds[i]));
+    for (const Command* c : candidates) {
+        std::string form;
+        for (std::size_t i = 0; i < c->parameters.size(); ++i) {
+            form += (i ? ", " : "") + std::string(parameterKindText(c->parameters[i]));
+        }
+        forms += (forms.empty() ? "(" : " or (") + form + ")";
+    }
+    throw CompileError{at.line, at.column,
+                       candidates.front()->name + " has no form taking (" + given + "); it takes " + forms};
+}
+
+ExprNode makeCommandCall(const Command& command, std::vector<CommandArgument> arguments, Position at) {
+    const Command* c = &command;
     if (c->parameters.size() > maxParameters) {
         throw CompileError{at.line, at.column, c->name + " has more values than this host can pass"};
     }

@@ -18,14 +18,23 @@ struct CommandArgument {
     std::string arraySpelling;
 };
 
-// Builds the call node. `asValue`: the call is used in an expression.
-// Throws CompileError when no overload takes `arguments.size()` values or a value does not fit.
-ExprNode makeCommandCall(const std::vector<const Command*>& overloads, std::vector<CommandArgument> arguments,
-                         bool asValue, Position at);
+// What a value given to a command is, as far as choosing among overloads goes.
+enum class ValueKind { Number, Text, Array, Nothing };
 
-// The overload of a command taking `count` values, with the error text when there is none.
-const Command* chooseOverload(const std::vector<const Command*>& overloads, std::size_t count, bool asValue,
-                              Position at);
+// The overloads of a command that take `count` values (and return one, when `asValue`).
+// Throws CompileError when there is none.
+std::vector<const Command*> overloadsTaking(const std::vector<const Command*>& overloads, std::size_t count,
+                                            bool asValue, Position at);
+
+// Among overloads taking as many values as `kinds` has, the first whose parameters all
+// fit: text for a string parameter, a number for the numeric ones, an array for a host
+// array. Throws CompileError naming the command and its forms when none fits.
+const Command* overloadForKinds(const std::vector<const Command*>& candidates, const std::vector<ValueKind>& kinds,
+                                Position at);
+
+// Builds the call node of `command`. `asValue`: the call is used in an expression.
+// Throws CompileError when a value does not fit its parameter.
+ExprNode makeCommandCall(const Command& command, std::vector<CommandArgument> arguments, Position at);
 
 // Type of a value the command returns, as the language sees it.
 Type languageType(ValueType t);

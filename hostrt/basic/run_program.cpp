@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "basic/diagnostics.hpp"
 #include "basic/interpreter.hpp"
 #include "cli.hpp"
 #include "host_runtime.hpp"
@@ -31,6 +32,10 @@ int runProgram(const CliOptions& options, const std::vector<std::string>& argume
             }
         } else if (a == "--screenshot" && i + 1 < arguments.size()) {
             run.screenshot = arguments[++i];
+            if (run.screenshot.empty()) {
+                std::fprintf(stderr, "tavro: --screenshot needs a file name\n");
+                return 2;
+            }
         } else if (file.empty() && !a.empty() && a[0] != '-') {
             file = a;
         } else {
@@ -38,13 +43,16 @@ int runProgram(const CliOptions& options, const std::vector<std::string>& argume
         }
     }
     if (file.empty()) return usage();
+    // Read before the plug-in is loaded: a file that cannot be run stops here.
+    std::string source;
+    if (!basic::readProgramFile(file, source)) return basic::exitLoadError;
     std::error_code error;
     std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
     HostRuntime runtime(options.pluginPath, folder.string());
     CliOptions dialogs = options;
     dialogs.headless = headless;
     runtime.setInteractiveDialogs(interactiveDisplay(dialogs));
-    return basic::runFile(runtime, file, run);
+    return basic::runSource(runtime, file, source, run);
 }
 
 }  // namespace tavro::hostrt

@@ -1,6 +1,8 @@
 #include "basic_test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "basic/diagnostics.hpp"
 
@@ -113,6 +116,22 @@ void prepare(Command& c) {
     ffi_prep_cif(&c.cif, FFI_DEFAULT_ABI, static_cast<unsigned>(c.ffiArguments.size()), result, c.ffiArguments.data());
 }
 
+constexpr unsigned char stackPattern = 0xA5;
+// Far more than any measured use, so that the measurement itself never overflows.
+constexpr std::size_t measuredStackSize = std::size_t{16} << 20;
+
+void* runWork(void* work) {
+    (*static_cast<const std::function<void()>*>(work))();
+    return nullptr;
+}
+
+// Reads memory the sanitizer may still mark as the stack of a finished thread.
+__attribute__((no_sanitize("address"))) std::size_t untouchedBytes(const unsigned char* base, std::size_t size) {
+    std::size_t i = 0;
+    while (i < size && base[i] == stackPattern) ++i;
+    return i;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -151,6 +170,41 @@ const std::vector<Command>& testCommands() {
 }
 
 long liveTestStrings() { return liveStrings; }
+
+namespace {
+
+std::size_t stackUsedByThread(const std::function<void()>& work) {
+    void* memory = mmap(nullptr, measuredStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                        -1, 0);
+    if (memory == MAP_FAILED) throw std::runtime_error("no memory for a measured stack");
+    auto* base = static_cast<unsigned char*>(memory);
+    std::memset(base, stackPattern, measuredStackSize);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstack(&attributes, base, measuredStackSize);
+    pthread_t thread;
+    const int created = pthread_create(&thread, &attributes, &runWork, const_cast<std::function<void()>*>(&work));
+    pthread_attr_destroy(&attributes);
+    if (created != 0) {
+        munmap(memory, measuredStackSize);
+        throw std::runtime_error("cannot start a thread with a measured stack");
+    }
+    pthread_join(thread, nullptr);
+    // The stack grows down from the top: the lowest byte written marks the deepest point.
+    const std::size_t used = measuredStackSize - untouchedBytes(base, measuredStackSize);
+    munmap(memory, measuredStackSize);
+    return used;
+}
+
+}  // namespace
+
+std::size_t stackUsedBy(const std::function<void()>& work) {
+    // What the thread itself takes (its descriptor and thread-local storage sit at the top
+    // of the stack memory) is not the work's.
+    static const std::size_t idle = stackUsedByThread([] {});
+    const std::size_t used = stackUsedByThread(work);
+    return used > idle ? used - idle : 0;
+}
 
 std::string escaped(const std::string& text) {
     std::string out = "\"";

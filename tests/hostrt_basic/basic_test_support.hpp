@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for the interpreter tests: programs run in this process against the plug-in
 // plus a few test commands, and the `tavro` executable run as a child process.
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,10 @@ std::string writeProgram(const std::string& name, const std::string& source);
 
 // The text on one line, with its line ends written as \n (names of test cases).
 std::string escaped(const std::string& text);
+
+// Runs `work` on a thread of its own whose stack is filled with a pattern first, and
+// returns how many bytes of that stack it used (the deepest point it reached).
+std::size_t stackUsedBy(const std::function<void()>& work);
 
 // Number of strings the test command TEST TEXT has handed out and not seen released.
 long liveTestStrings();

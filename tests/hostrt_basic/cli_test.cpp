@@ -1,9 +1,11 @@
 // `tavro run` as users start it: file names in messages, exit codes, options, and the
 // plug-in's fatal errors naming the program's line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -42,6 +44,34 @@ TEST(RunCommand, AMissingFileOrABadOptionIsRefused) {
     EXPECT_EQ(runTavro({"run", file, "--frames"}).exitCode, 2);
     EXPECT_EQ(runTavro({"run", file, "--bogus"}).exitCode, 2);
     EXPECT_EQ(runTavro({"run"}).exitCode, 2);
+}
+
+TEST(RunCommand, OnlyARegularFileIsRunAndAScreenshotNeedsAName) {
+    const std::string file = writeProgram("plain.dba", "print 1\n");
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    const std::string fifo = folder + "/pipe.dba";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"run", folder}, "tavro: cannot run " + folder + ": it is a directory\n"},
+        // Opening a FIFO must not wait for a writer; reading /dev/zero would never end.
+        {{"run", fifo}, "tavro: cannot run " + fifo + ": it is not a regular file\n"},
+        {{"run", "/dev/zero"}, "tavro: cannot run /dev/zero: it is not a regular file\n"},
+        {{"run", folder + "/none.dba"}, "tavro: cannot read " + folder + "/none.dba: No such file or directory\n"},
+        {{"run", file, "--screenshot", ""}, "tavro: --screenshot needs a file name\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--headless");
+        const Outcome o = runTavro(arguments);
+        EXPECT_EQ(o.exitCode, exitLoadError) << c.message;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, c.message);
+    }
+    std::filesystem::remove(fifo);
 }
 
 TEST(RunCommand, PluginFatalErrorsNameTheProgramLineWithLines) {

@@ -83,7 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"TAVRO SET WINDOW CAPTION 5", "2:1: TAVRO SET WINDOW CAPTION needs a string as value 1, not integer"},
         LoadCase{"TAVRO SET WINDOW SIZE \"a\", 2", "2:1: TAVRO SET WINDOW SIZE needs a number as value 1, not string"},
         LoadCase{"x = TEST SUM(5)", "2:14: expected an array for a host array value written as name()"},
-        LoadCase{"dim s$(1)\nx = TEST SUM(s$())", "3:14: a string array cannot be passed to a command"}));
+        LoadCase{"dim s$(1)\nx = TEST SUM(s$())", "3:14: a string array cannot be passed to a command"},
+        // Forms with as many values are told apart by the types of the values.
+        LoadCase{"TAVRO SET VERTEX FLOAT 1, \"POSITION\", \"x\"",
+                 "2:1: TAVRO SET VERTEX FLOAT has no form taking (number, string, string); it takes "
+                 "(number, string, number) or (number, number, number)"},
+        LoadCase{"x# = TAVRO GET VERTEX FLOAT(1, none())\nfunction none()\nendfunction",
+                 "2:6: TAVRO GET VERTEX FLOAT has no form taking (number, nothing); it takes (number, string) or "
+                 "(number, number)"},
+        LoadCase{"dim a(2)\nx = TAVRO GET VERTEX DWORD(1, a())",
+                 "3:5: TAVRO GET VERTEX DWORD has no form taking (number, array); it takes (number, string) or "
+                 "(number, number)"}));
 
 TEST(Nesting, DeepExpressionsAreRefusedInsteadOfExhaustingTheStack) {
     const std::string open(5000, '(');
