@@ -12,6 +12,7 @@
 #include "engine/engine.hpp"
 #include "engine/render_window.hpp"
 #include "host/commands/engine_commands.hpp"
+#include "support/short_forms.hpp"
 #include "support/engine_session.hpp"
 
 namespace tavro::testing {

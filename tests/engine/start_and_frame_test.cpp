@@ -13,6 +13,7 @@
 #include "platform/dialog.hpp"
 #include "platform/gfx/device.hpp"
 #include "platform/window_events.hpp"
+#include "support/short_forms.hpp"
 
 namespace tavro {
 namespace {

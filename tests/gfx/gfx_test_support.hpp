@@ -15,6 +15,7 @@
 #include "platform/gfx/device.hpp"
 #include "platform/gfx/format.hpp"
 #include "platform/gfx/hlsl_compiler.hpp"
+#include "support/short_forms.hpp"
 
 namespace tavro::testing {
 

@@ -9,12 +9,6 @@
 #include "support/engine_session.hpp"
 
 namespace tavro::host {
-std::uint32_t tavroCreateImage(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, float, float, float, float);
-std::uint32_t tavroCreateTextureArrayFromArray(std::uintptr_t);
-std::uint32_t tavroCreateTextureArrayFromArray(std::uintptr_t, std::uint32_t, std::uint32_t);
-std::uint32_t tavroCreateCubemapArrayFromArray(std::uintptr_t);
-std::uint32_t tavroCreateCubemap(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t);
-std::int32_t tavroLockImage(std::uint32_t, std::uint32_t);
 void tavroUnlockImage(std::uint32_t);
 std::int64_t tavroGetImagePixelBufferPointer(std::uint32_t);
 }  // namespace tavro::host

@@ -15,21 +15,14 @@
 #include "image/image.hpp"
 #include "platform/dialog.hpp"
 #include "render/camera.hpp"
+#include "support/short_forms.hpp"
 
 namespace tavro::host {
-std::uint32_t tavroCreateImage(std::uint32_t, std::uint32_t);
-std::uint32_t tavroCreateImage(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, float, float, float, float);
-std::uint32_t tavroCreateImage(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t);
-std::uint32_t tavroCreateTextureArray(std::uint32_t, std::uint32_t, std::uint32_t);
 std::uint32_t tavroCreateRenderTarget(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, std::int32_t);
-std::uint32_t tavroLoadImage(const char*, std::int32_t, std::int32_t);
-std::uint32_t tavroLoadImage(const char*);
 void tavroSaveImage(std::uint32_t, const char*);
 void tavroSaveTexture(std::uint32_t, const char*);
 std::int32_t tavroLockImage(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                             std::uint32_t);
-std::int32_t tavroLockImage(std::uint32_t, std::uint32_t, std::uint32_t);
-std::int32_t tavroLockImage(std::uint32_t);
 void tavroUnlockImage(std::uint32_t);
 std::int64_t tavroGetImagePixelBufferPointer(std::uint32_t);
 std::uint32_t tavroGetImagePixelBufferWidth(std::uint32_t);

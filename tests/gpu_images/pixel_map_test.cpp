@@ -14,13 +14,9 @@ std::uint32_t tavroCreatePixelMapFromMemory(std::uint32_t, std::uint32_t, std::i
 std::uint32_t tavroGetPixelMapPixel(std::uint32_t, std::uint32_t, std::uint32_t);
 void tavroSetPixelMapPixel(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t);
 std::uint32_t tavroGetPixelMapRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t);
-void tavroSetPixelMapRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t);
-void tavroSetPixelMapRect(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t);
 void tavroTrimPixelMap(std::uint32_t, std::uint32_t, std::int32_t, std::int32_t);
 std::uint32_t tavroGetPixelMapWidth(std::uint32_t);
 std::uint32_t tavroGetPixelMapHeight(std::uint32_t);
-std::uint32_t tavroCreateImageFromPixelMap(std::uint32_t, std::int32_t);
-std::int32_t tavroLockImage(std::uint32_t);
 void tavroUnlockImage(std::uint32_t);
 std::int64_t tavroGetImagePixelBufferPointer(std::uint32_t);
 std::uint32_t tavroGetImageMipLevels(std::uint32_t);

@@ -14,6 +14,7 @@
 #include "host/commands/engine_commands.hpp"
 #include "host/host_bridge.hpp"
 #include "math/command_calls.hpp"
+#include "support/short_forms.hpp"
 
 namespace tavro {
 namespace {

@@ -14,6 +14,7 @@
 #include "image/image.hpp"
 #include "math/matrix.hpp"
 #include "platform/gfx/context.hpp"
+#include "support/short_forms.hpp"
 
 namespace tavro {
 namespace {

@@ -12,6 +12,7 @@
 #include "core/registries.hpp"
 #include "math/math_handles.hpp"
 #include "render/camera.hpp"
+#include "support/short_forms.hpp"
 
 namespace tavro {
 namespace {

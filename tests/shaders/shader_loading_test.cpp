@@ -13,6 +13,7 @@
 #include "gpu/shaders.hpp"
 #include "host/commands/engine_commands.hpp"
 #include "core/registries.hpp"
+#include "support/short_forms.hpp"
 
 namespace tavro::host {
 std::uint32_t tavroLoadVertexShader(const char*, const char*, const char*);

@@ -9,10 +9,10 @@
 #include "host/commands/engine_commands.hpp"
 #include "core/registries.hpp"
 #include "math/math_handles.hpp"
+#include "support/short_forms.hpp"
 
 namespace tavro::host {
 std::uint32_t tavroCreateCbuffer(std::uint32_t, std::int32_t);
-std::uint32_t tavroCreateCbuffer(std::uint32_t);
 std::uint32_t tavroGetCBufferSize(std::uint32_t);
 void tavroSetCbufferFloat(std::uint32_t, std::uint32_t, float);
 void tavroSetCbufferVector2(std::uint32_t, std::uint32_t, std::uint32_t);

@@ -4,6 +4,7 @@
 #include "gpu/pipeline_states.hpp"
 #include "host/commands/engine_commands.hpp"
 #include "core/registries.hpp"
+#include "support/short_forms.hpp"
 
 namespace tavro::host {
 std::uint32_t tavroCreateBlendState(std::uint32_t);
@@ -17,10 +18,7 @@ void tavroSetDepthTestEnabled(std::uint32_t, std::uint32_t);
 void tavroSetStencilTestEnabled(std::uint32_t, std::uint32_t);
 void tavroSetSamplerStateMaxAnisotropy(std::uint32_t, std::uint32_t);
 void tavroSetSamplerStateBorderColor(std::uint32_t, std::uint32_t);
-void tavroSetSamplerStateTextureAddressMode(std::uint32_t, std::uint32_t, std::uint32_t);
 void tavroSetSourceBlend(std::uint32_t, std::uint32_t, std::uint32_t);
-void tavroSetSourceBlend(std::uint32_t, std::uint32_t);
-void tavroSetBlendStateColourWriteMask(std::uint32_t, std::uint32_t);
 void tavroSetBlendFactor(std::uint32_t, float, float, float, float);
 void tavroSetRasterizerStateFillMode(std::uint32_t, std::uint32_t);
 void tavroSetRasterizerStateAlphaLineAntialiasingEnabled(std::uint32_t, std::uint32_t);

@@ -7,12 +7,11 @@
 #include "gpu/shader_technique.hpp"
 #include "host/commands/engine_commands.hpp"
 #include "core/registries.hpp"
+#include "support/short_forms.hpp"
 
 namespace tavro::host {
-std::uint32_t tavroCreateShaderTechnique(std::uint32_t, std::uint32_t, std::uint32_t);
 std::uint32_t tavroCreateShaderTechnique(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                                          std::uint32_t);
-std::uint32_t tavroCreateCbuffer(std::uint32_t);
 std::uint32_t tavroCreateSamplerState();
 void tavroAddConstantBuffer(std::uint32_t, std::uint32_t);
 void tavroSetConstantBuffer(std::uint32_t, std::uint32_t, std::uint32_t);

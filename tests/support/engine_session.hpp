@@ -6,6 +6,7 @@
 
 #include "engine/engine.hpp"
 #include "host/commands/engine_commands.hpp"
+#include "support/short_forms.hpp"
 
 namespace tavro::testing {
 

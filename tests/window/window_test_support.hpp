@@ -14,6 +14,7 @@
 #include "engine/engine.hpp"
 #include "engine/render_window.hpp"
 #include "host/commands/engine_commands.hpp"
+#include "support/short_forms.hpp"
 
 namespace tavro::testing {
 

@@ -4,6 +4,7 @@
 
 #include "platform/gfx/format.hpp"
 #include "engine/engine.hpp"
+#include "host/command_defaults.hpp"
 #include "host/commands/camera_commands.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/commands/entity_transform_commands.hpp"
@@ -55,14 +56,6 @@ std::uint32_t tavroCreateCamera(float nearRange, float farRange, float fov, floa
     const Engine& e = engine();
     return addCamera(Camera::createPerspective(fov, aspect, nearRange, farRange, e.screenWidth, e.screenHeight));
 }
-std::uint32_t tavroCreateCamera(float nearRange, float farRange, float fov) {
-    return tavroCreateCamera(nearRange, farRange, fov, screenAspectRatio());
-}
-std::uint32_t tavroCreateCamera(float nearRange, float farRange) {
-    return tavroCreateCamera(nearRange, farRange, defaultCameraFov, screenAspectRatio());
-}
-std::uint32_t tavroCreateCamera(float nearRange) { return tavroCreateCamera(nearRange, 3000.0f, defaultCameraFov, screenAspectRatio()); }
-std::uint32_t tavroCreateCamera() { return tavroCreateCamera(1.0f, 3000.0f, defaultCameraFov, screenAspectRatio()); }
 
 std::uint32_t tavroCreateOrthoCamera(float left, float right, float bottom, float top, float nearRange, float farRange) {
     return addCamera(Camera::createOrthographic(left, right, bottom, top, nearRange, farRange));
@@ -103,7 +96,6 @@ void tavroSetProjectionMatrix(std::uint32_t handle, std::uint32_t matrix) {
 std::uint32_t tavroGetProjectionMatrix(std::uint32_t handle, std::uint32_t result) {
     return math::storeOptionalResult(camera(handle, __func__).projection, result, __func__);
 }
-std::uint32_t tavroGetProjectionMatrix(std::uint32_t handle) { return tavroGetProjectionMatrix(handle, 0); }
 void tavroSetViewMatrix(std::uint32_t handle, std::uint32_t matrix) {
     Camera& c = camera(handle, __func__);
     c.setView(math::resolveValue<math::Float4x4>(matrix, __func__));
@@ -111,7 +103,6 @@ void tavroSetViewMatrix(std::uint32_t handle, std::uint32_t matrix) {
 std::uint32_t tavroGetViewMatrix(std::uint32_t handle, std::uint32_t result) {
     return math::storeOptionalResult(camera(handle, __func__).view, result, __func__);
 }
-std::uint32_t tavroGetViewMatrix(std::uint32_t handle) { return tavroGetViewMatrix(handle, 0); }
 
 // ---- viewport, overlays and backdrops ----
 
@@ -136,9 +127,6 @@ void tavroSetCameraEnable3DLines(std::uint32_t h, std::int32_t on) { camera(h, _
 void tavroSetCameraBackdrop(std::uint32_t handle, std::uint32_t colour, std::uint32_t index) {
     camera(handle, __func__).setBackdrop(colour, index);
 }
-void tavroSetCameraBackdrop(std::uint32_t handle, std::uint32_t colour) {
-    camera(handle, __func__).setBackdrop(colour, maxCameraTargets);
-}
 
 void tavroRenderCamera(std::uint32_t handle) { renderCamera(camera(handle, __func__)); }
 
@@ -153,10 +141,6 @@ void tavroSetCameraRenderTarget(std::uint32_t h, std::uint32_t image, std::uint3
     }
     c.setRenderTarget(slot, slice, registries().images.resolveShared(image, __func__));
 }
-void tavroSetCameraRenderTarget(std::uint32_t h, std::uint32_t image, std::uint32_t slice) {
-    tavroSetCameraRenderTarget(h, image, slice, 0);
-}
-void tavroSetCameraRenderTarget(std::uint32_t h, std::uint32_t image) { tavroSetCameraRenderTarget(h, image, 0, 0); }
 
 std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height,
                                             std::uint32_t slot, std::uint32_t format) {
@@ -164,30 +148,18 @@ std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width
     auto image = c.renderToImage(width, height, format, slot, 1, 1 | 2);
     return image ? registries().images.add(image) : 0;
 }
-std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height,
-                                            std::uint32_t slot) {
-    return tavroSetNewCameraRenderTarget(h, width, height, slot, gfx::dxgi::B8G8R8A8_UNorm);
-}
-std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height) {
-    return tavroSetNewCameraRenderTarget(h, width, height, 0, gfx::dxgi::B8G8R8A8_UNorm);
-}
 
 std::uint32_t tavroGetCameraRenderTarget(std::uint32_t h, std::uint32_t slot) {
     return registries().images.reRegistered(camera(h, __func__).getRenderTarget(slot));
 }
-std::uint32_t tavroGetCameraRenderTarget(std::uint32_t h) { return tavroGetCameraRenderTarget(h, 0); }
 void tavroReleaseCameraRenderTarget(std::uint32_t h, std::uint32_t slot) {
     Camera& c = camera(h, __func__);
     if (slot < maxCameraTargets) c.releaseRenderTarget(slot);
 }
-void tavroReleaseCameraRenderTarget(std::uint32_t h) { tavroReleaseCameraRenderTarget(h, 0); }
 
 void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image, std::uint32_t slice) {
     Camera& c = camera(h, __func__);
     c.setDepthStencilBuffer(slice, image ? registries().images.resolveShared(image, __func__) : nullptr);
-}
-void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image) {
-    tavroSetCameraDepthStencilBuffer(h, image, 0);
 }
 // Exported without a table entry.
 std::uint32_t tavroGetCameraDepthStencilBuffer(std::uint32_t h) {
@@ -198,20 +170,14 @@ void tavroSetCameraRWImage(std::uint32_t h, std::uint32_t image, std::uint32_t s
     Camera& c = camera(h, __func__);
     c.setWritableImage(slot, image ? registries().images.resolveShared(image, __func__) : nullptr);
 }
-void tavroSetCameraRWImage(std::uint32_t h, std::uint32_t image) { tavroSetCameraRWImage(h, image, 0); }
 
 using HandleOnly = std::uint32_t(std::uint32_t);
-using HandleAndResult = std::uint32_t(std::uint32_t, std::uint32_t);
 using MainViewport = std::uint32_t();
 
 std::span<const CommandEntry> cameraCommands() {
-    static const CommandEntry entries[] = {
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CAMERA[", "D", tavroCreateCamera, std::uint32_t()),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CAMERA[", "DF", tavroCreateCamera, std::uint32_t(float)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CAMERA[", "DFF", tavroCreateCamera, std::uint32_t(float, float)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CAMERA[", "DFFF", tavroCreateCamera, std::uint32_t(float, float, float)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CAMERA[", "DFFFF", tavroCreateCamera,
-                               std::uint32_t(float, float, float, float)),
+    static const std::vector<CommandEntry> entries = commandList(
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE CAMERA[", "DFFFF", tavroCreateCamera, (0, 1, 2, 3, 4), 1.0f, 3000.0f,
+                               defaultCameraFov, [] { return screenAspectRatio(); }),
         TAVRO_COMMAND("TAVRO CREATE ORTHO CAMERA[", "DFFFFFF", tavroCreateOrthoCamera),
         TAVRO_COMMAND("TAVRO GET MAIN CAMERA[", "D", tavroGetMainCamera),
         TAVRO_COMMAND("TAVRO DELETE CAMERA", "D", tavroDeleteCamera),
@@ -226,11 +192,9 @@ std::span<const CommandEntry> cameraCommands() {
         TAVRO_COMMAND("TAVRO GET CAMERA NEAR RANGE[", "FD", tavroGetCameraNearRange),
         TAVRO_COMMAND("TAVRO GET CAMERA FAR RANGE[", "FD", tavroGetCameraFarRange),
         TAVRO_COMMAND("TAVRO SET PROJECTION MATRIX", "DD", tavroSetProjectionMatrix),
-        TAVRO_COMMAND_OVERLOAD("TAVRO GET PROJECTION MATRIX[", "DD", tavroGetProjectionMatrix, HandleOnly),
-        TAVRO_COMMAND_OVERLOAD("TAVRO GET PROJECTION MATRIX[", "DDD", tavroGetProjectionMatrix, HandleAndResult),
+        TAVRO_COMMAND_DEFAULTS("TAVRO GET PROJECTION MATRIX[", "DDD", tavroGetProjectionMatrix, (1, 2), 0u),
         TAVRO_COMMAND("TAVRO SET VIEW MATRIX", "DD", tavroSetViewMatrix),
-        TAVRO_COMMAND_OVERLOAD("TAVRO GET VIEW MATRIX[", "DD", tavroGetViewMatrix, HandleOnly),
-        TAVRO_COMMAND_OVERLOAD("TAVRO GET VIEW MATRIX[", "DDD", tavroGetViewMatrix, HandleAndResult),
+        TAVRO_COMMAND_DEFAULTS("TAVRO GET VIEW MATRIX[", "DDD", tavroGetViewMatrix, (1, 2), 0u),
         TAVRO_COMMAND("TAVRO SET CAMERA VIEWPORT", "DDDDD", tavroSetCameraViewport),
         TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA VIEWPORT X[", "FD", tavroGetCameraViewportX, HandleOnly),
         TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA VIEWPORT X[", "F", tavroGetCameraViewportX, MainViewport),
@@ -243,42 +207,22 @@ std::span<const CommandEntry> cameraCommands() {
         TAVRO_COMMAND("TAVRO SET CAMERA ENABLE SPRITES", "DD", tavroSetCameraEnableSprites),
         TAVRO_COMMAND("TAVRO SET CAMERA ENABLE DRAWABLES", "DD", tavroSetCameraEnableDrawables),
         TAVRO_COMMAND("TAVRO SET CAMERA ENABLE 3DLINES", "DD", tavroSetCameraEnable3DLines),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA BACKDROP", "DD", tavroSetCameraBackdrop,
-                               void(std::uint32_t, std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA BACKDROP", "DDD", tavroSetCameraBackdrop,
-                               void(std::uint32_t, std::uint32_t, std::uint32_t)),
+        // Without a target index the backdrop colours every target.
+        TAVRO_COMMAND_DEFAULTS("TAVRO SET CAMERA BACKDROP", "DDD", tavroSetCameraBackdrop, (2, 3), maxCameraTargets),
         TAVRO_COMMAND("TAVRO RENDER CAMERA", "D", tavroRenderCamera),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA RWIMAGE", "DDD", tavroSetCameraRWImage,
-                               void(std::uint32_t, std::uint32_t, std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA RWIMAGE", "DD", tavroSetCameraRWImage, void(std::uint32_t, std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA RENDER TARGET", "DDDD", tavroSetCameraRenderTarget,
-                               void(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA RENDER TARGET", "DDD", tavroSetCameraRenderTarget,
-                               void(std::uint32_t, std::uint32_t, std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA RENDER TARGET", "DD", tavroSetCameraRenderTarget,
-                               void(std::uint32_t, std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET NEW CAMERA RENDER TARGET[", "DDDDDD", tavroSetNewCameraRenderTarget,
-                               std::uint32_t(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET NEW CAMERA RENDER TARGET[", "DDDDD", tavroSetNewCameraRenderTarget,
-                               std::uint32_t(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET NEW CAMERA RENDER TARGET[", "DDDD", tavroSetNewCameraRenderTarget,
-                               std::uint32_t(std::uint32_t, std::uint32_t, std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA RENDER TARGET[", "DDD", tavroGetCameraRenderTarget, HandleAndResult),
-        TAVRO_COMMAND_OVERLOAD("TAVRO GET CAMERA RENDER TARGET[", "DD", tavroGetCameraRenderTarget, HandleOnly),
-        TAVRO_COMMAND_OVERLOAD("TAVRO RELEASE CAMERA RENDER TARGET", "DD", tavroReleaseCameraRenderTarget,
-                               void(std::uint32_t, std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO RELEASE CAMERA RENDER TARGET", "D", tavroReleaseCameraRenderTarget,
-                               void(std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA DEPTH STENCIL BUFFER", "DDD", tavroSetCameraDepthStencilBuffer,
-                               void(std::uint32_t, std::uint32_t, std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET CAMERA DEPTH STENCIL BUFFER", "DD", tavroSetCameraDepthStencilBuffer,
-                               void(std::uint32_t, std::uint32_t)),
+        TAVRO_COMMAND_DEFAULTS("TAVRO SET CAMERA RWIMAGE", "DDD", tavroSetCameraRWImage, (3, 2), 0u),
+        TAVRO_COMMAND_DEFAULTS("TAVRO SET CAMERA RENDER TARGET", "DDDD", tavroSetCameraRenderTarget, (4, 3, 2), 0u, 0u),
+        TAVRO_COMMAND_DEFAULTS("TAVRO SET NEW CAMERA RENDER TARGET[", "DDDDDD", tavroSetNewCameraRenderTarget,
+                               (5, 4, 3), 0u, gfx::dxgi::B8G8R8A8_UNorm),
+        TAVRO_COMMAND_DEFAULTS("TAVRO GET CAMERA RENDER TARGET[", "DDD", tavroGetCameraRenderTarget, (2, 1), 0u),
+        TAVRO_COMMAND_DEFAULTS("TAVRO RELEASE CAMERA RENDER TARGET", "DD", tavroReleaseCameraRenderTarget, (2, 1), 0u),
+        TAVRO_COMMAND_DEFAULTS("TAVRO SET CAMERA DEPTH STENCIL BUFFER", "DDD", tavroSetCameraDepthStencilBuffer, (3, 2),
+                               0u),
         TAVRO_ENTITY_TRANSFORM_TABLE(Camera, CAMERA, Right),
         TAVRO_ENTITY_PAIR_TABLE(Camera, CAMERA, Camera, CAMERA),
         TAVRO_COMMAND("TAVRO GET CAMERA FORWARD VECTOR X[", "FD", tavroGetCameraForwardVectorX),
         TAVRO_COMMAND("TAVRO GET CAMERA FORWARD VECTOR Y[", "FD", tavroGetCameraForwardVectorY),
-        TAVRO_COMMAND("TAVRO GET CAMERA FORWARD VECTOR Z[", "FD", tavroGetCameraForwardVectorZ),
-    };
+        TAVRO_COMMAND("TAVRO GET CAMERA FORWARD VECTOR Z[", "FD", tavroGetCameraForwardVectorZ));
     return entries;
 }
 

@@ -9,10 +9,6 @@ std::uint32_t tavroGetCameraForwardVectorX(std::uint32_t h);
 std::uint32_t tavroGetCameraForwardVectorY(std::uint32_t h);
 std::uint32_t tavroGetCameraForwardVectorZ(std::uint32_t h);
 std::uint32_t tavroCreateCamera(float nearRange, float farRange, float fov, float aspect);
-std::uint32_t tavroCreateCamera(float nearRange, float farRange, float fov);
-std::uint32_t tavroCreateCamera(float nearRange, float farRange);
-std::uint32_t tavroCreateCamera(float nearRange);
-std::uint32_t tavroCreateCamera();
 std::uint32_t tavroCreateOrthoCamera(float left, float right, float bottom, float top, float nearRange, float farRange);
 std::uint32_t tavroGetMainCamera();
 void tavroDeleteCamera(std::uint32_t handle);
@@ -28,10 +24,8 @@ std::uint32_t tavroGetCameraNearRange(std::uint32_t handle);
 std::uint32_t tavroGetCameraFarRange(std::uint32_t handle);
 void tavroSetProjectionMatrix(std::uint32_t handle, std::uint32_t matrix);
 std::uint32_t tavroGetProjectionMatrix(std::uint32_t handle, std::uint32_t result);
-std::uint32_t tavroGetProjectionMatrix(std::uint32_t handle);
 void tavroSetViewMatrix(std::uint32_t handle, std::uint32_t matrix);
 std::uint32_t tavroGetViewMatrix(std::uint32_t handle, std::uint32_t result);
-std::uint32_t tavroGetViewMatrix(std::uint32_t handle);
 void tavroSetCameraViewport(std::uint32_t handle, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                             std::uint32_t height);
 std::uint32_t tavroGetCameraViewportX(std::uint32_t h);
@@ -46,24 +40,14 @@ void tavroSetCameraEnableSprites(std::uint32_t h, std::int32_t on);
 void tavroSetCameraEnableDrawables(std::uint32_t h, std::int32_t on);
 void tavroSetCameraEnable3DLines(std::uint32_t h, std::int32_t on);
 void tavroSetCameraBackdrop(std::uint32_t handle, std::uint32_t colour, std::uint32_t index);
-void tavroSetCameraBackdrop(std::uint32_t handle, std::uint32_t colour);
 void tavroRenderCamera(std::uint32_t handle);
 void tavroSetCameraRenderTarget(std::uint32_t h, std::uint32_t image, std::uint32_t slice, std::uint32_t slot);
-void tavroSetCameraRenderTarget(std::uint32_t h, std::uint32_t image, std::uint32_t slice);
-void tavroSetCameraRenderTarget(std::uint32_t h, std::uint32_t image);
 std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height,
                                             std::uint32_t slot, std::uint32_t format);
-std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height,
-                                            std::uint32_t slot);
-std::uint32_t tavroSetNewCameraRenderTarget(std::uint32_t h, std::uint32_t width, std::uint32_t height);
 std::uint32_t tavroGetCameraRenderTarget(std::uint32_t h, std::uint32_t slot);
-std::uint32_t tavroGetCameraRenderTarget(std::uint32_t h);
 void tavroReleaseCameraRenderTarget(std::uint32_t h, std::uint32_t slot);
-void tavroReleaseCameraRenderTarget(std::uint32_t h);
 void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image, std::uint32_t slice);
-void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image);
 std::uint32_t tavroGetCameraDepthStencilBuffer(std::uint32_t h);
 void tavroSetCameraRWImage(std::uint32_t h, std::uint32_t image, std::uint32_t slot);
-void tavroSetCameraRWImage(std::uint32_t h, std::uint32_t image);
 
 }  // namespace tavro::host

@@ -1,5 +1,6 @@
 // Constant buffer commands: create, delete, test, size, and writes by byte offset.
 #include "gpu/constant_buffer.hpp"
+#include "host/command_defaults.hpp"
 #include "host/commands/command_lists.hpp"
 #include "core/registries.hpp"
 #include "math/math_handles.hpp"
@@ -25,7 +26,6 @@ void writeVector(std::uint32_t h, std::uint32_t offset, std::uint32_t vector, co
 std::uint32_t tavroCreateCbuffer(std::uint32_t size, std::int32_t dynamic) {
     return registries().constantBuffers.add(std::make_shared<ConstantBuffer>(dynamic != 0, size));
 }
-std::uint32_t tavroCreateCbuffer(std::uint32_t size) { return tavroCreateCbuffer(size, 1); }
 void tavroDeleteCbuffer(std::uint32_t h) { registries().constantBuffers.remove(h); }
 std::int32_t tavroCbufferExists(std::uint32_t h) { return registries().constantBuffers.contains(h); }
 std::uint32_t tavroGetCBufferSize(std::uint32_t h) { return cbuffer(h, __func__).size(); }
@@ -49,9 +49,9 @@ void tavroSetCbufferMatrix(std::uint32_t h, std::uint32_t offset, std::uint32_t 
 }
 
 std::span<const CommandEntry> constantBufferCommands() {
-    static const CommandEntry entries[] = {
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CBUFFER[", "DDD", tavroCreateCbuffer, std::uint32_t(std::uint32_t, std::int32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CBUFFER[", "DD", tavroCreateCbuffer, std::uint32_t(std::uint32_t)),
+    static const std::vector<CommandEntry> entries = commandList(
+        // Dynamic unless asked otherwise.
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE CBUFFER[", "DDD", tavroCreateCbuffer, (2, 1), 1),
         TAVRO_COMMAND("TAVRO DELETE CBUFFER", "D", tavroDeleteCbuffer),
         TAVRO_COMMAND("TAVRO CBUFFER EXISTS[", "DD", tavroCbufferExists),
         TAVRO_COMMAND("TAVRO GET CBUFFER SIZE[", "DD", tavroGetCBufferSize),
@@ -62,8 +62,7 @@ std::span<const CommandEntry> constantBufferCommands() {
         TAVRO_COMMAND("TAVRO SET CBUFFER VECTOR2", "DDD", tavroSetCbufferVector2),
         TAVRO_COMMAND("TAVRO SET CBUFFER VECTOR3", "DDD", tavroSetCbufferVector3),
         TAVRO_COMMAND("TAVRO SET CBUFFER VECTOR4", "DDD", tavroSetCbufferVector4),
-        TAVRO_COMMAND("TAVRO SET CBUFFER MATRIX", "DDD", tavroSetCbufferMatrix),
-    };
+        TAVRO_COMMAND("TAVRO SET CBUFFER MATRIX", "DDD", tavroSetCbufferMatrix));
     return entries;
 }
 

@@ -2,6 +2,7 @@
 #include "engine/engine.hpp"
 #include "engine/engine_lifecycle.hpp"
 #include "engine/frame_loop.hpp"
+#include "host/command_defaults.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/commands/engine_commands.hpp"
 #include "host/host_bridge.hpp"
@@ -15,18 +16,10 @@ void tavroInit(std::uint32_t width, std::uint32_t height, std::int32_t fullscree
     initialiseEngine(width, height, fullscreen != 0, textOrEmpty(caption), featureLevel, windowStyle,
                      HostPlacement{hostFolder(), hostInstance()});
 }
-void tavroInit(std::uint32_t width, std::uint32_t height, std::int32_t fullscreen, const char* caption,
-               std::uint32_t featureLevel) {
-    tavroInit(width, height, fullscreen, caption, featureLevel, 0);
-}
-void tavroInit(std::uint32_t width, std::uint32_t height, std::int32_t fullscreen, const char* caption) {
-    tavroInit(width, height, fullscreen, caption, 0xB000, 0);
-}
 
 std::uint32_t tavroGetHardwareVersion() { return engine().featureLevel; }
 
 void tavroSync(std::uint32_t mask) { syncFrame(mask); }
-void tavroSync() { syncFrame(engine().syncMask); }
 void tavroSetSyncMask(std::uint32_t mask) { engine().syncMask = mask; }
 std::int32_t tavroQuit() { return engine().quitFlag ? 1 : 0; }
 void tavroSetEscapeKey(std::int32_t enable) { engine().escapeQuits = enable != 0; }
@@ -42,18 +35,13 @@ double tavroGetHighResolutionDeltaTime(std::int64_t first, std::int64_t second) 
 std::uint32_t tavroGetDrawCallCount() { return engine().drawCallCount; }
 std::uint32_t tavroGetDrawnInstanceCount() { return engine().drawnInstanceCount; }
 
-using InitFull = void(std::uint32_t, std::uint32_t, std::int32_t, const char*, std::uint32_t, std::uint32_t);
-using InitWithLevel = void(std::uint32_t, std::uint32_t, std::int32_t, const char*, std::uint32_t);
-using InitBasic = void(std::uint32_t, std::uint32_t, std::int32_t, const char*);
-
 std::span<const CommandEntry> engineCommands() {
-    static const CommandEntry entries[] = {
-        TAVRO_COMMAND_OVERLOAD("TAVRO INIT", "DDDSDD", tavroInit, InitFull),
-        TAVRO_COMMAND_OVERLOAD("TAVRO INIT", "DDDSD", tavroInit, InitWithLevel),
-        TAVRO_COMMAND_OVERLOAD("TAVRO INIT", "DDDS", tavroInit, InitBasic),
+    static const std::vector<CommandEntry> entries = commandList(
+        // 0xB000: feature level 11.0; window style 0: the default frame.
+        TAVRO_COMMAND_DEFAULTS("TAVRO INIT", "DDDSDD", tavroInit, (6, 5, 4), 0xB000u, 0u),
         TAVRO_COMMAND("TAVRO GET HARDWARE VERSION[", "D", tavroGetHardwareVersion),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SYNC", "D", tavroSync, void(std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SYNC", "0", tavroSync, void()),
+        // Without a mask TAVRO SYNC uses the one TAVRO SET SYNC MASK set.
+        TAVRO_COMMAND_DEFAULTS("TAVRO SYNC", "D", tavroSync, (1, 0), [] { return engine().syncMask; }),
         TAVRO_COMMAND("TAVRO SET SYNC MASK", "D", tavroSetSyncMask),
         TAVRO_COMMAND("TAVRO QUIT[", "D", tavroQuit),
         TAVRO_COMMAND("TAVRO SET ESCAPEKEY", "D", tavroSetEscapeKey),
@@ -63,8 +51,7 @@ std::span<const CommandEntry> engineCommands() {
         TAVRO_COMMAND("TAVRO GET HIGH RESOLUTION TICK[", "R", tavroGetHighResolutionTick),
         TAVRO_COMMAND("TAVRO GET HIGH RESOLUTION DELTA TIME[", "ORR", tavroGetHighResolutionDeltaTime),
         TAVRO_COMMAND("TAVRO GET DRAW CALL COUNT[", "D", tavroGetDrawCallCount),
-        TAVRO_COMMAND("TAVRO GET DRAWN INSTANCE COUNT[", "D", tavroGetDrawnInstanceCount),
-    };
+        TAVRO_COMMAND("TAVRO GET DRAWN INSTANCE COUNT[", "D", tavroGetDrawnInstanceCount));
     return entries;
 }
 

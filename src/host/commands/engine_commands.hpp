@@ -6,12 +6,8 @@ namespace tavro::host {
 
 void tavroInit(std::uint32_t width, std::uint32_t height, std::int32_t fullscreen, const char* caption,
                std::uint32_t featureLevel, std::uint32_t windowStyle);
-void tavroInit(std::uint32_t width, std::uint32_t height, std::int32_t fullscreen, const char* caption,
-               std::uint32_t featureLevel);
-void tavroInit(std::uint32_t width, std::uint32_t height, std::int32_t fullscreen, const char* caption);
 std::uint32_t tavroGetHardwareVersion();
 void tavroSync(std::uint32_t mask);
-void tavroSync();
 void tavroSetSyncMask(std::uint32_t mask);
 std::int32_t tavroQuit();
 void tavroSetEscapeKey(std::int32_t enable);

@@ -3,6 +3,7 @@
 
 #include "platform/gfx/format.hpp"
 #include "core/file_paths.hpp"
+#include "host/command_defaults.hpp"
 #include "host/commands/command_lists.hpp"
 #include "core/fatal_error.hpp"
 #include "host/host_bridge.hpp"
@@ -90,19 +91,9 @@ std::uint32_t arrayFromHost(std::uintptr_t array, std::uint32_t first, std::uint
 std::uint32_t tavroCreateTextureArrayFromArray(std::uintptr_t a, std::uint32_t first, std::uint32_t count, std::int32_t access) {
     return arrayFromHost(a, first, count, access, false);
 }
-std::uint32_t tavroCreateTextureArrayFromArray(std::uintptr_t a, std::uint32_t first, std::uint32_t count) {
-    return arrayFromHost(a, first, count, 0, false);
-}
-std::uint32_t tavroCreateTextureArrayFromArray(std::uintptr_t a, std::uint32_t first) { return arrayFromHost(a, first, 0, 0, false); }
-std::uint32_t tavroCreateTextureArrayFromArray(std::uintptr_t a) { return arrayFromHost(a, 0, 0, 0, false); }
 std::uint32_t tavroCreateCubemapArrayFromArray(std::uintptr_t a, std::uint32_t first, std::uint32_t count, std::int32_t access) {
     return arrayFromHost(a, first, count, access, true);
 }
-std::uint32_t tavroCreateCubemapArrayFromArray(std::uintptr_t a, std::uint32_t first, std::uint32_t count) {
-    return arrayFromHost(a, first, count, 0, true);
-}
-std::uint32_t tavroCreateCubemapArrayFromArray(std::uintptr_t a, std::uint32_t first) { return arrayFromHost(a, first, 0, 0, true); }
-std::uint32_t tavroCreateCubemapArrayFromArray(std::uintptr_t a) { return arrayFromHost(a, 0, 0, 0, true); }
 
 std::uint32_t tavroCreateCubemap(std::uint32_t px, std::uint32_t nx, std::uint32_t py, std::uint32_t ny, std::uint32_t pz,
                                  std::uint32_t nz, std::int32_t access) {
@@ -111,54 +102,25 @@ std::uint32_t tavroCreateCubemap(std::uint32_t px, std::uint32_t nx, std::uint32
     for (std::uint32_t h : {px, nx, py, ny, pz, nz}) faces.push_back(h ? registries().images.resolveShared(h, __func__) : nullptr);
     return registries().images.add(Image::createArrayFrom(faces, true, mode, "TAVRO CREATE CUBEMAP"));
 }
-std::uint32_t tavroCreateCubemap(std::uint32_t px, std::uint32_t nx, std::uint32_t py, std::uint32_t ny, std::uint32_t pz,
-                                 std::uint32_t nz) {
-    return tavroCreateCubemap(px, nx, py, ny, pz, nz, 0);
-}
 
 std::uint32_t tavroCreateImageFromPixelMap(std::uint32_t map, std::int32_t mips, std::int32_t access) {
     ImageAccess mode = accessOrFatal(access, "TAVRO CREATE IMAGE FROM PIXELMAP");
     PixelMap& pixels = registries().pixelMaps.resolve(map, __func__);
     return registries().images.add(Image::fromPixelMap(pixels, mips != 0, mode));
 }
-std::uint32_t tavroCreateImageFromPixelMap(std::uint32_t map, std::int32_t mips) {
-    return tavroCreateImageFromPixelMap(map, mips, 0);
-}
-std::uint32_t tavroCreateImageFromPixelMap(std::uint32_t map) { return tavroCreateImageFromPixelMap(map, 0, 0); }
 
 std::uint32_t tavroLoadImage(const char* n, std::int32_t mips, std::int32_t convert, std::int32_t access) {
     return load(n, mips, convert, access);
 }
-std::uint32_t tavroLoadImage(const char* n, std::int32_t mips, std::int32_t convert) { return load(n, mips, convert, 0); }
-std::uint32_t tavroLoadImage(const char* n, std::int32_t mips) { return load(n, mips, 0, 0); }
-std::uint32_t tavroLoadImage(const char* n) { return load(n, 1, 0, 0); }
 
 std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h, std::uint32_t format, std::int32_t mips, float c1,
                                float c2, float c3, float c4, std::int32_t access) {
     return create(w, h, 1, format, mips, c1, c2, c3, c4, access, "TAVRO CREATE IMAGE");
 }
-std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h, std::uint32_t format, std::int32_t mips, float c1,
-                               float c2, float c3, float c4) {
-    return tavroCreateImage(w, h, format, mips, c1, c2, c3, c4, 0);
-}
-std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h, std::uint32_t format, std::int32_t mips) {
-    return tavroCreateImage(w, h, format, mips, 0, 0, 0, 0, 0);
-}
-std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h, std::uint32_t format) {
-    return tavroCreateImage(w, h, format, 0, 0, 0, 0, 0, 0);
-}
-std::uint32_t tavroCreateImage(std::uint32_t w, std::uint32_t h) { return tavroCreateImage(w, h, gfx::dxgi::B8G8R8A8_UNorm, 0, 0, 0, 0, 0, 0); }
 
 std::uint32_t tavroCreateTextureArray(std::uint32_t w, std::uint32_t h, std::uint32_t n, std::uint32_t format,
                                       std::int32_t mips, float c1, float c2, float c3, float c4, std::int32_t access) {
     return create(w, h, n, format, mips, c1, c2, c3, c4, access, "TAVRO CREATE TEXTURE ARRAY");
-}
-std::uint32_t tavroCreateTextureArray(std::uint32_t w, std::uint32_t h, std::uint32_t n, std::uint32_t format,
-                                      std::int32_t mips) {
-    return tavroCreateTextureArray(w, h, n, format, mips, 0, 0, 0, 0, 0);
-}
-std::uint32_t tavroCreateTextureArray(std::uint32_t w, std::uint32_t h, std::uint32_t n) {
-    return tavroCreateTextureArray(w, h, n, gfx::dxgi::B8G8R8A8_UNorm, 0, 0, 0, 0, 0, 0);
 }
 
 std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h, std::uint32_t format, std::int32_t arraySize,
@@ -166,13 +128,6 @@ std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h, std::uin
     auto img = Image::createRenderTarget(w, h, format, arraySize, depth != 0);
     return img ? registries().images.add(std::move(img)) : 0;
 }
-std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h, std::uint32_t format, std::int32_t arraySize) {
-    return tavroCreateRenderTarget(w, h, format, arraySize, 0);
-}
-std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h, std::uint32_t format) {
-    return tavroCreateRenderTarget(w, h, format, 1, 0);
-}
-std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h) { return tavroCreateRenderTarget(w, h, gfx::dxgi::B8G8R8A8_UNorm, 1, 0); }
 
 void tavroDeleteImage(std::uint32_t h) { registries().images.remove(h); }
 std::int32_t tavroImageExists(std::uint32_t h) { return registries().images.contains(h); }
@@ -194,14 +149,6 @@ std::int32_t tavroLockImage(std::uint32_t h, std::uint32_t slice, std::uint32_t 
                             std::uint32_t width, std::uint32_t height) {
     return imageOf(h, __func__).lock(slice, mip, x, y, width, height) ? 1 : 0;
 }
-std::int32_t tavroLockImage(std::uint32_t h, std::uint32_t slice, std::uint32_t mip, std::uint32_t x, std::uint32_t y) {
-    return imageOf(h, __func__).lock(slice, mip, x, y, 0, 0) ? 1 : 0;
-}
-std::int32_t tavroLockImage(std::uint32_t h, std::uint32_t slice, std::uint32_t mip) {
-    return imageOf(h, __func__).lock(slice, mip, 0, 0, 0, 0) ? 1 : 0;
-}
-std::int32_t tavroLockImage(std::uint32_t h, std::uint32_t slice) { return imageOf(h, __func__).lock(slice, 0, 0, 0, 0, 0) ? 1 : 0; }
-std::int32_t tavroLockImage(std::uint32_t h) { return imageOf(h, __func__).lock(0, 0, 0, 0, 0, 0) ? 1 : 0; }
 void tavroUnlockImage(std::uint32_t h) { imageOf(h, __func__).unlock(); }
 std::int64_t tavroGetImagePixelBufferPointer(std::uint32_t h) {
     return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(imageOf(h, __func__).pixelBuffer()));
@@ -212,46 +159,20 @@ std::uint32_t tavroGetImagePixelBufferHeight(std::uint32_t h) { return imageOf(h
 
 std::span<const CommandEntry> imageCommands() {
     using U = std::uint32_t;
-    using I = std::int32_t;
-    static const CommandEntry entries[] = {
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD IMAGE[", "DSDDD", tavroLoadImage, U(const char*, I, I, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD IMAGE[", "DSDD", tavroLoadImage, U(const char*, I, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD IMAGE[", "DSD", tavroLoadImage, U(const char*, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD IMAGE[", "DS", tavroLoadImage, U(const char*)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE[", "DDDDDFFFFD", tavroCreateImage, U(U, U, U, I, float, float, float, float, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE[", "DDDDDFFFF", tavroCreateImage, U(U, U, U, I, float, float, float, float)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE[", "DDDDD", tavroCreateImage, U(U, U, U, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE[", "DDDD", tavroCreateImage, U(U, U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE[", "DDD", tavroCreateImage, U(U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY[", "DDDDDDFFFFD", tavroCreateTextureArray,
-                               U(U, U, U, U, I, float, float, float, float, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY[", "DDDDDD", tavroCreateTextureArray, U(U, U, U, U, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY[", "DDDD", tavroCreateTextureArray, U(U, U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE RENDER TARGET[", "DDDDLL", tavroCreateRenderTarget, U(U, U, U, I, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE RENDER TARGET[", "DDDDL", tavroCreateRenderTarget, U(U, U, U, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE RENDER TARGET[", "DDDD", tavroCreateRenderTarget, U(U, U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE RENDER TARGET[", "DDD", tavroCreateRenderTarget, U(U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY FROM ARRAY[", "DHDDD", tavroCreateTextureArrayFromArray,
-                               U(std::uintptr_t, U, U, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY FROM ARRAY[", "DHDD", tavroCreateTextureArrayFromArray,
-                               U(std::uintptr_t, U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY FROM ARRAY[", "DHD", tavroCreateTextureArrayFromArray,
-                               U(std::uintptr_t, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEXTURE ARRAY FROM ARRAY[", "DH", tavroCreateTextureArrayFromArray,
-                               U(std::uintptr_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CUBEMAP[", "DDDDDDDD", tavroCreateCubemap, U(U, U, U, U, U, U, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CUBEMAP[", "DDDDDDD", tavroCreateCubemap, U(U, U, U, U, U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CUBEMAP ARRAY FROM ARRAY[", "DHDDD", tavroCreateCubemapArrayFromArray,
-                               U(std::uintptr_t, U, U, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CUBEMAP ARRAY FROM ARRAY[", "DHDD", tavroCreateCubemapArrayFromArray,
-                               U(std::uintptr_t, U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CUBEMAP ARRAY FROM ARRAY[", "DHD", tavroCreateCubemapArrayFromArray,
-                               U(std::uintptr_t, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE CUBEMAP ARRAY FROM ARRAY[", "DH", tavroCreateCubemapArrayFromArray,
-                               U(std::uintptr_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE FROM PIXELMAP[", "DDDD", tavroCreateImageFromPixelMap, U(U, I, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE FROM PIXELMAP[", "DDD", tavroCreateImageFromPixelMap, U(U, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE IMAGE FROM PIXELMAP[", "DD", tavroCreateImageFromPixelMap, U(U)),
+    // A width and height of 0 lock the rest of the image.
+    static const std::vector<CommandEntry> entries = commandList(
+        TAVRO_COMMAND_DEFAULTS("TAVRO LOAD IMAGE[", "DSDDD", tavroLoadImage, (4, 3, 2, 1), 1, 0, 0),
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE IMAGE[", "DDDDDFFFFD", tavroCreateImage, (9, 8, 4, 3, 2), gfx::dxgi::B8G8R8A8_UNorm, 0, 0.0f, 0.0f,
+                               0.0f, 0.0f, 0),
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE TEXTURE ARRAY[", "DDDDDDFFFFD", tavroCreateTextureArray, (10, 5, 3), gfx::dxgi::B8G8R8A8_UNorm, 0,
+                               0.0f, 0.0f, 0.0f, 0.0f, 0),
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE RENDER TARGET[", "DDDDLL", tavroCreateRenderTarget, (5, 4, 3, 2), gfx::dxgi::B8G8R8A8_UNorm, 1, 0),
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE TEXTURE ARRAY FROM ARRAY[", "DHDDD", tavroCreateTextureArrayFromArray,
+                               (4, 3, 2, 1), 0u, 0u, 0),
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE CUBEMAP[", "DDDDDDDD", tavroCreateCubemap, (7, 6), 0),
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE CUBEMAP ARRAY FROM ARRAY[", "DHDDD", tavroCreateCubemapArrayFromArray,
+                               (4, 3, 2, 1), 0u, 0u, 0),
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE IMAGE FROM PIXELMAP[", "DDDD", tavroCreateImageFromPixelMap, (3, 2, 1), 0, 0),
         TAVRO_COMMAND("TAVRO DELETE IMAGE", "D", tavroDeleteImage),
         TAVRO_COMMAND("TAVRO IMAGE EXISTS[", "DD", tavroImageExists),
         TAVRO_COMMAND("TAVRO SAVE IMAGE", "DS", tavroSaveImage),
@@ -262,17 +183,12 @@ std::span<const CommandEntry> imageCommands() {
         TAVRO_COMMAND_OVERLOAD("TAVRO GET IMAGE HEIGHT[", "DD", tavroGetImageHeight, U(U)),
         TAVRO_COMMAND("TAVRO GET IMAGE FORMAT[", "DD", tavroGetImageFormat),
         TAVRO_COMMAND("TAVRO GET IMAGE MIP LEVELS[", "DD", tavroGetImageMipLevels),
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOCK IMAGE[", "DDDDDDDD", tavroLockImage, I(U, U, U, U, U, U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOCK IMAGE[", "DDDDDD", tavroLockImage, I(U, U, U, U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOCK IMAGE[", "DDDD", tavroLockImage, I(U, U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOCK IMAGE[", "DDD", tavroLockImage, I(U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOCK IMAGE[", "DD", tavroLockImage, I(U)),
+        TAVRO_COMMAND_DEFAULTS("TAVRO LOCK IMAGE[", "DDDDDDDD", tavroLockImage, (7, 5, 3, 2, 1), 0u, 0u, 0u, 0u, 0u, 0u),
         TAVRO_COMMAND("TAVRO UNLOCK IMAGE", "D", tavroUnlockImage),
         TAVRO_COMMAND("TAVRO GET IMAGE PIXEL BUFFER POINTER[", "RD", tavroGetImagePixelBufferPointer),
         TAVRO_COMMAND("TAVRO GET IMAGE PIXEL BUFFER SIZE[", "DD", tavroGetImagePixelBufferSize),
         TAVRO_COMMAND("TAVRO GET IMAGE PIXEL BUFFER WIDTH[", "DD", tavroGetImagePixelBufferWidth),
-        TAVRO_COMMAND("TAVRO GET IMAGE PIXEL BUFFER HEIGHT[", "DD", tavroGetImagePixelBufferHeight),
-    };
+        TAVRO_COMMAND("TAVRO GET IMAGE PIXEL BUFFER HEIGHT[", "DD", tavroGetImagePixelBufferHeight));
     return entries;
 }
 

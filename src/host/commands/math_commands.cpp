@@ -1,5 +1,6 @@
 // The vector and matrix commands. Each validates its handles, computes with the math
 // library and writes into the result handle given, or into a new temporary value.
+#include "host/command_defaults.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/values.hpp"
 #include "math/math_handles.hpp"
@@ -80,24 +81,18 @@ TAVRO_VECTOR_OPERATIONS(4)
 #undef TAVRO_VECTOR_OPERATIONS
 
 // Creation and the components, which differ by size.
-Handle tavroCreateVector2() { return math::mathHandles().createPersistent(Float2{}); }
 Handle tavroCreateVector2(float x, float y) { return math::mathHandles().createPersistent(Float2{x, y}); }
-Handle tavroCreateTempVector2() { return result(Float2{}); }
 Handle tavroCreateTempVector2(float x, float y) { return result(Float2{x, y}); }
 void tavroSetVector2(Handle v, float x, float y) { value<Float2>(v, __func__) = {x, y}; }
 
-Handle tavroCreateVector3() { return math::mathHandles().createPersistent(Float3{}); }
 Handle tavroCreateVector3(float x, float y, float z) { return math::mathHandles().createPersistent(Float3{x, y, z}); }
-Handle tavroCreateTempVector3() { return result(Float3{}); }
 Handle tavroCreateTempVector3(float x, float y, float z) { return result(Float3{x, y, z}); }
 void tavroSetVector3(Handle v, float x, float y, float z) { value<Float3>(v, __func__) = {x, y, z}; }
 std::uint32_t tavroGetVector3Z(Handle v) { return floatResult(value<Float3>(v, __func__).z); }
 
-Handle tavroCreateVector4() { return math::mathHandles().createPersistent(Float4{}); }
 Handle tavroCreateVector4(float x, float y, float z, float w) {
     return math::mathHandles().createPersistent(Float4{x, y, z, w});
 }
-Handle tavroCreateTempVector4() { return result(Float4{}); }
 Handle tavroCreateTempVector4(float x, float y, float z, float w) { return result(Float4{x, y, z, w}); }
 void tavroSetVector4(Handle v, float x, float y, float z, float w) { value<Float4>(v, __func__) = {x, y, z, w}; }
 std::uint32_t tavroGetVector4Z(Handle v) { return floatResult(value<Float4>(v, __func__).z); }
@@ -125,12 +120,10 @@ Float4x4 matrixOf(const float (&e)[16]) {
     return m;
 }
 
-Handle tavroCreateMatrix() { return math::mathHandles().createPersistent(Float4x4{}); }
 Handle tavroCreateMatrix(float a, float b, float c, float d, float e, float f, float g, float h, float i, float j, float k,
                          float l, float m, float n, float o, float p) {
     return math::mathHandles().createPersistent(matrixOf({a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p}));
 }
-Handle tavroCreateTempMatrix() { return result(Float4x4{}); }
 Handle tavroCreateTempMatrix(float a, float b, float c, float d, float e, float f, float g, float h, float i, float j,
                              float k, float l, float m, float n, float o, float p) {
     return result(matrixOf({a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p}));
@@ -252,7 +245,6 @@ using H1 = Handle(Handle);
 using H2 = Handle(Handle, Handle);
 using H3 = Handle(Handle, Handle, Handle);
 using H4 = Handle(Handle, Handle, Handle, Handle);
-using F2 = Handle(float, float);
 using F3 = Handle(float, float, float);
 using F4 = Handle(float, float, float, float);
 using F1H = Handle(float, Handle);
@@ -261,8 +253,6 @@ using F4H = Handle(float, float, float, float, Handle);
 using F6 = Handle(float, float, float, float, float, float);
 using F6H = Handle(float, float, float, float, float, float, Handle);
 using F1 = Handle(float);
-using F16 = Handle(float, float, float, float, float, float, float, float, float, float, float, float, float, float,
-                   float, float);
 
 #define TAVRO_VECTOR_ENTRIES(N)                                                                                        \
     TAVRO_COMMAND("TAVRO DELETE VECTOR" #N, "D", tavroDeleteVector##N),                                                \
@@ -290,20 +280,16 @@ using F16 = Handle(float, float, float, float, float, float, float, float, float
 }  // namespace
 
 std::span<const CommandEntry> mathCommands() {
-    static const CommandEntry entries[] = {
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE VECTOR2[", "D", tavroCreateVector2, H0),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE VECTOR2[", "DFF", tavroCreateVector2, F2),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEMP VECTOR2[", "D", tavroCreateTempVector2, H0),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEMP VECTOR2[", "DFF", tavroCreateTempVector2, F2),
+    static const std::vector<CommandEntry> entries = commandList(
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE VECTOR2[", "DFF", tavroCreateVector2, (0, 2), 0.0f, 0.0f),
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE TEMP VECTOR2[", "DFF", tavroCreateTempVector2, (0, 2), 0.0f, 0.0f),
         TAVRO_COMMAND("TAVRO SET VECTOR2", "DFF", tavroSetVector2),
         TAVRO_VECTOR_ENTRIES(2),
         TAVRO_COMMAND_OVERLOAD("TAVRO TRANSFORM VECTOR2 COORD[", "DDD", tavroTransformVector2Coord, H2),
         TAVRO_COMMAND_OVERLOAD("TAVRO TRANSFORM VECTOR2 COORD[", "DDDD", tavroTransformVector2Coord, H3),
 
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE VECTOR3[", "D", tavroCreateVector3, H0),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE VECTOR3[", "DFFF", tavroCreateVector3, F3),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEMP VECTOR3[", "D", tavroCreateTempVector3, H0),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEMP VECTOR3[", "DFFF", tavroCreateTempVector3, F3),
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE VECTOR3[", "DFFF", tavroCreateVector3, (0, 3), 0.0f, 0.0f, 0.0f),
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE TEMP VECTOR3[", "DFFF", tavroCreateTempVector3, (0, 3), 0.0f, 0.0f, 0.0f),
         TAVRO_COMMAND("TAVRO SET VECTOR3", "DFFF", tavroSetVector3),
         TAVRO_COMMAND("TAVRO GET VECTOR3 Z[", "FD", tavroGetVector3Z),
         TAVRO_VECTOR_ENTRIES(3),
@@ -312,19 +298,17 @@ std::span<const CommandEntry> mathCommands() {
         TAVRO_COMMAND_OVERLOAD("TAVRO TRANSFORM VECTOR3 COORD[", "DDD", tavroTransformVector3Coord, H2),
         TAVRO_COMMAND_OVERLOAD("TAVRO TRANSFORM VECTOR3 COORD[", "DDDD", tavroTransformVector3Coord, H3),
 
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE VECTOR4[", "D", tavroCreateVector4, H0),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE VECTOR4[", "DFFFF", tavroCreateVector4, F4),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEMP VECTOR4[", "D", tavroCreateTempVector4, H0),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEMP VECTOR4[", "DFFFF", tavroCreateTempVector4, F4),
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE VECTOR4[", "DFFFF", tavroCreateVector4, (0, 4), 0.0f, 0.0f, 0.0f, 0.0f),
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE TEMP VECTOR4[", "DFFFF", tavroCreateTempVector4, (0, 4), 0.0f, 0.0f, 0.0f, 0.0f),
         TAVRO_COMMAND("TAVRO SET VECTOR4", "DFFFF", tavroSetVector4),
         TAVRO_COMMAND("TAVRO GET VECTOR4 Z[", "FD", tavroGetVector4Z),
         TAVRO_COMMAND("TAVRO GET VECTOR4 W[", "FD", tavroGetVector4W),
         TAVRO_VECTOR_ENTRIES(4),
 
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE MATRIX[", "D", tavroCreateMatrix, H0),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE MATRIX[", "DFFFFFFFFFFFFFFFF", tavroCreateMatrix, F16),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEMP MATRIX[", "D", tavroCreateTempMatrix, H0),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE TEMP MATRIX[", "DFFFFFFFFFFFFFFFF", tavroCreateTempMatrix, F16),
+        // Without elements a matrix starts as all zeros, not as the identity.
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE MATRIX[", "DFFFFFFFFFFFFFFFF", tavroCreateMatrix, (0, 16), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f),
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE TEMP MATRIX[", "DFFFFFFFFFFFFFFFF", tavroCreateTempMatrix, (0, 16),
+                               0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f),
         TAVRO_COMMAND("TAVRO DELETE MATRIX", "D", tavroDeleteMatrix),
         TAVRO_COMMAND("TAVRO MATRIX EXISTS[", "DD", tavroMatrixExists),
         TAVRO_COMMAND("TAVRO COPY MATRIX[", "DDD", tavroCopyMatrix),
@@ -373,8 +357,7 @@ std::span<const CommandEntry> mathCommands() {
         TAVRO_COMMAND_OVERLOAD("TAVRO BUILD TRANSLATION MATRIX[", "DFFFD", tavroBuildTranslationMatrix, F3H),
         TAVRO_COMMAND_OVERLOAD("TAVRO BUILD SCALING MATRIX[", "DFFF", tavroBuildScalingMatrix, F3),
         TAVRO_COMMAND_OVERLOAD("TAVRO BUILD SCALING MATRIX[", "DFFFD", tavroBuildScalingMatrix, F3H),
-        TAVRO_COMMAND("TAVRO WRAP[", "FFFF", tavroWrap),
-    };
+        TAVRO_COMMAND("TAVRO WRAP[", "FFFF", tavroWrap));
     return entries;
 }
 

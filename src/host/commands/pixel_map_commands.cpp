@@ -1,4 +1,5 @@
 // Pixel map commands: CPU pictures edited pixel by pixel or by rectangles.
+#include "host/command_defaults.hpp"
 #include "host/commands/command_lists.hpp"
 #include "core/registries.hpp"
 #include "host/values.hpp"
@@ -12,7 +13,6 @@ PixelMap& map(std::uint32_t h, const char* fn) { return registries().pixelMaps.r
 std::uint32_t tavroCreatePixelMap(std::uint32_t w, std::uint32_t h, std::uint32_t fill) {
     return registries().pixelMaps.add(std::make_shared<PixelMap>(w, h, fill));
 }
-std::uint32_t tavroCreatePixelMap(std::uint32_t w, std::uint32_t h) { return tavroCreatePixelMap(w, h, 0); }
 std::uint32_t tavroCreatePixelMapFromMemory(std::uint32_t w, std::uint32_t h, std::int64_t address) {
     // The address is the host's: only 0 is refused, as nothing else can be checked.
     if (address == 0) reportFatalError("Invalid source address (0) sent to TAVRO CREATE PIXELMAP FROM MEMORY.", 2);
@@ -42,31 +42,13 @@ void tavroSetPixelMapRect(std::uint32_t target, std::uint32_t source, std::uint3
     auto s = registries().pixelMaps.get(source);
     t.setRect(x, y, s.get(), mask, keyed != 0, tolerance);
 }
-void tavroSetPixelMapRect(std::uint32_t target, std::uint32_t source, std::uint32_t x, std::uint32_t y, std::uint32_t mask,
-                          std::int32_t keyed) {
-    tavroSetPixelMapRect(target, source, x, y, mask, keyed, 8);
-}
-void tavroSetPixelMapRect(std::uint32_t target, std::uint32_t source, std::uint32_t x, std::uint32_t y, std::uint32_t mask) {
-    tavroSetPixelMapRect(target, source, x, y, mask, 0, 8);
-}
-void tavroSetPixelMapRect(std::uint32_t target, std::uint32_t source, std::uint32_t x, std::uint32_t y) {
-    tavroSetPixelMapRect(target, source, x, y, 0xFFFFFFFF, 0, 8);
-}
 void tavroTrimPixelMap(std::uint32_t h, std::uint32_t padding, std::int32_t horizontal, std::int32_t vertical) {
     map(h, __func__).trim(padding, horizontal != 0, vertical != 0);
 }
-void tavroTrimPixelMap(std::uint32_t h, std::uint32_t padding, std::int32_t horizontal) {
-    tavroTrimPixelMap(h, padding, horizontal, 1);
-}
-void tavroTrimPixelMap(std::uint32_t h, std::uint32_t padding) { tavroTrimPixelMap(h, padding, 1, 1); }
-void tavroTrimPixelMap(std::uint32_t h) { tavroTrimPixelMap(h, 0, 1, 1); }
 
 std::span<const CommandEntry> pixelMapCommands() {
-    using U = std::uint32_t;
-    using I = std::int32_t;
-    static const CommandEntry entries[] = {
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE PIXELMAP[", "DDDD", tavroCreatePixelMap, U(U, U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE PIXELMAP[", "DDD", tavroCreatePixelMap, U(U, U)),
+    static const std::vector<CommandEntry> entries = commandList(
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE PIXELMAP[", "DDDD", tavroCreatePixelMap, (3, 2), 0u),
         TAVRO_COMMAND("TAVRO CREATE PIXELMAP FROM MEMORY[", "DDDR", tavroCreatePixelMapFromMemory),
         TAVRO_COMMAND("TAVRO LOAD PIXELMAP[", "DS", tavroLoadPixelMap),
         TAVRO_COMMAND("TAVRO DELETE PIXELMAP", "D", tavroDeletePixelMap),
@@ -77,15 +59,10 @@ std::span<const CommandEntry> pixelMapCommands() {
         TAVRO_COMMAND("TAVRO SET PIXELMAP PIXEL", "DDDD", tavroSetPixelMapPixel),
         TAVRO_COMMAND("TAVRO GET PIXELMAP PIXEL[", "DDDD", tavroGetPixelMapPixel),
         TAVRO_COMMAND("TAVRO GET PIXELMAP RECT[", "DDDDDD", tavroGetPixelMapRect),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET PIXELMAP RECT", "DDDDDDD", tavroSetPixelMapRect, void(U, U, U, U, U, I, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET PIXELMAP RECT", "DDDDDD", tavroSetPixelMapRect, void(U, U, U, U, U, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET PIXELMAP RECT", "DDDDD", tavroSetPixelMapRect, void(U, U, U, U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET PIXELMAP RECT", "DDDD", tavroSetPixelMapRect, void(U, U, U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO TRIM PIXELMAP", "DDDD", tavroTrimPixelMap, void(U, U, I, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO TRIM PIXELMAP", "DDD", tavroTrimPixelMap, void(U, U, I)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO TRIM PIXELMAP", "DD", tavroTrimPixelMap, void(U, U)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO TRIM PIXELMAP", "D", tavroTrimPixelMap, void(U)),
-    };
+        // Every channel, no colour key, a key tolerance of 8.
+        TAVRO_COMMAND_DEFAULTS("TAVRO SET PIXELMAP RECT", "DDDDDDD", tavroSetPixelMapRect, (7, 6, 5, 4), 0xFFFFFFFFu, 0,
+                               8u),
+        TAVRO_COMMAND_DEFAULTS("TAVRO TRIM PIXELMAP", "DDDD", tavroTrimPixelMap, (4, 3, 2, 1), 0u, 1, 1));
     return entries;
 }
 

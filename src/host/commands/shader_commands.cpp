@@ -3,6 +3,7 @@
 #include "engine/engine.hpp"
 #include "gpu/default_pipeline.hpp"
 #include "gpu/shaders.hpp"
+#include "host/command_defaults.hpp"
 #include "host/commands/command_lists.hpp"
 #include "core/fatal_error.hpp"
 #include "core/registries.hpp"
@@ -27,20 +28,11 @@ std::string defaultProfile(const char* prefix) {
 std::uint32_t tavroLoadVertexShader(const char* file, const char* entry, const char* profile) {
     return loadAndRegister(registries().vertexShaders, file, entry, textOrEmpty(profile));
 }
-std::uint32_t tavroLoadVertexShader(const char* file, const char* entry) {
-    return loadAndRegister(registries().vertexShaders, file, entry, defaultProfile("vs"));
-}
 std::uint32_t tavroLoadPixelShader(const char* file, const char* entry, const char* profile) {
     return loadAndRegister(registries().pixelShaders, file, entry, textOrEmpty(profile));
 }
-std::uint32_t tavroLoadPixelShader(const char* file, const char* entry) {
-    return loadAndRegister(registries().pixelShaders, file, entry, defaultProfile("ps"));
-}
 std::uint32_t tavroLoadGeometryShader(const char* file, const char* entry, const char* profile) {
     return loadAndRegister(registries().geometryShaders, file, entry, textOrEmpty(profile));
-}
-std::uint32_t tavroLoadGeometryShader(const char* file, const char* entry) {
-    return loadAndRegister(registries().geometryShaders, file, entry, defaultProfile("gs"));
 }
 std::uint32_t tavroLoadHullShader(const char* file, const char* entry) {
     if (!engine().tavroMode()) reportFatalError("Hull shaders are only available in TAVRO mode!", 95);
@@ -69,17 +61,14 @@ std::uint32_t tavroGetDefaultPixelShader() {
     return registries().pixelShaders.reRegistered(defaultPipeline().defaultPixelShader);
 }
 
-using LoadWithProfile = std::uint32_t(const char*, const char*, const char*);
-using LoadWithoutProfile = std::uint32_t(const char*, const char*);
-
 std::span<const CommandEntry> shaderCommands() {
-    static const CommandEntry entries[] = {
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD VERTEX SHADER[", "DSSS", tavroLoadVertexShader, LoadWithProfile),
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD VERTEX SHADER[", "DSS", tavroLoadVertexShader, LoadWithoutProfile),
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD PIXEL SHADER[", "DSSS", tavroLoadPixelShader, LoadWithProfile),
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD PIXEL SHADER[", "DSS", tavroLoadPixelShader, LoadWithoutProfile),
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD GEOMETRY SHADER[", "DSSS", tavroLoadGeometryShader, LoadWithProfile),
-        TAVRO_COMMAND_OVERLOAD("TAVRO LOAD GEOMETRY SHADER[", "DSS", tavroLoadGeometryShader, LoadWithoutProfile),
+    static const std::vector<CommandEntry> entries = commandList(
+        TAVRO_COMMAND_DEFAULTS("TAVRO LOAD VERTEX SHADER[", "DSSS", tavroLoadVertexShader, (3, 2),
+                               [] { return defaultProfile("vs"); }),
+        TAVRO_COMMAND_DEFAULTS("TAVRO LOAD PIXEL SHADER[", "DSSS", tavroLoadPixelShader, (3, 2),
+                               [] { return defaultProfile("ps"); }),
+        TAVRO_COMMAND_DEFAULTS("TAVRO LOAD GEOMETRY SHADER[", "DSSS", tavroLoadGeometryShader, (3, 2),
+                               [] { return defaultProfile("gs"); }),
         TAVRO_COMMAND("TAVRO LOAD HULL SHADER[", "DSS", tavroLoadHullShader),
         TAVRO_COMMAND("TAVRO LOAD DOMAIN SHADER[", "DSS", tavroLoadDomainShader),
         TAVRO_COMMAND("TAVRO DELETE VERTEX SHADER", "D", tavroDeleteVertexShader),
@@ -93,8 +82,7 @@ std::span<const CommandEntry> shaderCommands() {
         TAVRO_COMMAND("TAVRO HULL SHADER EXISTS[", "DD", tavroHullShaderExists),
         TAVRO_COMMAND("TAVRO DOMAIN SHADER EXISTS[", "DD", tavroDomainShaderExists),
         TAVRO_COMMAND("TAVRO GET DEFAULT VERTEX SHADER[", "D", tavroGetDefaultVertexShader),
-        TAVRO_COMMAND("TAVRO GET DEFAULT PIXEL SHADER[", "D", tavroGetDefaultPixelShader),
-    };
+        TAVRO_COMMAND("TAVRO GET DEFAULT PIXEL SHADER[", "D", tavroGetDefaultPixelShader));
     return entries;
 }
 

@@ -1,5 +1,6 @@
 // Blend, depth-stencil, rasterizer and sampler state commands.
 #include "gpu/pipeline_states.hpp"
+#include "host/command_defaults.hpp"
 #include "host/commands/command_lists.hpp"
 #include "core/registries.hpp"
 
@@ -37,8 +38,7 @@ void tavroSetBlendStateMultipleRenderTargets(std::uint32_t h, std::int32_t on) {
     void Function(std::uint32_t h, std::uint32_t value, std::uint32_t index) {                             \
         BlendState& s = blend(h, __func__);                                                                \
         assignMarking(s.target(index).Field, static_cast<Type>(Convert(value)), s.dirty);                 \
-    }                                                                                                      \
-    void Function(std::uint32_t h, std::uint32_t value) { Function(h, value, 0); }
+    }
 
 inline std::uint32_t same(std::uint32_t v) { return v; }
 inline std::uint32_t nonZero(std::uint32_t v) { return v != 0 ? 1u : 0u; }
@@ -142,9 +142,6 @@ void tavroSetSamplerStateTextureAddressMode(std::uint32_t h, std::uint32_t u, st
     assignMarking(s.desc.addressV, static_cast<gfx::TextureAddressMode>(v), s.dirty);
     assignMarking(s.desc.addressW, static_cast<gfx::TextureAddressMode>(w), s.dirty);
 }
-void tavroSetSamplerStateTextureAddressMode(std::uint32_t h, std::uint32_t u, std::uint32_t v) {
-    tavroSetSamplerStateTextureAddressMode(h, u, v, static_cast<std::uint32_t>(gfx::TextureAddressMode::Wrap));
-}
 void tavroSetSamplerStateLOD(std::uint32_t h, float minLod, float maxLod) {
     SamplerState& s = sampler(h, __func__);
     assignMarking(s.desc.minLod, minLod, s.dirty);
@@ -170,15 +167,11 @@ void tavroSetSamplerStateBorderColor(std::uint32_t h, std::uint32_t argb) {
     for (int i = 0; i < 4; ++i) assignMarking(s.desc.borderColor[i], colour[i], s.dirty);
 }
 
-using TargetSetter = void(std::uint32_t, std::uint32_t, std::uint32_t);
-using Setter = void(std::uint32_t, std::uint32_t);
-
-#define TAVRO_TARGET_SETTER_ENTRIES(NAME, Function)                          \
-    TAVRO_COMMAND_OVERLOAD(NAME, "DDD", Function, TargetSetter),             \
-        TAVRO_COMMAND_OVERLOAD(NAME, "DD", Function, Setter)
+// Without a render target index a blend setter changes the first target.
+#define TAVRO_TARGET_SETTER_ENTRIES(NAME, Function) TAVRO_COMMAND_DEFAULTS(NAME, "DDD", Function, (3, 2), 0u)
 
 std::span<const CommandEntry> stateCommands() {
-    static const CommandEntry entries[] = {
+    static const std::vector<CommandEntry> entries = commandList(
         TAVRO_COMMAND("TAVRO CREATE BLEND STATE[", "DD", tavroCreateBlendState),
         TAVRO_COMMAND("TAVRO DELETE BLEND STATE", "D", tavroDeleteBlendState),
         TAVRO_COMMAND("TAVRO BLEND STATE EXISTS[", "DD", tavroBlendStateExists),
@@ -235,17 +228,15 @@ std::span<const CommandEntry> stateCommands() {
         TAVRO_COMMAND("TAVRO DELETE SAMPLER STATE", "D", tavroDeleteSamplerState),
         TAVRO_COMMAND("TAVRO SAMPLER STATE EXISTS[", "DD", tavroSamplerStateExists),
         TAVRO_COMMAND("TAVRO SET SAMPLER STATE FILTER", "DD", tavroSetSamplerStateFilter),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET SAMPLER STATE TEXTURE ADDRESS MODE", "DDDD",
-                               tavroSetSamplerStateTextureAddressMode,
-                               void(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)),
-        TAVRO_COMMAND_OVERLOAD("TAVRO SET SAMPLER STATE TEXTURE ADDRESS MODE", "DDD",
-                               tavroSetSamplerStateTextureAddressMode, TargetSetter),
+        // Without a W mode the third coordinate wraps.
+        TAVRO_COMMAND_DEFAULTS("TAVRO SET SAMPLER STATE TEXTURE ADDRESS MODE", "DDDD",
+                               tavroSetSamplerStateTextureAddressMode, (4, 3),
+                               static_cast<std::uint32_t>(gfx::TextureAddressMode::Wrap)),
         TAVRO_COMMAND("TAVRO SET SAMPLER STATE LOD", "DFF", tavroSetSamplerStateLOD),
         TAVRO_COMMAND("TAVRO SET SAMPLER STATE MIP LOD BIAS", "DF", tavroSetSamplerStateMipLODBias),
         TAVRO_COMMAND("TAVRO SET SAMPLER STATE MAX ANISOTROPY", "DD", tavroSetSamplerStateMaxAnisotropy),
         TAVRO_COMMAND("TAVRO SET SAMPLER STATE COMPARISON FUNCTION", "DD", tavroSetSamplerStateComparisonFunction),
-        TAVRO_COMMAND("TAVRO SET SAMPLER STATE BORDER COLOR", "DD", tavroSetSamplerStateBorderColor),
-    };
+        TAVRO_COMMAND("TAVRO SET SAMPLER STATE BORDER COLOR", "DD", tavroSetSamplerStateBorderColor));
     return entries;
 }
 

@@ -2,6 +2,7 @@
 #include "engine/engine.hpp"
 #include "gpu/default_pipeline.hpp"
 #include "gpu/shader_technique.hpp"
+#include "host/command_defaults.hpp"
 #include "host/commands/command_lists.hpp"
 #include "core/fatal_error.hpp"
 #include "core/registries.hpp"
@@ -48,12 +49,6 @@ std::uint32_t create(std::uint32_t layout, std::uint32_t vs, std::uint32_t ps, s
 std::uint32_t tavroCreateShaderTechnique(std::uint32_t layout, std::uint32_t vs, std::uint32_t ps, std::uint32_t gs,
                                          std::uint32_t hs, std::uint32_t ds) {
     return create(layout, vs, ps, gs, hs, ds, __func__);
-}
-std::uint32_t tavroCreateShaderTechnique(std::uint32_t layout, std::uint32_t vs, std::uint32_t ps, std::uint32_t gs) {
-    return create(layout, vs, ps, gs, 0, 0, __func__);
-}
-std::uint32_t tavroCreateShaderTechnique(std::uint32_t layout, std::uint32_t vs, std::uint32_t ps) {
-    return create(layout, vs, ps, 0, 0, 0, __func__);
 }
 void tavroDeleteShaderTechnique(std::uint32_t h) { registries().shaderTechniques.remove(h); }
 std::int32_t tavroShaderTechniqueExists(std::uint32_t h) { return registries().shaderTechniques.contains(h); }
@@ -119,13 +114,10 @@ std::uint32_t tavroGetSamplerState(std::uint32_t h, std::uint32_t slot) {
 }
 
 std::span<const CommandEntry> techniqueCommands() {
-    using Create6 = std::uint32_t(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t);
-    using Create4 = std::uint32_t(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t);
-    using Create3 = std::uint32_t(std::uint32_t, std::uint32_t, std::uint32_t);
-    static const CommandEntry entries[] = {
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE SHADER TECHNIQUE[", "DDDDDDD", tavroCreateShaderTechnique, Create6),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE SHADER TECHNIQUE[", "DDDDD", tavroCreateShaderTechnique, Create4),
-        TAVRO_COMMAND_OVERLOAD("TAVRO CREATE SHADER TECHNIQUE[", "DDDD", tavroCreateShaderTechnique, Create3),
+    static const std::vector<CommandEntry> entries = commandList(
+        // Stages left out stay empty.
+        TAVRO_COMMAND_DEFAULTS("TAVRO CREATE SHADER TECHNIQUE[", "DDDDDDD", tavroCreateShaderTechnique, (6, 4, 3), 0u,
+                               0u, 0u),
         TAVRO_COMMAND("TAVRO DELETE SHADER TECHNIQUE", "D", tavroDeleteShaderTechnique),
         TAVRO_COMMAND("TAVRO SHADER TECHNIQUE EXISTS[", "DD", tavroShaderTechniqueExists),
         TAVRO_COMMAND("TAVRO SET VERTEX SHADER", "DDD", tavroSetVertexShader),
@@ -142,8 +134,7 @@ std::span<const CommandEntry> techniqueCommands() {
         TAVRO_COMMAND("TAVRO GET VERTEX LAYOUT[", "DD", tavroGetVertexLayout),
         TAVRO_COMMAND("TAVRO GET RASTERIZER STATE[", "DD", tavroGetRasterizerState),
         TAVRO_COMMAND("TAVRO GET BLEND STATE[", "DD", tavroGetBlendState),
-        TAVRO_COMMAND("TAVRO GET SAMPLER STATE[", "DDD", tavroGetSamplerState),
-    };
+        TAVRO_COMMAND("TAVRO GET SAMPLER STATE[", "DDD", tavroGetSamplerState));
     return entries;
 }
 

@@ -8,6 +8,7 @@
 #include "gpu/default_pipeline.hpp"
 #include "gpu/vertex.hpp"
 #include "gpu/vertex_layout.hpp"
+#include "host/command_defaults.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/commands/vertex_access_commands.hpp"
 #include "core/registries.hpp"
@@ -43,9 +44,6 @@ std::uint32_t tavroGetVertexLayoutElementOffset(std::uint32_t layout, const char
                                                 std::uint32_t semanticIndex) {
     return registries().vertexLayouts.resolve(layout, __func__).findOffset(textOrEmpty(semanticName), semanticIndex);
 }
-std::uint32_t tavroGetVertexLayoutElementOffset(std::uint32_t layout, const char* semanticName) {
-    return registries().vertexLayouts.resolve(layout, __func__).findOffset(textOrEmpty(semanticName), 0);
-}
 
 // The cached layout is entered again each time: the host may have deleted its handle.
 std::uint32_t tavroGetVertexLayoutByFVF(std::uint32_t fvfCode) {
@@ -79,12 +77,10 @@ void tavroCopyVertexBufferData(std::uint32_t vertex, std::int64_t destination) {
 
 using AddElementIndexed = void(std::uint32_t, const char*, std::uint32_t, std::uint32_t);
 using AddElement = void(std::uint32_t, const char*, std::uint32_t);
-using ElementOffsetIndexed = std::uint32_t(std::uint32_t, const char*, std::uint32_t);
-using ElementOffset = std::uint32_t(std::uint32_t, const char*);
 
 std::span<const CommandEntry> vertexLayoutCommands() {
     static const std::vector<CommandEntry> entries = [] {
-        std::vector<CommandEntry> list = {
+        std::vector<CommandEntry> list = commandList(
             TAVRO_COMMAND("TAVRO CREATE VERTEX LAYOUT[", "D", tavroCreateVertexLayout),
             TAVRO_COMMAND("TAVRO DELETE VERTEX LAYOUT", "D", tavroDeleteVertexLayout),
             TAVRO_COMMAND("TAVRO VERTEX LAYOUT EXISTS[", "DD", tavroVertexLayoutExists),
@@ -94,17 +90,14 @@ std::span<const CommandEntry> vertexLayoutCommands() {
             TAVRO_COMMAND("TAVRO FINALIZE VERTEX LAYOUT", "D", tavroFinalizeVertexLayout),
             TAVRO_COMMAND("TAVRO GET VERTEX LAYOUT SIZE[", "DD", tavroGetVertexLayoutSize),
             TAVRO_COMMAND("TAVRO GET VERTEX LAYOUT NUM ELEMENTS[", "DD", tavroGetVertexLayoutNumElements),
-            TAVRO_COMMAND_OVERLOAD("TAVRO GET VERTEX LAYOUT ELEMENT OFFSET[", "DDSD", tavroGetVertexLayoutElementOffset,
-                                   ElementOffsetIndexed),
-            TAVRO_COMMAND_OVERLOAD("TAVRO GET VERTEX LAYOUT ELEMENT OFFSET[", "DDS", tavroGetVertexLayoutElementOffset,
-                                   ElementOffset),
+            TAVRO_COMMAND_DEFAULTS("TAVRO GET VERTEX LAYOUT ELEMENT OFFSET[", "DDSD", tavroGetVertexLayoutElementOffset,
+                                   (3, 2), 0u),
             TAVRO_COMMAND("TAVRO GET VERTEX LAYOUT BY FVF[", "DD", tavroGetVertexLayoutByFVF),
             TAVRO_COMMAND("TAVRO GET DEFAULT VERTEX LAYOUT[", "D", tavroGetDefaultVertexLayout),
             TAVRO_COMMAND("TAVRO CREATE VERTEX[", "DD", tavroCreateVertex),
             TAVRO_COMMAND("TAVRO DELETE VERTEX", "D", tavroDeleteVertex),
             TAVRO_COMMAND("TAVRO GET VERTEX SIZE[", "DD", tavroGetVertexSize),
-            TAVRO_COMMAND("TAVRO COPY VERTEX BUFFER DATA", "DR", tavroCopyVertexBufferData),
-        };
+            TAVRO_COMMAND("TAVRO COPY VERTEX BUFFER DATA", "DR", tavroCopyVertexBufferData));
         auto access = vertexAccessCommands();
         list.insert(list.end(), access.begin(), access.end());
         return list;
