@@ -63,4 +63,11 @@ void checkHandle(std::uint32_t value, const char* functionName) {
                      2);
 }
 
+void checkAddress(std::int64_t value, const char* functionName) {
+    if (value > 0xFFFF) return;
+    reportFatalError("Invalid memory address (" + std::to_string(value) + ") sent to " + findCommandName(functionName) +
+                         ".\r\nDid you make a typo for this function call?",
+                     2);
+}
+
 }  // namespace tavro::core

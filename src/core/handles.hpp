@@ -51,4 +51,9 @@ class HandleOwner {
 // command whose function is `functionName`.
 void checkHandle(std::uint32_t value, const char* functionName);
 
+// Range check of a raw memory address from the host: nothing is ever mapped in the first
+// 64 KiB, and negative values are no user-space address, so such a value is a caller's
+// mistake and ends the program as a bad handle does (exit code 2).
+void checkAddress(std::int64_t value, const char* functionName);
+
 }  // namespace tavro::core
