@@ -37,6 +37,7 @@ std::uint32_t tavroGetImagePixelBufferHeight(std::uint32_t);
 std::uint32_t tavroGetImageFormat(std::uint32_t);
 std::uint32_t tavroGetImageMipLevels(std::uint32_t);
 std::uint32_t tavroGetImageWidth(std::uint32_t, std::uint32_t);
+std::uint32_t tavroGetImageHeight(std::uint32_t, std::uint32_t);
 }  // namespace tavro::host
 
 namespace tavro {
@@ -89,6 +90,11 @@ TEST(GpuImages, CreateFillsEveryPixelAsTheFormatStoresIt) {
     EXPECT_EQ(tavroGetImageMipLevels(mipped), 5u);
     EXPECT_EQ(tavroGetImageWidth(mipped, 3), 2u);
     EXPECT_EQ(tavroGetImageWidth(mipped, 9), 1u);
+    // Levels past the chain are one texel, however far past (the shift must not wrap).
+    for (std::uint32_t mip : {31u, 32u, 35u, 99u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(tavroGetImageWidth(mipped, mip), 1u) << mip;
+        EXPECT_EQ(tavroGetImageHeight(mipped, mip), 1u) << mip;
+    }
     EXPECT_EQ(registries().images.resolve(tavroCreateTextureArray(4, 4, 5000), "test").desc().arraySize, 2048u);
     EXPECT_EQ(registries().images.resolve(tavroCreateTextureArray(4, 4, 0), "test").desc().arraySize, 1u);
 }
