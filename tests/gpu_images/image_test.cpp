@@ -8,6 +8,9 @@
 #include <fstream>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/engine.hpp"
 #include "host/commands/camera_commands.hpp"
 #include "host/commands/engine_commands.hpp"
@@ -24,6 +27,7 @@ std::uint32_t tavroCreateTextureArray(std::uint32_t, std::uint32_t, std::uint32_
 std::uint32_t tavroCreateRenderTarget(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, std::int32_t);
 std::uint32_t tavroLoadImage(const char*, std::int32_t, std::int32_t);
 std::uint32_t tavroLoadImage(const char*);
+std::uint32_t tavroLoadPixelMap(const char*);
 void tavroSaveImage(std::uint32_t, const char*);
 void tavroSaveTexture(std::uint32_t, const char*);
 std::int32_t tavroLockImage(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
@@ -202,6 +206,39 @@ TEST(GpuImagesDeathTest, MissingCorruptAndMisusedImagesAreFatal) {
     EXPECT_EXIT(tavroCreateRenderTarget(8, 8, 87, 1, 1), ::testing::ExitedWithCode(998 & 0xFF),
                 "Only valid depth/stencil buffer formats");
     fs::remove(corrupt);
+}
+
+
+// A path as a death-test pattern: the child re-runs the test under its own process id, so
+// the id in a scratch path is matched as any number.
+std::string pathPattern(const std::string& path) {
+    const std::string pid = std::to_string(::getpid());
+    std::string pattern;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path.compare(i, pid.size(), pid) == 0) {
+            pattern += "[0-9]+";
+            i += pid.size() - 1;
+            continue;
+        }
+        if (std::string_view(".()[]\\^$*+?{}|").find(path[i]) != std::string_view::npos) pattern += '\\';
+        pattern += path[i];
+    }
+    return pattern;
+}
+
+TEST(GpuImagesDeathTest, PipesAndDevicesAreRefusedWithoutBeingOpened) {
+    const std::string fifo = tempFile("picture-pipe.png");
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string notRegular = "' is not a regular file \\(a folder, device or pipe\\) and cannot be loaded\\.\n";
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        // Without the alarm a pipe would hold the load for ever.
+        EXPECT_EXIT((::alarm(20), tavroLoadImage(path.c_str())), ::testing::ExitedWithCode(4),
+                    "\nThe file '" + pathPattern(path) + notRegular);
+        EXPECT_EXIT((::alarm(20), tavroLoadPixelMap(path.c_str())), ::testing::ExitedWithCode(4),
+                    "\nThe file '" + pathPattern(path) + notRegular);
+    }
+    fs::remove(fifo);
 }
 
 }  // namespace
