@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/engine_state.hpp"
 #include "core/handles.hpp"
 #include "platform/gfx/hlsl_compiler.hpp"
 #include "platform/gfx/shader_bytecode.hpp"
@@ -65,6 +66,7 @@ std::shared_ptr<const gfx::ShaderBytecode> compileShaderFile(gfx::ShaderStage st
 template <class ShaderType>
 std::shared_ptr<ShaderType> loadShader(const std::string& fileName, const std::string& entryPoint,
                                        std::string_view profile) {
+    requireDevice();  // a shader without its GPU object could never be used
     return std::make_shared<ShaderType>(compileShaderFile(ShaderType::stage, fileName, entryPoint, profile));
 }
 
