@@ -10,9 +10,28 @@ namespace tavro::core {
 
 [[noreturn]] void reportEscapedException(const char* message);
 
+// The exported function of the innermost command the host is running, or null between
+// commands: what lets a check deep in the engine name the command that reached it.
+const char* runningCommandFunction();
+
+class RunningCommand {
+  public:
+    explicit RunningCommand(const char* functionName);
+    ~RunningCommand();
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
+
+  private:
+    const char* outer_;
+};
+
 template <class Sig, auto Function> struct BoundaryGuard;
 template <class R, class... A, auto Function> struct BoundaryGuard<R(A...), Function> {
+    // Set when the command table is built.
+    static inline const char* functionName = nullptr;
+
     static R call(A... args) {
+        RunningCommand running(functionName);
         try {
             return Function(args...);
         } catch (const ex::GenericException& e) {

@@ -1,5 +1,6 @@
 #include "core/engine_state.hpp"
 
+#include "core/boundary_guard.hpp"
 #include "core/fatal_error.hpp"
 
 namespace tavro {
@@ -17,9 +18,13 @@ EngineState& engineState() {
 gfx::Device& requireDevice(const char* functionName) {
     EngineState& state = engineState();
     if (!state.device) {
-        core::reportFatalError("TAVRO INIT has not been called. (" + core::findCommandName(functionName) + ")", 1);
+        std::string text = "TAVRO INIT has not been called.";
+        if (functionName) text += " (" + core::findCommandName(functionName) + ")";
+        core::reportFatalError(text, 1);
     }
     return *state.device;
 }
+
+gfx::Device& requireDevice() { return requireDevice(core::runningCommandFunction()); }
 
 }  // namespace tavro

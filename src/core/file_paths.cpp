@@ -1,5 +1,6 @@
 #include "core/file_paths.hpp"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,15 +13,49 @@
 namespace tavro {
 namespace {
 
-// True when text names a file that can be opened for reading. Folders do not count: no
-// loader can read one.
+// True when text names something a loader may be given. Folders do not count: no loader can
+// read one. Nothing is opened here: opening a pipe would wait for a writer.
 bool opensForReading(const std::string& text) {
-    const int fd = ::open(normalisePath(text).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    const std::string path = normalisePath(text);
     struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-    ::close(fd);
-    return regular;
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+template <class Bytes>
+FileReadResult readRegular(const std::string& path, Bytes& contents, std::uint64_t maxSize) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return FileReadResult::Missing;
+    if (!S_ISREG(info.st_mode)) return FileReadResult::NotARegularFile;
+    // O_NONBLOCK: should the name be swapped for a pipe after the check, the open still returns.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0) return errno == ENOENT ? FileReadResult::Missing : FileReadResult::ReadFailed;
+    if (::fstat(file.get(), &info) != 0) return FileReadResult::ReadFailed;
+    if (!S_ISREG(info.st_mode)) return FileReadResult::NotARegularFile;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > maxSize) return FileReadResult::TooLarge;
+    contents.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t got = ::read(file.get(), reinterpret_cast<char*>(contents.data()) + done, contents.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return FileReadResult::ReadFailed;  // an error, or the file shrank
+        done += static_cast<std::size_t>(got);
+    }
+    return FileReadResult::Read;
 }
 
 std::string currentDirectory() {
@@ -106,6 +141,29 @@ std::string resolvedFilePath(std::string_view name) {
 
 void reportMissingFile(std::string_view path) {
     core::reportFatalError("The file '" + std::string(path) + "' does not exist.", 4);
+}
+
+FileReadResult readRegularFile(const std::string& path, std::string& contents, std::uint64_t maxSize) {
+    return readRegular(path, contents, maxSize);
+}
+
+FileReadResult readRegularFile(const std::string& path, std::vector<std::uint8_t>& contents, std::uint64_t maxSize) {
+    return readRegular(path, contents, maxSize);
+}
+
+void reportUnreadableFile(std::string_view path, FileReadResult result, std::uint64_t maxSize) {
+    const std::string file = "The file '" + std::string(path) + "'";
+    switch (result) {
+        case FileReadResult::Read:
+        case FileReadResult::Missing: reportMissingFile(path);
+        case FileReadResult::NotARegularFile:
+            core::reportFatalError(file + " is not a regular file (a folder, device or pipe) and cannot be loaded.", 4);
+        case FileReadResult::TooLarge:
+            core::reportFatalError(file + " is too large: at most " + std::to_string(maxSize) + " bytes can be loaded.",
+                                   4);
+        case FileReadResult::ReadFailed: break;
+    }
+    core::reportFatalError(file + " could not be read.", 4);
 }
 
 }  // namespace tavro

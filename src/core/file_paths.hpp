@@ -3,10 +3,12 @@
 // name becomes the path that is opened. '/' is the separator; a '\' in a name is read as
 // one too, so programs written for either kind of path work. A name is absolute when it
 // starts with '/'.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavro {
 
@@ -56,5 +58,22 @@ std::string resolvedFilePath(std::string_view name);
 // The error every loader reports when it cannot open a file: "The file '<path>' does not
 // exist." with exit code 4.
 [[noreturn]] void reportMissingFile(std::string_view path);
+
+// The one way loaders read a file. Only regular files are opened: a pipe would block the
+// open for ever and a device such as /dev/zero never ends. At most the size the file had
+// when it was opened is read, so a file growing meanwhile cannot make a read endless.
+enum class FileReadResult { Read, Missing, NotARegularFile, TooLarge, ReadFailed };
+FileReadResult readRegularFile(const std::string& path, std::string& contents, std::uint64_t maxSize);
+FileReadResult readRegularFile(const std::string& path, std::vector<std::uint8_t>& contents, std::uint64_t maxSize);
+
+// The loader's error for a result other than Read, naming the file; exit code 4.
+[[noreturn]] void reportUnreadableFile(std::string_view path, FileReadResult result, std::uint64_t maxSize);
+
+// Reads the file or ends the program with the error above.
+template <class Bytes>
+void readFileOrFatal(const std::string& path, Bytes& contents, std::uint64_t maxSize) {
+    const FileReadResult result = readRegularFile(path, contents, maxSize);
+    if (result != FileReadResult::Read) reportUnreadableFile(path, result, maxSize);
+}
 
 }  // namespace tavro

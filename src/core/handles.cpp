@@ -16,7 +16,9 @@ std::uint32_t HandleAllocator::allocate() {
         freeSlots_.pop_front();
     } else {
         if (generations_.size() > indexMask) {
-            reportFatalError("Out of handles: more than 1048575 engine objects are alive.", 2);
+            reportFatalError("Out of handles: " + std::to_string(liveCount_) + " engine objects are alive and " +
+                                 std::to_string(retiredCount_) + " handle slots are used up.",
+                             2);
         }
         slot = static_cast<std::uint32_t>(generations_.size());
         generations_.push_back(1);
@@ -30,11 +32,16 @@ void HandleAllocator::release(std::uint32_t handle) {
     if (!isLive(handle)) return;
     std::uint32_t slot = handle & indexMask;
     std::uint32_t generation = generations_[slot] & ~inUseBit;
-    // Generation 0 is never used, so every handle stays above 0xFFFF.
-    generation = generation == maxGeneration ? 1 : generation + 1;
-    generations_[slot] = generation;
-    freeSlots_.push_back(slot);
     --liveCount_;
+    if (generation == maxGeneration) {
+        // Wrapping would hand out this slot's first handle again, which a program may still
+        // hold for an object it deleted long ago.
+        generations_[slot] = generation;
+        ++retiredCount_;
+        return;
+    }
+    generations_[slot] = generation + 1;
+    freeSlots_.push_back(slot);
 }
 
 bool HandleAllocator::isLive(std::uint32_t handle) const {
@@ -53,6 +60,13 @@ void checkHandle(std::uint32_t value, const char* functionName) {
     if (value > 0xFFFF) return;
     reportFatalError("Invalid resource pointer (" + std::to_string(value) + ") sent to " +
                          findCommandName(functionName) + ".\r\nDid you make a typo for this function call?",
+                     2);
+}
+
+void checkAddress(std::int64_t value, const char* functionName) {
+    if (value > 0xFFFF) return;
+    reportFatalError("Invalid memory address (" + std::to_string(value) + ") sent to " + findCommandName(functionName) +
+                         ".\r\nDid you make a typo for this function call?",
                      2);
 }
 

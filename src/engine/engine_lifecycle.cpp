@@ -70,6 +70,12 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     Engine& e = engine();
     if (e.initialised) core::reportFatalError("TAVRO INIT has already been called.", 1);
     if (width == 0 || height == 0) core::reportFatalError("TAVRO INIT needs a width and height above 0.", 1);
+    if (width > gfx::maxTextureDimension || height > gfx::maxTextureDimension) {
+        core::reportFatalError("TAVRO INIT was given a screen of " + std::to_string(width) + " x " +
+                                   std::to_string(height) + ": no side can be larger than " +
+                                   std::to_string(gfx::maxTextureDimension) + ".",
+                               1);
+    }
 
     // The render window.
     renderWindow = RenderWindow::create(style ? style : windowStyle::Default, width, height, caption, fullscreen);

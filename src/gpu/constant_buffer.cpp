@@ -16,13 +16,13 @@ std::uint32_t ConstantBuffer::roundedSize(std::uint32_t requested) {
 
 ConstantBuffer::ConstantBuffer(bool dynamic, std::uint32_t requestedSize)
     : data_(roundedSize(requestedSize), 0), size_(roundedSize(requestedSize)), dynamic_(dynamic) {
-    EngineState& e = engineState();
+    gfx::Device& device = requireDevice();
     gfx::BufferDesc desc;
     desc.byteWidth = size_;
     desc.usage = dynamic ? gfx::Usage::Dynamic : gfx::Usage::Default;
     desc.cpuAccessFlags = dynamic ? gfx::cpuAccess::Write : 0;
     desc.bindFlags = gfx::bind::ConstantBuffer;
-    if (e.device) buffer_ = e.device->createBuffer(desc);
+    buffer_ = device.createBuffer(desc);
     if (!buffer_) throw ex::GenericException("Failed to create constant buffer!");
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "core/file_paths.hpp"
 
 #include "platform/resources.hpp"
 
@@ -12,7 +12,7 @@ namespace {
 
 std::unique_ptr<char[]> copyOf(std::string_view text) {
     auto bytes = std::make_unique<char[]>(text.size() + 1);
-    std::memcpy(bytes.get(), text.data(), text.size());
+    if (!text.empty()) std::memcpy(bytes.get(), text.data(), text.size());  // an empty view may have no data
     bytes[text.size()] = '\0';
     return bytes;
 }
@@ -24,11 +24,13 @@ bool isAbsolute(const std::string& path) { return !path.empty() && (path[0] == '
 std::string directoryOfPath(const std::string& path) {
     std::size_t cut = path.find_last_of("/\\");
     std::string directory;
+    std::error_code noCurrentDirectory;  // a removed working folder leaves the path relative
+    const std::string current = std::filesystem::current_path(noCurrentDirectory).string();
     if (cut == std::string::npos) {
-        directory = std::filesystem::current_path().string();
+        directory = current;
     } else {
         directory = path.substr(0, cut);
-        if (!isAbsolute(path)) directory = std::filesystem::current_path().string() + "/" + directory;
+        if (!isAbsolute(path)) directory = current + "/" + directory;
     }
     if (directory.empty() || directory.back() != '/') directory += '/';
     return directory;
@@ -51,6 +53,7 @@ void ShaderIncludeHandler::popDirectory() {
 
 bool ShaderIncludeHandler::open(gfx::IncludeType type, const std::string& fileName, const char*& data,
                                 std::size_t& size) {
+    lastError_.clear();
     std::string base;
     if (!isAbsolute(fileName) && !directoryStack_.empty()) base = directoryStack_.back();
 
@@ -77,9 +80,19 @@ bool ShaderIncludeHandler::open(gfx::IncludeType type, const std::string& fileNa
         return true;
     }
 
-    std::ifstream file(name, std::ios::binary);
-    if (!file) return fail();
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text;
+    const FileReadResult read = readRegularFile(name, text, maxShaderFileSize);
+    if (read != FileReadResult::Read) {
+        if (read == FileReadResult::NotARegularFile) {
+            lastError_ = "#include \"" + fileName + "\" names '" + name + "', which is not a regular file";
+        } else if (read == FileReadResult::TooLarge) {
+            lastError_ = "#include \"" + fileName + "\" names '" + name + "', which is larger than " +
+                         std::to_string(maxShaderFileSize) + " bytes";
+        } else if (read == FileReadResult::ReadFailed) {
+            lastError_ = "#include \"" + fileName + "\" names '" + name + "', which could not be read";
+        }
+        return fail();
+    }
     auto bytes = copyOf(text);
     data = bytes.get();
     size = text.size();

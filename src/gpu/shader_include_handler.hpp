@@ -26,6 +26,7 @@ class ShaderIncludeHandler : public gfx::IncludeHandler {
 
     bool open(gfx::IncludeType type, const std::string& fileName, const char*& data, std::size_t& size) override;
     void close(const char* data) override;
+    std::string lastError() const override { return lastError_; }
 
   private:
     struct OpenBuffer {
@@ -35,7 +36,11 @@ class ShaderIncludeHandler : public gfx::IncludeHandler {
     std::map<std::string, IncludeMapping> includeMappings_;
     std::map<const char*, OpenBuffer> openBuffers_;
     std::vector<std::string> directoryStack_;
+    std::string lastError_;
 };
+
+// Shader files and included files larger than this are refused before they are read.
+inline constexpr std::uint64_t maxShaderFileSize = 4u << 20;
 
 // The directory of a path (everything before its last separator) ending in "/"; a path
 // without a separator gives the current directory; a relative path is made absolute.

@@ -1,8 +1,5 @@
 #include "gpu/shaders.hpp"
 
-#include <filesystem>
-#include <fstream>
-
 #include "core/engine_state.hpp"
 #include "core/file_paths.hpp"
 #include "gpu/shader_include_handler.hpp"
@@ -12,12 +9,12 @@ namespace tavro {
 
 const ShaderKindInfo& shaderKindInfo(gfx::ShaderStage stage) {
     static const ShaderKindInfo kinds[] = {
-        {gfx::ShaderStage::Vertex, "OnTheFlyVertexShader", "Error compiling vertex shader"},
-        {gfx::ShaderStage::Hull, "OnTheFlyHullShader", "Error compiling hull shader"},
-        {gfx::ShaderStage::Domain, "OnTheFlyDomainShader", "Error compiling domain shader"},
-        {gfx::ShaderStage::Geometry, "OnTheFlyGeometryShader", "Error compiling geometry shader"},
-        {gfx::ShaderStage::Pixel, "OnTheFlyPixelShader", "Error compiling pixel shader"},
-        {gfx::ShaderStage::Compute, "OnTheFlyComputeShader", "Error compiling compute shader"},
+        {gfx::ShaderStage::Vertex, "OnTheFlyVertexShader", "Error compiling vertex shader", "vertex"},
+        {gfx::ShaderStage::Hull, "OnTheFlyHullShader", "Error compiling hull shader", "hull"},
+        {gfx::ShaderStage::Domain, "OnTheFlyDomainShader", "Error compiling domain shader", "domain"},
+        {gfx::ShaderStage::Geometry, "OnTheFlyGeometryShader", "Error compiling geometry shader", "geometry"},
+        {gfx::ShaderStage::Pixel, "OnTheFlyPixelShader", "Error compiling pixel shader", "pixel"},
+        {gfx::ShaderStage::Compute, "OnTheFlyComputeShader", "Error compiling compute shader", "compute"},
     };
     return kinds[gfx::stageIndex(stage)];
 }
@@ -32,8 +29,10 @@ gfx::CompileResult compileGenericShader(const std::string& name, ShaderSourceKin
     switch (kind) {
         case ShaderSourceKind::File: {
             std::string path = resolvedFilePath(source);
-            std::ifstream file(path, std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            std::string text;
+            if (readRegularFile(path, text, maxShaderFileSize) != FileReadResult::Read) {
+                return gfx::CompileResult{nullptr, path + ": error: the file cannot be read as a shader source\n"};
+            }
             // Messages name the file as it was opened, as the platform's compiler does.
             return gfx::compileHlsl(text, path, entryPoint, profile, &shaderIncludeHandler());
         }
@@ -51,13 +50,25 @@ std::shared_ptr<const gfx::ShaderBytecode> compileShaderFile(gfx::ShaderStage st
                                                              const std::string& entryPoint, std::string_view profile) {
     const ShaderKindInfo& info = shaderKindInfo(stage);
     const std::string path = resolvedFilePath(fileName);
-    if (!std::ifstream(path) || std::filesystem::is_directory(path)) reportMissingFile(path);
+    std::string text;
+    readFileOrFatal(path, text, maxShaderFileSize);
 
-    ShaderIncludeHandler& includes = shaderIncludeHandler();
-    includes.pushDirectory(directoryOfPath(path));
-    gfx::CompileResult result = compileGenericShader(info.onTheFlyName, ShaderSourceKind::File, fileName, entryPoint,
-                                                     profile);
-    includes.popDirectory();
+    gfx::CompileResult result;
+    gfx::ShaderStage profileStage;
+    if (!gfx::stageOfProfile(profile, profileStage)) {
+        result.messages = path + ": error: invalid profile '" + std::string(profile) + "': " +
+                          std::string(info.kindName) + " shaders take " + gfx::validProfiles(stage) + "\n";
+    } else if (profileStage != stage) {
+        result.messages = path + ": error: profile '" + std::string(profile) + "' is for " +
+                          shaderKindInfo(profileStage).kindName + " shaders; " + info.kindName + " shaders take " +
+                          gfx::validProfiles(stage) + "\n";
+    } else {
+        ShaderIncludeHandler& includes = shaderIncludeHandler();
+        includes.pushDirectory(directoryOfPath(path));
+        // Messages name the file as it was opened, as the platform's compiler does.
+        result = gfx::compileHlsl(text, path, entryPoint, profile, &includes);
+        includes.popDirectory();
+    }
     if (!result.succeeded()) {
         core::reportFatalError(result.messages.empty() ? "The shader compiler failed without a message." : result.messages,
                                info.errorCaption, 99);

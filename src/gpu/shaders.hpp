@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/engine_state.hpp"
 #include "core/handles.hpp"
 #include "platform/gfx/hlsl_compiler.hpp"
 #include "platform/gfx/shader_bytecode.hpp"
@@ -18,6 +19,7 @@ struct ShaderKindInfo {
     gfx::ShaderStage stage;
     const char* onTheFlyName;   // the source name compiled sources are given
     const char* errorCaption;   // caption of a compile failure
+    const char* kindName;       // "vertex", "pixel", ...
 };
 
 // The GPU shader object of a compiled stage; null before the device exists.
@@ -55,14 +57,16 @@ enum class ShaderSourceKind : std::uint32_t { File = 0, Resource = 1, Memory = 2
 gfx::CompileResult compileGenericShader(const std::string& name, ShaderSourceKind kind, std::string_view source,
                                         const std::string& entryPoint, std::string_view profile);
 
-// Compile-and-create: checks the file, keeps the include directories, compiles, and turns
-// a failure into the stage's fatal error (exit code 99).
+// Compile-and-create: reads the file (fatal, exit code 4, when it is missing or no regular
+// file), checks that the profile is a valid one of this stage, keeps the include
+// directories, compiles, and turns a failure into the stage's fatal error (exit code 99).
 std::shared_ptr<const gfx::ShaderBytecode> compileShaderFile(gfx::ShaderStage stage, const std::string& fileName,
                                                              const std::string& entryPoint, std::string_view profile);
 
 template <class ShaderType>
 std::shared_ptr<ShaderType> loadShader(const std::string& fileName, const std::string& entryPoint,
                                        std::string_view profile) {
+    requireDevice();  // a shader without its GPU object could never be used
     return std::make_shared<ShaderType>(compileShaderFile(ShaderType::stage, fileName, entryPoint, profile));
 }
 

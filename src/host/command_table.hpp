@@ -26,6 +26,7 @@ struct CommandEntry {
 
 template <class Sig, auto Function>
 CommandEntry makeCommandEntry(const char* name, const char* types, const char* functionName) {
+    BoundaryGuard<Sig, Function>::functionName = functionName;
     return CommandEntry{name, types, functionName,
                         signature::Decorator<Sig>::symbol(functionName),
                         reinterpret_cast<void*>(&BoundaryGuard<Sig, Function>::call)};

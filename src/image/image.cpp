@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::uint32_t maxSlices = 2048;
 
-gfx::Device& device() { return *engineState().device; }
+gfx::Device& device() { return requireDevice(); }
 gfx::DeviceContext& context() { return *engineState().context; }
 
 void applyAccess(gfx::Texture2DDesc& desc, ImageAccess access) {

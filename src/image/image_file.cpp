@@ -1,8 +1,6 @@
 #include "image/image_file.hpp"
 
-#include <filesystem>
-#include <fstream>
-
+#include "core/file_paths.hpp"
 #include "image/dds_file.hpp"
 #include "image/image_format.hpp"
 #include "image/mip_generation.hpp"
@@ -12,16 +10,7 @@
 namespace tavro::image {
 
 bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    // A folder opens as a stream on Linux and reports a nonsense size: ask the file system.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > std::uintmax_t{1} << 32) return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0) file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    return static_cast<bool>(file);
+    return readRegularFile(path, bytes, maxImageFileSize) == FileReadResult::Read;
 }
 
 LoadedImage loadImageData(std::span<const std::uint8_t> bytes, const ImageLoadOptions& options) {

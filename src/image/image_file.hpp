@@ -23,7 +23,10 @@ struct LoadedImage {
     bool dds = false;  // which reader was used, so the caller can word its error
 };
 
-// The whole file; false when it cannot be opened or read.
+// Image files larger than this are refused before they are read.
+inline constexpr std::uint64_t maxImageFileSize = std::uint64_t{1} << 32;
+
+// The whole file; false when it is no regular file, is too large or cannot be read.
 bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 // DDS data (starting with "DDS ") goes to the DDS reader, anything else to the picture reader.

@@ -39,7 +39,7 @@ PixelMap::PixelMap(std::uint32_t width, std::uint32_t height, const std::uint32_
 std::shared_ptr<PixelMap> PixelMap::load(const std::string& fileName) {
     const std::string path = resolvedFilePath(fileName);
     std::vector<std::uint8_t> bytes;
-    if (!image::readFileBytes(path, bytes)) reportMissingFile(path);
+    readFileOrFatal(path, bytes, image::maxImageFileSize);
     image::ImageLoadOptions options;
     options.generateMips = false;
     options.convertToB8G8R8A8 = true;

@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "platform/gfx/hlsl_compiler.hpp"
 
 namespace tavro::gfx {
@@ -112,6 +114,86 @@ TEST(Profiles, PickTheStage) {
     EXPECT_FALSE(stageOfProfile("fx_5_0", ignored));
 }
 
+TEST(Profiles, OnlyTheStagesShaderModelsAreValid) {
+    const std::pair<const char*, ShaderStage> valid[] = {
+        {"vs_4_0_level_9_1", ShaderStage::Vertex}, {"vs_4_0_level_9_3", ShaderStage::Vertex},
+        {"vs_4_1", ShaderStage::Vertex},           {"vs_5_0", ShaderStage::Vertex},
+        {"ps_4_0_level_9_1", ShaderStage::Pixel},  {"ps_4_0", ShaderStage::Pixel},
+        {"gs_4_0", ShaderStage::Geometry},         {"gs_4_1", ShaderStage::Geometry},
+        {"cs_4_0", ShaderStage::Compute},          {"cs_4_1", ShaderStage::Compute},
+    };
+    for (auto [profile, stage] : valid) {
+        ShaderStage got;
+        ASSERT_TRUE(stageOfProfile(profile, got)) << profile;
+        EXPECT_EQ(got, stage) << profile;
+    }
+    for (const char* profile : {"vs_9_9", "vs_2_0", "ps_3_0", "vs_6_0", "vs_5_", "vs_5_0x", "vs_4_0_level_9_2",
+                                "gs_4_0_level_9_3", "hs_4_0", "hs_4_1", "ds_4_0", "cs_4_0_level_9_1", "VS_5_0",
+                                "vs_"}) {
+        ShaderStage ignored;
+        EXPECT_FALSE(stageOfProfile(profile, ignored)) << profile;
+    }
+    EXPECT_EQ(validProfiles(ShaderStage::Vertex), "vs_4_0_level_9_1, vs_4_0_level_9_3, vs_4_0, vs_4_1, vs_5_0");
+    EXPECT_EQ(validProfiles(ShaderStage::Hull), "hs_5_0");
+    CompileResult r = compileHlsl("float4 VS() : SV_POSITION { return 0; }", "bad.fx", "VS", "vs_9_9", nullptr);
+    EXPECT_FALSE(r.succeeded());
+    EXPECT_EQ(r.messages, "bad.fx: error: invalid profile 'vs_9_9'\n");
+}
+
+// Texts the front end must never be given: it recurses once per bracket and the
+// preprocessor expands a macro argument completely in one step.
+std::string nested(char open, char close, std::size_t depth, std::string_view inside) {
+    return std::string(depth, open) + std::string(inside) + std::string(depth, close);
+}
+
+std::string doublingMacros(const char* lastLine) {
+    std::string text = "#define M0 1\n";
+    for (int i = 1; i <= 40; ++i) {
+        text += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + "+M" + std::to_string(i - 1) + "\n";
+    }
+    return text + lastLine;
+}
+
+TEST(Bounds, TextsBeyondTheFrontEndsLimitsAreRefusedBeforeParsing) {
+    const std::string budget = "main.fx: error: the preprocessor ran out of its memory or time budget (a macro that "
+                               "expands without end?)\n";
+    const struct {
+        const char* name;
+        std::string source;
+        std::string message;
+    } cases[] = {
+        {"parentheses", "float4 PS() : SV_TARGET { return " + nested('(', ')', 100000, "1") + "; }",
+         "main.fx: error: brackets ( [ { nest deeper than 256 levels\n"},
+        {"braces", "float4 PS() : SV_TARGET " + nested('{', '}', 100000, "") + "",
+         "main.fx: error: brackets ( [ { nest deeper than 256 levels\n"},
+        {"brackets from a macro",
+         "#define O ((((((((((((((((((((((((((((((((((((((((((((((((((\n"
+         "#define C ))))))))))))))))))))))))))))))))))))))))))))))))))\n"
+         "float4 PS() : SV_TARGET { return O O O O O O 1 C C C C C C; }",
+         "main.fx: error: brackets ( [ { nest deeper than 256 levels\n"},
+        {"doubling object-like macros", doublingMacros("float4 PS() : SV_TARGET { return M40; }"), budget},
+        {"doubling macro arguments",
+         "#define D(x) x+x\nfloat4 PS() : SV_TARGET { return "
+             "D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(D(1))))))))))))))))))))))))))))))))"
+             "; }",
+         budget},
+    };
+    for (const auto& c : cases) {
+        CompileResult r = compileHlsl(c.source, "main.fx", "PS", "ps_5_0", nullptr);
+        EXPECT_FALSE(r.succeeded()) << c.name;
+        EXPECT_EQ(r.messages, c.message) << c.name;
+    }
+}
+
+TEST(Bounds, NestingUpToTheLimitCompiles) {
+    EXPECT_EQ(bracketDepth("a(b[c{d}]) \"(((\" '{' (e)"), 3u) << "literals do not count";
+    const std::string deep = "float4 PS() : SV_TARGET { return float4(" + nested('(', ')', maxBracketDepth - 2, "1") +
+                             ", 0, 0, 1); }";
+    ASSERT_EQ(bracketDepth(deep), maxBracketDepth);
+    CompileResult r = compileHlsl(deep, "deep.fx", "PS", "ps_5_0", nullptr);
+    EXPECT_TRUE(r.succeeded()) << r.messages;
+}
+
 // Resolves local includes against a stack of directories, the way the engine's handler
 // does, and records every call.
 class DirectoryIncludes : public IncludeHandler {
@@ -154,7 +236,9 @@ class DirectoryIncludes : public IncludeHandler {
 };
 
 std::filesystem::path writeFiles(const std::map<std::string, std::string>& files) {
-    std::filesystem::path root = std::filesystem::temp_directory_path() / "tavro_include_test";
+    // Of this process alone: test programs of other builds may run at the same time.
+    std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("tavro_include_test_" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     for (const auto& [name, text] : files) {
         std::filesystem::create_directories((root / name).parent_path());
@@ -185,6 +269,39 @@ TEST(Includes, AnErrorInAnIncludedFileNamesThatFile) {
                     &includes);
     EXPECT_FALSE(r.succeeded());
     EXPECT_NE(r.messages.find("broken.fxh(4): error:"), std::string::npos) << r.messages;
+}
+
+TEST(Includes, NestingAndIncludedTextAreBounded) {
+    std::map<std::string, std::string> files = {
+        {"self.fxh", "#include \"self.fxh\"\nfloat f;\n"},
+        {"once.fxh", "#pragma once\n#include \"once.fxh\"\nfloat g;\n"},
+        {"a.fxh", "#include \"b.fxh\"\n"},
+        {"b.fxh", "#include \"a.fxh\"\n"},
+        {"leaf.fxh", "// " + std::string(1 << 20, 'x') + "\n"},
+    };
+    for (int level = 0; level < 20; ++level) {
+        const std::string inner = level == 0 ? "leaf.fxh" : "double" + std::to_string(level - 1) + ".fxh";
+        files["double" + std::to_string(level) + ".fxh"] = "#include \"" + inner + "\"\n#include \"" + inner + "\"\n";
+    }
+    std::filesystem::path root = writeFiles(files);
+    const std::string deep = "main.fx: error: #include \"";
+    const struct {
+        const char* include;
+        std::string message;
+    } cases[] = {
+        {"self.fxh", deep + "self.fxh\" nests deeper than 32 files (does a file include itself?)\n"},
+        {"once.fxh", deep + "once.fxh\" nests deeper than 32 files (does a file include itself?)\n"},
+        {"a.fxh", deep + "a.fxh\" nests deeper than 32 files (does a file include itself?)\n"},
+        {"double19.fxh", deep + "leaf.fxh\" brings the included text above 16777216 bytes\n"},
+    };
+    for (const auto& c : cases) {
+        DirectoryIncludes includes(root.string() + "/");
+        const std::string source =
+            "#include \"" + std::string(c.include) + "\"\nfloat4 PS() : SV_TARGET { return 0; }\n";
+        CompileResult r = compileHlsl(source, "main.fx", "PS", "ps_5_0", &includes);
+        EXPECT_FALSE(r.succeeded()) << c.include;
+        EXPECT_EQ(r.messages.substr(0, r.messages.find('\n') + 1), c.message) << c.include << "\n" << r.messages;
+    }
 }
 
 TEST(Includes, SystemIncludeNeedsNoFileAndGivesItsRegisters) {

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/engine.hpp"
 #include "host/commands/camera_commands.hpp"
 #include "host/commands/engine_commands.hpp"
@@ -19,6 +22,7 @@
 
 namespace tavro::host {
 std::uint32_t tavroCreateRenderTarget(std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, std::int32_t);
+std::uint32_t tavroLoadPixelMap(const char*);
 void tavroSaveImage(std::uint32_t, const char*);
 void tavroSaveTexture(std::uint32_t, const char*);
 std::int32_t tavroLockImage(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
@@ -30,6 +34,7 @@ std::uint32_t tavroGetImagePixelBufferHeight(std::uint32_t);
 std::uint32_t tavroGetImageFormat(std::uint32_t);
 std::uint32_t tavroGetImageMipLevels(std::uint32_t);
 std::uint32_t tavroGetImageWidth(std::uint32_t, std::uint32_t);
+std::uint32_t tavroGetImageHeight(std::uint32_t, std::uint32_t);
 }  // namespace tavro::host
 
 namespace tavro {
@@ -82,6 +87,11 @@ TEST(GpuImages, CreateFillsEveryPixelAsTheFormatStoresIt) {
     EXPECT_EQ(tavroGetImageMipLevels(mipped), 5u);
     EXPECT_EQ(tavroGetImageWidth(mipped, 3), 2u);
     EXPECT_EQ(tavroGetImageWidth(mipped, 9), 1u);
+    // Levels past the chain are one texel, however far past (the shift must not wrap).
+    for (std::uint32_t mip : {31u, 32u, 35u, 99u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(tavroGetImageWidth(mipped, mip), 1u) << mip;
+        EXPECT_EQ(tavroGetImageHeight(mipped, mip), 1u) << mip;
+    }
     EXPECT_EQ(registries().images.resolve(tavroCreateTextureArray(4, 4, 5000), "test").desc().arraySize, 2048u);
     EXPECT_EQ(registries().images.resolve(tavroCreateTextureArray(4, 4, 0), "test").desc().arraySize, 1u);
 }
@@ -189,6 +199,39 @@ TEST(GpuImagesDeathTest, MissingCorruptAndMisusedImagesAreFatal) {
     EXPECT_EXIT(tavroCreateRenderTarget(8, 8, 87, 1, 1), ::testing::ExitedWithCode(998 & 0xFF),
                 "Only valid depth/stencil buffer formats");
     fs::remove(corrupt);
+}
+
+
+// A path as a death-test pattern: the child re-runs the test under its own process id, so
+// the id in a scratch path is matched as any number.
+std::string pathPattern(const std::string& path) {
+    const std::string pid = std::to_string(::getpid());
+    std::string pattern;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path.compare(i, pid.size(), pid) == 0) {
+            pattern += "[0-9]+";
+            i += pid.size() - 1;
+            continue;
+        }
+        if (std::string_view(".()[]\\^$*+?{}|").find(path[i]) != std::string_view::npos) pattern += '\\';
+        pattern += path[i];
+    }
+    return pattern;
+}
+
+TEST(GpuImagesDeathTest, PipesAndDevicesAreRefusedWithoutBeingOpened) {
+    const std::string fifo = tempFile("picture-pipe.png");
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string notRegular = "' is not a regular file \\(a folder, device or pipe\\) and cannot be loaded\\.\n";
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        // Without the alarm a pipe would hold the load for ever.
+        EXPECT_EXIT((::alarm(20), tavroLoadImage(path.c_str())), ::testing::ExitedWithCode(4),
+                    "\nThe file '" + pathPattern(path) + notRegular);
+        EXPECT_EXIT((::alarm(20), tavroLoadPixelMap(path.c_str())), ::testing::ExitedWithCode(4),
+                    "\nThe file '" + pathPattern(path) + notRegular);
+    }
+    fs::remove(fifo);
 }
 
 }  // namespace

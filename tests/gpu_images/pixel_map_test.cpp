@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/registries.hpp"
@@ -56,6 +57,18 @@ TEST(PixelMaps, MaskedAndKeyedCopies) {
     EXPECT_EQ(tavroGetPixelMapPixel(target, 1, 0), 0xFF2060A0u);
     tavroSetPixelMapRect(target, s, 1, 0);  // plain copy, clipped to one column
     EXPECT_EQ(tavroGetPixelMapPixel(target, 1, 0), 0xFF808080u);
+}
+
+using PixelMapDeathTest = ::testing::Test;
+
+TEST(PixelMapDeathTest, SourceAddressesInTheFirst64KiBAreRefusedLikeHandles) {
+    for (std::int64_t address : {std::int64_t{0}, std::int64_t{1}, std::int64_t{0x1000}, std::int64_t{0xFFFF},
+                                 std::int64_t{-4096}}) {
+        EXPECT_EXIT(tavroCreatePixelMapFromMemory(4, 4, address), ::testing::ExitedWithCode(2),
+                    "\nInvalid memory address \\(" + std::to_string(address) +
+                        "\\) sent to TAVRO CREATE PIXELMAP FROM MEMORY\\[\\.\r\nDid you make a typo for this "
+                        "function call\\?\n");
+    }
 }
 
 TEST(PixelMaps, TrimKeepsTheVisibleContentAndPads) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 #include "engine/engine.hpp"
@@ -40,6 +41,23 @@ TEST(HandleAllocator, GenerationWrapsWithoutEverGivingAHandleBelow0x10000) {
         allocator.release(handle);
         handle = allocator.allocate();
         ASSERT_GT(handle, 0xFFFFu);
+    }
+}
+
+TEST(HandleAllocator, ASlotWhoseGenerationsAreUsedUpIsRetiredNotReused) {
+    HandleAllocator allocator;
+    std::set<std::uint32_t> given;
+    std::uint32_t handle = allocator.allocate();
+    given.insert(handle);
+    for (int cycle = 0; cycle < 5000; ++cycle) {
+        allocator.release(handle);
+        handle = allocator.allocate();
+        ASSERT_TRUE(given.insert(handle).second) << "handle " << handle << " given twice, at cycle " << cycle;
+    }
+    EXPECT_EQ(allocator.retiredCount(), 1u);
+    EXPECT_EQ(allocator.liveCount(), 1u);
+    for (std::uint32_t stale : given) {
+        if (stale != handle) EXPECT_FALSE(allocator.isLive(stale)) << stale;
     }
 }
 
@@ -100,6 +118,26 @@ TEST(HandleDeathTest, StaleHandleOfADeletedObjectIsRefused) {
     auto replacement = std::make_shared<Thing>();  // may reuse the slot
     registry.add(replacement);
     EXPECT_EXIT(registry.resolve(handle, "tavroSync"), ::testing::ExitedWithCode(2), "No such Thing exists!");
+}
+
+struct OtherThing : HandleOwner {};
+
+TEST(HandleDeathTest, AStaleHandleNeverNamesALaterObjectOfAnyKind) {
+    auto run = [] {
+        Registry<Thing> things("No such Thing exists!");
+        Registry<OtherThing> others("No such OtherThing exists!");
+        const std::uint32_t deleted = things.add(std::make_shared<Thing>());
+        things.remove(deleted);
+        for (int cycle = 0; cycle < 5000; ++cycle) {
+            const std::uint32_t handle = others.add(std::make_shared<OtherThing>());
+            if (handle == deleted) std::_Exit(3);  // the deleted thing's handle names another object
+            others.remove(handle);
+        }
+        others.add(std::make_shared<OtherThing>());
+        things.add(std::make_shared<Thing>());
+        others.resolve(deleted, "tavroSync");
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(2), "\\[error\\] Error\nNo such OtherThing exists!\n");
 }
 
 void throwsGeneric() { throw ex::GenericException("No such Vertex semantic exists!"); }

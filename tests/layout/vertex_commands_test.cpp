@@ -287,8 +287,13 @@ TEST(VertexCommandsDeathTest, BadHandlesAndAddressesAreFatal) {
     c.deleteLayout(layout);
     EXPECT_EXIT(c.createVertex(layout), ::testing::ExitedWithCode(2), "No such VertexLayout exists!");
     U vertex = c.createVertex(makeLayout());
-    EXPECT_EXIT(c.copyVertex(vertex, 0), ::testing::ExitedWithCode(2),
-                "Invalid destination address \\(0\\) sent to TAVRO COPY VERTEX BUFFER DATA\\.");
+    // Nothing is mapped in the first 64 KiB: such a destination is refused like a handle.
+    for (std::int64_t address : {std::int64_t{0}, std::int64_t{1}, std::int64_t{0x1000}, std::int64_t{0xFFFF},
+                                 std::int64_t{-1}}) {
+        EXPECT_EXIT(c.copyVertex(vertex, address), ::testing::ExitedWithCode(2),
+                    "\nInvalid memory address \\(" + std::to_string(address) +
+                        "\\) sent to TAVRO COPY VERTEX BUFFER DATA\\.\r\nDid you make a typo for this function call\\?\n");
+    }
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "engine/engine.hpp"
 #include "core/file_paths.hpp"
@@ -138,6 +141,59 @@ TEST_F(FilePathsTest, CommandsReachTheEngineSet) {
     EXPECT_EQ(filePaths().entries(), (FilePaths::Entries{{"/assets", false}}));
     call<void>("TAVRO RESET FILE PATHS", "0");
     EXPECT_TRUE(filePaths().entries().empty());
+}
+
+TEST_F(FilePathsTest, OnlyRegularFilesAreReadAndNeverPastTheirSize) {
+    std::ofstream(root_ / "five.txt") << "12345";
+    const std::string fifo = (root_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The alarm ends the program should an open wait for a writer.
+    ::alarm(20);
+    const struct {
+        std::string path;
+        std::uint64_t maxSize;
+        FileReadResult result;
+        std::string contents;
+    } cases[] = {
+        {(root_ / "five.txt").string(), 5, FileReadResult::Read, "12345"},
+        {(root_ / "five.txt").string(), 4, FileReadResult::TooLarge, ""},
+        {(root_ / "none.txt").string(), 100, FileReadResult::Missing, ""},
+        {(root_ / "work").string(), 100, FileReadResult::NotARegularFile, ""},
+        {fifo, 100, FileReadResult::NotARegularFile, ""},
+        {"/dev/zero", 100, FileReadResult::NotARegularFile, ""},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        std::vector<std::uint8_t> bytes;
+        EXPECT_EQ(readRegularFile(c.path, text, c.maxSize), c.result) << c.path;
+        EXPECT_EQ(readRegularFile(c.path, bytes, c.maxSize), c.result) << c.path;
+        if (c.result == FileReadResult::Read) {
+            EXPECT_EQ(text, c.contents);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.contents);
+        }
+    }
+    // A pipe or device is found by name, so its loader can say what it is; a folder is not.
+    std::string path;
+    EXPECT_TRUE(resolveFilePath(fifo, path));
+    EXPECT_TRUE(resolveFilePath("/dev/zero", path));
+    EXPECT_FALSE(resolveFilePath((root_ / "work").string(), path));
+    ::alarm(0);
+}
+
+TEST(FilePathsDeathTest, EachUnreadableKindHasItsOwnText) {
+    const struct {
+        FileReadResult result;
+        std::string text;
+    } cases[] = {
+        {FileReadResult::Missing, "The file 'a\\.png' does not exist\\."},
+        {FileReadResult::NotARegularFile,
+         "The file 'a\\.png' is not a regular file \\(a folder, device or pipe\\) and cannot be loaded\\."},
+        {FileReadResult::TooLarge, "The file 'a\\.png' is too large: at most 4096 bytes can be loaded\\."},
+        {FileReadResult::ReadFailed, "The file 'a\\.png' could not be read\\."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(reportUnreadableFile("a.png", c.result, 4096), ::testing::ExitedWithCode(4), "\n" + c.text + "\n");
+    }
 }
 
 TEST(FilePathsDeathTest, AMissingFileEndsTheProgramWithExitCode4) {

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/engine.hpp"
 #include "gpu/shader_include_handler.hpp"
 #include "gpu/shaders.hpp"
@@ -136,7 +139,25 @@ TEST(ShaderIncludes, EmbeddedDefaultSourcesCompileAsShaderModel4) {
 
 using ShaderLoadingDeathTest = ::testing::Test;
 
+// A path as a death-test pattern: the child re-runs the test under its own process id, so
+// the id in a scratch path is matched as any number.
+std::string pathPattern(const std::string& path) {
+    const std::string pid = std::to_string(::getpid());
+    std::string pattern;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path.compare(i, pid.size(), pid) == 0) {
+            pattern += "[0-9]+";
+            i += pid.size() - 1;
+            continue;
+        }
+        if (std::string_view(".()[]\\^$*+?{}|").find(path[i]) != std::string_view::npos) pattern += '\\';
+        pattern += path[i];
+    }
+    return pattern;
+}
+
 TEST(ShaderLoadingDeathTest, CompileErrorsAndMissingFilesAreFatal) {
+    testing::ensureEngine();
     ShaderFolder folder;
     std::string broken = folder.write("broken.fx", "float4 PS() : SV_TARGET\n{\n  return undefinedThing;\n}\n");
     EXPECT_EXIT(host::tavroLoadPixelShader(broken.c_str(), "PS", "ps_5_0"), ::testing::ExitedWithCode(99),
@@ -148,6 +169,89 @@ TEST(ShaderLoadingDeathTest, CompileErrorsAndMissingFilesAreFatal) {
                 "Error compiling vertex shader");
     EXPECT_EXIT(host::tavroLoadPixelShader("no/such/file.fx", "PS", "ps_5_0"), ::testing::ExitedWithCode(4),
                 "The file 'no/such/file\\.fx' does not exist\\.");
+}
+
+TEST(ShaderLoadingDeathTest, ProfilesMustBeValidModelsOfTheLoadingStage) {
+    ShaderFolder folder;
+    const std::string stages = folder.write("stages.fx", R"(
+struct V { float4 p : SV_POSITION; };
+V VS(float4 p : POSITION) { V v; v.p = p; return v; }
+float4 PS(V v) : SV_TARGET { return v.p; }
+[maxvertexcount(3)] void GS(triangle V input[3], inout TriangleStream<V> output) {
+    for (int i = 0; i < 3; ++i) output.Append(input[i]);
+}
+RWStructuredBuffer<float> Values;
+[numthreads(8, 1, 1)] void CS(uint3 id : SV_DispatchThreadID) { Values[id.x] = 1; }
+)");
+    const std::string vertexModels = "vertex shaders take vs_4_0_level_9_1, vs_4_0_level_9_3, vs_4_0, vs_4_1, vs_5_0";
+    const std::string pixelModels = "pixel shaders take ps_4_0_level_9_1, ps_4_0_level_9_3, ps_4_0, ps_4_1, ps_5_0";
+    const struct {
+        gfx::ShaderStage stage;
+        const char* entry;
+        const char* profile;
+        std::string message;
+    } cases[] = {
+        {gfx::ShaderStage::Vertex, "VS", "vs_9_9", "invalid profile 'vs_9_9': " + vertexModels},
+        {gfx::ShaderStage::Vertex, "VS", "", "invalid profile '': " + vertexModels},
+        {gfx::ShaderStage::Pixel, "PS", "vs_5_0", "profile 'vs_5_0' is for vertex shaders; " + pixelModels},
+        {gfx::ShaderStage::Vertex, "GS", "gs_5_0", "profile 'gs_5_0' is for geometry shaders; " + vertexModels},
+        {gfx::ShaderStage::Hull, "HS", "hs_4_0", "invalid profile 'hs_4_0': hull shaders take hs_5_0"},
+        {gfx::ShaderStage::Vertex, "GS", "vs_5_0",
+         "entry point 'GS' declares a vertex count \\(\\[maxvertexcount\\] or \\[outputcontrolpoints\\]\\), which a "
+         "vertex shader cannot have"},
+        {gfx::ShaderStage::Pixel, "GS", "ps_4_0",
+         "entry point 'GS' declares a vertex count \\(\\[maxvertexcount\\] or \\[outputcontrolpoints\\]\\), which a "
+         "pixel shader cannot have"},
+        {gfx::ShaderStage::Vertex, "CS", "vs_5_0", "entry point 'CS' declares \\[numthreads\\], which a vertex shader cannot have"},
+    };
+    for (const auto& c : cases) {
+        const std::string caption = shaderKindInfo(c.stage).errorCaption;
+        EXPECT_EXIT(compileShaderFile(c.stage, stages, c.entry, c.profile), ::testing::ExitedWithCode(99),
+                    "\\[error\\] " + caption + "\n" + pathPattern(stages) + ": error: " + c.message + "\n")
+            << c.profile;
+    }
+    for (const char* profile : {"vs_4_0_level_9_3", "vs_4_1", "vs_5_0"}) {
+        EXPECT_NE(compileShaderFile(gfx::ShaderStage::Vertex, stages, "VS", profile), nullptr) << profile;
+    }
+    EXPECT_NE(compileShaderFile(gfx::ShaderStage::Geometry, stages, "GS", "gs_5_0"), nullptr);
+}
+
+TEST(ShaderLoadingDeathTest, PipesDevicesAndFoldersAreNeverReadAsSources) {
+    ShaderFolder folder;
+    const std::string fifo = folder.write("pipe.fx", "");
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(fs::path(fifo).parent_path() / "folder.fxh");
+    const std::string notRegular = "' is not a regular file \\(a folder, device or pipe\\) and cannot be loaded\\.\n";
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        // Without the alarm a pipe would hold the load for ever.
+        EXPECT_EXIT((::alarm(20), compileShaderFile(gfx::ShaderStage::Pixel, path, "PS", "ps_5_0")),
+                    ::testing::ExitedWithCode(4), "\nThe file '" + pathPattern(path) + notRegular);
+    }
+    for (const std::string include : {std::string("pipe.fx"), std::string("/dev/zero"), std::string("folder.fxh")}) {
+        const std::string main =
+            folder.write("includes.fx", "#include \"" + include + "\"\nfloat4 PS() : SV_TARGET { return 0; }\n");
+        const std::string named = include[0] == '/' ? include : directoryOfPath(main) + include;
+        EXPECT_EXIT((::alarm(20), compileShaderFile(gfx::ShaderStage::Pixel, main, "PS", "ps_5_0")),
+                    ::testing::ExitedWithCode(99),
+                    "\n" + pathPattern(main) + ": error: #include \"" + pathPattern(include) + "\" names '" +
+                        pathPattern(named) + "', which is not a regular file\n");
+    }
+}
+
+TEST(ShaderIncludes, TheLightingNameHasNoSourceAndIncludesAsEmpty) {
+    ShaderFolder folder;
+    const std::string main = folder.write("lit.fx", "#include <vlight>\nfloat4 PS() : SV_TARGET { return 1; }\n");
+    EXPECT_NE(compileShaderFile(gfx::ShaderStage::Pixel, main, "PS", "ps_5_0"), nullptr);
+    ShaderIncludeHandler handler;
+    handler.addMapping("vlight", "Vorrin/Lighting.fx", 127);
+    const char* data = nullptr;
+    std::size_t size = 1;
+    ASSERT_TRUE(handler.open(gfx::IncludeType::System, "vlight", data, size));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(data[0], '\0');
+    handler.close(data);
 }
 
 TEST(ShaderLoadingDeathTest, HullShadersNeedTavroMode) {

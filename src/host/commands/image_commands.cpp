@@ -33,7 +33,7 @@ std::uint32_t load(const char* name, std::int32_t generateMips, std::int32_t con
     const std::string fileName = textOrEmpty(name);
     const std::string path = resolvedFilePath(fileName);
     std::vector<std::uint8_t> bytes;
-    if (!image::readFileBytes(path, bytes)) reportMissingFile(path);
+    readFileOrFatal(path, bytes, image::maxImageFileSize);
     image::ImageLoadOptions options;
     options.generateMips = generateMips != 0;
     options.convertToB8G8R8A8 = convert != 0;

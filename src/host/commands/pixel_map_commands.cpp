@@ -14,8 +14,7 @@ std::uint32_t tavroCreatePixelMap(std::uint32_t w, std::uint32_t h, std::uint32_
     return registries().pixelMaps.add(std::make_shared<PixelMap>(w, h, fill));
 }
 std::uint32_t tavroCreatePixelMapFromMemory(std::uint32_t w, std::uint32_t h, std::int64_t address) {
-    // The address is the host's: only 0 is refused, as nothing else can be checked.
-    if (address == 0) reportFatalError("Invalid source address (0) sent to TAVRO CREATE PIXELMAP FROM MEMORY.", 2);
+    checkAddress(address, __func__);
     const auto* pixels = reinterpret_cast<const std::uint32_t*>(static_cast<std::uintptr_t>(address));
     return registries().pixelMaps.add(std::make_shared<PixelMap>(w, h, pixels));
 }

@@ -67,11 +67,8 @@ std::uint32_t tavroGetVertexSize(std::uint32_t vertex) { return registries().ver
 
 void tavroCopyVertexBufferData(std::uint32_t vertex, std::int64_t destination) {
     const VertexLayoutVertex& v = registries().vertices.resolve(vertex, __func__);
+    checkAddress(destination, __func__);
     if (v.size() == 0) return;
-    // A null address is the one destination we can tell is wrong; fail clearly instead of crashing.
-    if (destination == 0) {
-        reportFatalError("Invalid destination address (0) sent to " + findCommandName(__func__) + ".", 2);
-    }
     std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(destination)), v.data(), v.size());
 }
 

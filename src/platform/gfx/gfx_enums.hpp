@@ -19,6 +19,8 @@ constexpr std::size_t samplerSlots = 16;
 constexpr std::size_t unorderedAccessSlots = 8;
 constexpr std::size_t vertexBufferSlots = 32;
 constexpr std::size_t renderTargetSlots = 8;
+// The largest side of a texture, and so of a back buffer.
+constexpr std::uint32_t maxTextureDimension = 16384;
 
 namespace cpuAccess {
 constexpr std::uint32_t Write = 0x10000, Read = 0x20000;

@@ -68,8 +68,11 @@ class Texture2D {
     unsigned glName() const { return glName_; }
     unsigned glTarget() const { return glTarget_; }
     bool isCube() const;
-    std::uint32_t mipWidth(std::uint32_t mip) const { return desc_.width >> mip ? desc_.width >> mip : 1; }
-    std::uint32_t mipHeight(std::uint32_t mip) const { return desc_.height >> mip ? desc_.height >> mip : 1; }
+    // A level past the last one of any texture is one texel wide, as the chain's end is.
+    std::uint32_t mipWidth(std::uint32_t mip) const { return mip < 32 && desc_.width >> mip ? desc_.width >> mip : 1; }
+    std::uint32_t mipHeight(std::uint32_t mip) const {
+        return mip < 32 && desc_.height >> mip ? desc_.height >> mip : 1;
+    }
 
     SerialId serial() const { return serial_; }
 
