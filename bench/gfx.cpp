@@ -23,7 +23,7 @@ const std::string objectShader(tavro::shaderResource(101));
 gfx::Device& device() {
     static bool started = [] {
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        host::tavroInit(320, 240, 0, "gfx bench");
+        host::tavroInit(320, 240, 0, "gfx bench", 0xB000u, 0u);
         return true;
     }();
     (void)started;

@@ -14,7 +14,7 @@ namespace {
 using namespace tavro;
 
 void ensureEngine() {
-    if (!engine().device) host::tavroInit(320, 240, 0, "bench");
+    if (!engine().device) host::tavroInit(320, 240, 0, "bench", 0xB000u, 0u);
 }
 
 void CompileDefaultShaderSet(benchmark::State& state) {

@@ -57,7 +57,9 @@ TEST(HandleAllocator, ASlotWhoseGenerationsAreUsedUpIsRetiredNotReused) {
     EXPECT_EQ(allocator.retiredCount(), 1u);
     EXPECT_EQ(allocator.liveCount(), 1u);
     for (std::uint32_t stale : given) {
-        if (stale != handle) EXPECT_FALSE(allocator.isLive(stale)) << stale;
+        if (stale != handle) {
+            EXPECT_FALSE(allocator.isLive(stale)) << stale;
+        }
     }
 }
 

@@ -228,7 +228,7 @@ TEST(ShaderLoadingDeathTest, PipesDevicesAndFoldersAreNeverReadAsSources) {
         EXPECT_EXIT((::alarm(20), compileShaderFile(gfx::ShaderStage::Pixel, path, "PS", "ps_5_0")),
                     ::testing::ExitedWithCode(4), "\nThe file '" + pathPattern(path) + notRegular);
     }
-    for (const std::string include : {std::string("pipe.fx"), std::string("/dev/zero"), std::string("folder.fxh")}) {
+    for (const std::string& include : {std::string("pipe.fx"), std::string("/dev/zero"), std::string("folder.fxh")}) {
         const std::string main =
             folder.write("includes.fx", "#include \"" + include + "\"\nfloat4 PS() : SV_TARGET { return 0; }\n");
         const std::string named = include[0] == '/' ? include : directoryOfPath(main) + include;
