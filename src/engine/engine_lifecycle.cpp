@@ -65,6 +65,12 @@ const char* featureLevelName(std::uint32_t level) {
     }
 }
 
+namespace {
+bool techniqueWarmUp = true;
+}  // namespace
+
+void setTechniqueWarmUp(bool enabled) { techniqueWarmUp = enabled; }
+
 void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen, const std::string& caption,
                       std::uint32_t featureLevel, std::uint32_t style, const HostPlacement& host) {
     Engine& e = engine();
@@ -139,6 +145,7 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     engineCameras().lightCamera = createLightCamera();
     compileDefaultShaders();
     createEngineTechniques();
+    if (techniqueWarmUp) warmEngineTechniques();
     const float lightGrey[4] = {0.9f, 0.9f, 0.9f, 1.0f};
     e.defaultImage = Image::createFilled(8, 8, gfx::dxgi::B8G8R8A8_UNorm, false, lightGrey, ImageAccess::GpuReadOnly);
 

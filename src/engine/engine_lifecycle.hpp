@@ -15,6 +15,10 @@ struct HostPlacement {
 void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen, const std::string& caption,
                       std::uint32_t featureLevel, std::uint32_t windowStyle, const HostPlacement& host);
 
+// Whether TAVRO INIT draws once with the engine's techniques so their programs are ready
+// for the first frame (on by default; benchmarks compare both).
+void setTechniqueWarmUp(bool enabled);
+
 // Takes everything down in shutdown order; safe to call more than once.
 void shutdownEngine();
 

@@ -1,9 +1,11 @@
 #include "gpu/default_pipeline.hpp"
 
 #include <cfloat>
+#include <vector>
 
 #include "core/engine_state.hpp"
 #include "gpu/shader_technique.hpp"
+#include "gpu/vertex_layout.hpp"
 #include "platform/gfx/context.hpp"
 
 namespace tavro {
@@ -77,6 +79,49 @@ void createEngineTechniques() {
     defaultPipeline().spriteVertexLayout->finalise();
     defaultPipeline().spriteTechnique = std::make_shared<ShaderTechnique>(defaultPipeline().spriteVertexLayout, defaultPipeline().spriteVertexShader, defaultPipeline().spritePixelShader);
     defaultPipeline().spriteTechnique->depthStencilState = defaultPipeline().overlayDepthStencilState;
+}
+
+void warmEngineTechniques() {
+    gfx::Device& device = *engineState().device;
+    gfx::DeviceContext& context = *engineState().context;
+    const DefaultPipeline& p = defaultPipeline();
+    // Zeros stand for vertices, per-instance records (t24) and per-frame matrices (b0).
+    const std::vector<std::uint8_t> zeros(4096, 0);
+    gfx::BufferDesc records;
+    records.byteWidth = 128;
+    records.bindFlags = gfx::bind::ShaderResource;
+    records.miscFlags = gfx::resourceMisc::BufferStructured;
+    records.structureByteStride = 128;
+    const std::shared_ptr<gfx::ShaderResourceView> recordViews[] = {
+        device.createShaderResourceView(device.createBuffer(records, zeros.data()))};
+    gfx::BufferDesc matrices;
+    matrices.byteWidth = 256;
+    matrices.bindFlags = gfx::bind::ConstantBuffer;
+    const std::shared_ptr<gfx::Buffer> constantBuffers[] = {device.createBuffer(matrices, zeros.data())};
+
+    for (const std::shared_ptr<ShaderTechnique>& technique : {p.defaultTechnique, p.depthOnlyTechnique, p.spriteTechnique}) {
+        if (!technique || !technique->vertexLayout) continue;
+        const std::uint32_t stride = technique->vertexLayout->vertexSize();
+        if (stride == 0 || stride * 3 > zeros.size()) continue;
+        gfx::BufferDesc vertices;
+        vertices.byteWidth = stride * 3;
+        vertices.bindFlags = gfx::bind::VertexBuffer;
+        const std::shared_ptr<gfx::Buffer> vertexBuffers[] = {device.createBuffer(vertices, zeros.data())};
+        const std::uint32_t strides[] = {stride}, offsets[] = {0};
+        technique->apply(false);
+        context.setConstantBuffers(gfx::ShaderStage::Vertex, 0, constantBuffers);
+        context.setShaderResources(gfx::ShaderStage::Vertex, 24, recordViews);
+        context.setVertexBuffers(0, vertexBuffers, strides, offsets);
+        context.setPrimitiveTopology(gfx::PrimitiveTopology::TriangleList);
+        context.drawInstanced(3, 1, 0, 0);
+    }
+    // Leave nothing of the warm-up bound.
+    const std::shared_ptr<gfx::Buffer> noBuffer[] = {nullptr};
+    const std::shared_ptr<gfx::ShaderResourceView> noView[] = {nullptr};
+    const std::uint32_t zero[] = {0};
+    context.setConstantBuffers(gfx::ShaderStage::Vertex, 0, noBuffer);
+    context.setShaderResources(gfx::ShaderStage::Vertex, 24, noView);
+    context.setVertexBuffers(0, noBuffer, zero, zero);
 }
 
 void releaseDefaultPipeline() {

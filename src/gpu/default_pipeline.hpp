@@ -46,4 +46,10 @@ void createDefaultStates();
 void createEngineTechniques();
 void releaseDefaultPipeline();
 
+// Draws one degenerate triangle with each engine technique into the bound outputs, so the
+// driver compiles their programs for those outputs now and not during the first frame
+// (llvmpipe compiles each program and state combination at its first draw). Nothing is
+// written: every vertex is at the origin.
+void warmEngineTechniques();
+
 }  // namespace tavro
