@@ -84,8 +84,6 @@ struct HostRuntime::ArrayRecord {
     std::uintptr_t table() const { return reinterpret_cast<std::uintptr_t>(block + 16); }
 };
 
-HostRuntime* currentRuntime() { return activeRuntime; }
-
 std::string defaultPluginPath() {
     if (const char* p = std::getenv("TAVRO_PLUGIN"); p && *p) return p;
 #ifdef TAVRO_DEFAULT_PLUGIN_PATH

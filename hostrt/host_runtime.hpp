@@ -121,9 +121,6 @@ class HostRuntime {
     std::uint64_t nextArrayKey_ = 1;
 };
 
-// The one runtime the plug-in's callbacks reach (the last one constructed).
-HostRuntime* currentRuntime();
-
 // Where the plug-in is: TAVRO_PLUGIN when set, else the build's own path.
 std::string defaultPluginPath();
 

@@ -120,10 +120,4 @@ int runSource(HostRuntime& runtime, const std::string& path, const std::string& 
     return interpreter->run(options);
 }
 
-int runFile(HostRuntime& runtime, const std::string& path, const RunOptions& options) {
-    std::string source;
-    if (!readProgramFile(path, source)) return exitLoadError;
-    return runSource(runtime, path, source, options);
-}
-
 }  // namespace tavro::hostrt::basic

@@ -46,7 +46,4 @@ bool readProgramFile(const std::string& path, std::string& text);
 // "file:line:column: message" (exit 2).
 int runSource(HostRuntime& runtime, const std::string& path, const std::string& source, const RunOptions& options);
 
-// Reads, compiles and runs a file (exit 2 when it cannot be read).
-int runFile(HostRuntime& runtime, const std::string& path, const RunOptions& options);
-
 }  // namespace tavro::hostrt::basic

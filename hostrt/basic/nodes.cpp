@@ -53,19 +53,6 @@ class FloatTruth final : public Expr {
 
 }  // namespace
 
-ExprNode convertNumeric(ExprNode value, Type to) {
-    if (value->type == to) return value;
-    if (isIntegerType(to)) {
-        // Widening between integer types keeps the value; only narrowing needs a node.
-        if (isIntegerType(value->type) && (to == Type::Int64 || (to == Type::Integer && value->type == Type::Integer))) {
-            return value;
-        }
-        return std::make_unique<ToInteger>(std::move(value), to);
-    }
-    if (isIntegerType(value->type) && to == Type::Double) return value;
-    return std::make_unique<ToFloat>(std::move(value), to);
-}
-
 ExprNode truthOf(ExprNode value) {
     if (isFloatType(value->type)) return std::make_unique<FloatTruth>(std::move(value));
     return value;

@@ -97,9 +97,6 @@ class ElementPlace final : public Place {
     std::string spelling;
 };
 
-// Makes a node of type `to` from a numeric node of another type.
-ExprNode convertNumeric(ExprNode value, Type to);
-
 // Integer-valued truth of a condition (float conditions compare with zero).
 ExprNode truthOf(ExprNode value);
 

@@ -40,8 +40,6 @@ void receiveCoreData(void* block) {
     coreBlock = static_cast<unsigned char*>(block);
     core::installHostQuit(&callHostQuit);
 }
-bool hasCoreData() { return coreBlock != nullptr; }
-
 std::string hostFolder() {
     if (!coreBlock) return {};
     const char* text = reinterpret_cast<const char*>(coreBlock + coreData::folderOffset);

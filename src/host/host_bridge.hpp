@@ -25,7 +25,6 @@ using HostStringAlloc = void (*)(std::uintptr_t* string, std::uintptr_t size);
 using HostResolver = void* (*)(const char* decoratedName);
 
 void receiveCoreData(void* block);
-bool hasCoreData();
 
 // The host program's folder text (empty without core data).
 std::string hostFolder();

@@ -14,7 +14,6 @@ std::vector<DialogRecord>& records() {
 }  // namespace
 
 void setInteractiveDialogs(bool value) { interactive = value; }
-bool interactiveDialogs() { return interactive; }
 
 const char* dialogIconName(DialogIcon icon) {
     switch (icon) {

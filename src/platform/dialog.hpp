@@ -15,7 +15,6 @@ struct DialogRecord {
 };
 
 void setInteractiveDialogs(bool interactive);
-bool interactiveDialogs();
 
 // Shows the box (modal, OK button) and returns when it is dismissed.
 void showMessageBox(const std::string& text, const std::string& caption, DialogIcon icon);

@@ -39,19 +39,4 @@ std::vector<DisplayModeDesc> displayModesOf(const NativeWindow& window) {
     return modes;
 }
 
-DisplayModeDesc closestDisplayMode(const NativeWindow& window, std::uint32_t width, std::uint32_t height) {
-    DisplayModeDesc request;
-    request.width = width;
-    request.height = height;
-    request.format = displayModeFormat;
-    int display = SDL_GetWindowDisplayIndex(window.sdlWindow());
-    if (display < 0) return request;
-    SDL_DisplayMode wanted{};
-    wanted.w = static_cast<int>(width);
-    wanted.h = static_cast<int>(height);
-    SDL_DisplayMode found;
-    if (!SDL_GetClosestDisplayMode(display, &wanted, &found)) return request;
-    return toDesc(found);
-}
-
 }  // namespace tavro::platform

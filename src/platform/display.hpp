@@ -22,8 +22,5 @@ constexpr std::uint32_t displayModeFormat = 87;
 // Empty when the display cannot be asked.
 std::vector<DisplayModeDesc> displayModesOf(const NativeWindow& window);
 
-// The display mode closest to width x height on the window's display; the request itself
-// when the display lists nothing.
-DisplayModeDesc closestDisplayMode(const NativeWindow& window, std::uint32_t width, std::uint32_t height);
 
 }  // namespace tavro::platform

@@ -31,7 +31,6 @@ void* createContext(platform::NativeWindow& window) {
 
 }  // namespace
 
-std::uint32_t driverFeatureLevel() { return driverLevel; }
 void setFeatureLevelLimit(std::uint32_t limit) { levelLimit = limit; }
 
 // ---- SwapChain ----

@@ -129,8 +129,6 @@ class Device {
 // The OpenGL version the layer is built on.
 inline constexpr int requiredGlMajor = 4, requiredGlMinor = 5;
 
-// The highest level the driver gives (0 before a context was made).
-std::uint32_t driverFeatureLevel();
 
 // Caps the level the driver is said to give, to exercise lower hardware (tests); 0 lifts it.
 void setFeatureLevelLimit(std::uint32_t limit);
