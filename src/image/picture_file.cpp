@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "image/anymap_file.hpp"
 #include "image/block_decoding.hpp"
 #include "image/image_format.hpp"
+#include "image/picture_size_check.hpp"
 #include "image/pixel_conversion.hpp"
 #include "image/rle_bitmap.hpp"
 
@@ -154,6 +157,7 @@ std::string checkRadianceData(std::span<const std::uint8_t> data) {
 ImageResult readPicture(std::span<const std::uint8_t> data) {
     if (data.empty() || data.size() > static_cast<std::size_t>(INT_MAX)) return ImageResult::failure("empty or oversized picture file");
     if (std::string damage = checkPngChunks(data); !damage.empty()) return ImageResult::failure(damage);
+    if (std::string refusal = checkPictureSize(data); !refusal.empty()) return ImageResult::failure(refusal);
     int w = 0, h = 0, channels = 0;
     auto length = static_cast<int>(data.size());
     ImageResult result;
@@ -165,6 +169,9 @@ ImageResult readPicture(std::span<const std::uint8_t> data) {
         result.image = ImageData::allocate(dxgi::R32G32B32A32_Float, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
         std::memcpy(result.image.bytes.data(), pixels.get(), result.image.bytes.size());
         return result;
+    }
+    if (std::optional<AnymapHeader> anymap = readAnymapHeader(data); anymap && anymap->sampleBytes() == 2) {
+        return readSixteenBitAnymap(data);
     }
     std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(data.data(), length, &w, &h, &channels, 4));
     if (!pixels && isRleBitmap(data)) return readRleBitmap(data);
