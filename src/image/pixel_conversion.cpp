@@ -237,6 +237,19 @@ ImageResult convertToB8G8R8A8(const ImageData& image) {
     }
     result.image = ImageData::allocate(dxgi::B8G8R8A8_UNorm, image.width, image.height, image.mipLevels,
                                        image.arraySize, image.cube);
+    if (image.format == dxgi::R8G8B8A8_UNorm && image.bytes.size() == result.image.bytes.size()) {
+        // Every picture file passes here: swapping bytes keeps a 16,384² picture to a second,
+        // where going through floats takes 16 bytes a pixel.
+        const std::uint8_t* in = image.bytes.data();
+        std::uint8_t* out = result.image.bytes.data();
+        for (std::size_t i = 0; i < image.bytes.size(); i += 4) {
+            out[i] = in[i + 2];
+            out[i + 1] = in[i + 1];
+            out[i + 2] = in[i];
+            out[i + 3] = in[i + 3];
+        }
+        return result;
+    }
     std::vector<float> rgba;
     for (std::uint32_t slice = 0; slice < image.arraySize; ++slice) {
         for (std::uint32_t mip = 0; mip < image.mipLevels; ++mip) {
