@@ -151,6 +151,17 @@ ImageResult withMips(const ImageData& image, std::uint32_t mipLevels) {
     return result;
 }
 
+bool addFullMipChainInPlace(ImageData& image) {
+    if (!isFourByteUNorm(image.format) || image.mipLevels != 1 || image.arraySize != 1 ||
+        image.bytes.size() != image.totalSize()) {
+        return false;
+    }
+    image.mipLevels = fullMipCount(image.width, image.height);
+    image.bytes.resize(image.totalSize());
+    fourByteChain(image, 0);
+    return true;
+}
+
 ImageResult scaleToFit(const ImageData& image, std::uint32_t maxDimension) {
     std::uint32_t largest = std::max(image.width, image.height);
     if (largest <= maxDimension) {

@@ -177,8 +177,15 @@ ImageResult readPicture(std::span<const std::uint8_t> data) {
     if (!pixels && isRleBitmap(data)) return readRleBitmap(data);
     if (!pixels) return ImageResult::failure(std::string("picture could not be decoded: ") + stbi_failure_reason());
     if (w <= 0 || h <= 0) return ImageResult::failure("picture has no pixels");
-    result.image = ImageData::allocate(dxgi::R8G8B8A8_UNorm, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
-    std::memcpy(result.image.bytes.data(), pixels.get(), result.image.bytes.size());
+    // Copied straight from stb's buffer, with room for the mip chain LOAD IMAGE adds in place.
+    ImageData& image = result.image;
+    image.format = dxgi::R8G8B8A8_UNorm;
+    image.width = static_cast<std::uint32_t>(w);
+    image.height = static_cast<std::uint32_t>(h);
+    image.mipLevels = fullMipCount(image.width, image.height);
+    image.bytes.reserve(image.totalSize());
+    image.mipLevels = 1;
+    image.bytes.assign(pixels.get(), pixels.get() + image.totalSize());
     return result;
 }
 
