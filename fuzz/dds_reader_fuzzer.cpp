@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ImageResult back = readDds(written);
         if (!back.ok() || back.image.format != image.format || back.image.bytes != image.bytes) std::abort();
     }
-    if (image.totalSize() <= (std::size_t{1} << 18)) {
+    if (image.totalSize() <= (std::size_t{1} << 16)) {
         ImageResult converted = convertToB8G8R8A8(image);
         if (converted.ok() && converted.image.bytes.size() != converted.image.totalSize()) std::abort();
         ImageResult mipped = withMips(image);

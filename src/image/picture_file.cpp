@@ -16,6 +16,7 @@
 #include "image/anymap_file.hpp"
 #include "image/block_decoding.hpp"
 #include "image/image_format.hpp"
+#include "image/jpeg_tables.hpp"
 #include "image/picture_size_check.hpp"
 #include "image/pixel_conversion.hpp"
 #include "image/rle_bitmap.hpp"
@@ -157,6 +158,7 @@ std::string checkRadianceData(std::span<const std::uint8_t> data) {
 ImageResult readPicture(std::span<const std::uint8_t> data) {
     if (data.empty() || data.size() > static_cast<std::size_t>(INT_MAX)) return ImageResult::failure("empty or oversized picture file");
     if (std::string damage = checkPngChunks(data); !damage.empty()) return ImageResult::failure(damage);
+    if (std::string damage = checkJpegHuffmanTables(data); !damage.empty()) return ImageResult::failure(damage);
     if (std::string refusal = checkPictureSize(data); !refusal.empty()) return ImageResult::failure(refusal);
     int w = 0, h = 0, channels = 0;
     auto length = static_cast<int>(data.size());

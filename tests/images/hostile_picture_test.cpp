@@ -196,6 +196,28 @@ TEST(HostilePictureTest, BitmapsAndTargasCutShortAreErrors) {
     EXPECT_EQ(whole.image.bytes[7 * 4], 15) << "last pixel, BGR in the file";
 }
 
+TEST(HostilePictureTest, JpegHuffmanTablesWithTooManyCodesAreErrors) {
+    // stb_image builds a table with one entry per code in arrays of 256: a DHT segment whose
+    // 16 counts add up to more overwrote the table's other arrays.
+    const std::vector<std::uint8_t> original = packageFile(assimpModels + "OBJ/SpiderTex.jpg");
+    ASSERT_TRUE(readPicture(original).ok());
+    std::size_t table = 0;
+    while (table + 1 < original.size() && !(original[table] == 0xFF && original[table + 1] == 0xC4)) ++table;
+    ASSERT_LT(table + 21, original.size()) << "the file has a DHT segment";
+    const std::size_t lastCount = table + 4 + 16;  // marker, length, class and id, then counts 1..16
+    struct Case {
+        std::uint8_t count;
+        const char* reason;
+    } cases[] = {{255, "JPEG Huffman table has "}, {100, "JPEG Huffman table runs past its segment"}};
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> file = original;
+        file[lastCount] = c.count;
+        ImageResult result = readPicture(file);
+        ASSERT_FALSE(result.ok()) << int(c.count);
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+    }
+}
+
 TEST(HostilePictureTest, ClaimsBeyondTheFileOrTheBudgetAreRefusedBeforeDecoding) {
     std::vector<std::uint8_t> plainTga = targaHeader(2, 16384, 16384, 32);
     plainTga.resize(1024, 0x55);
