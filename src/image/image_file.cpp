@@ -38,11 +38,12 @@ LoadedImage loadImageData(std::span<const std::uint8_t> bytes, const ImageLoadOp
         result = scaleToFit(result.image, options.maxDimension);
         if (!result.ok()) return loaded;
     }
-    if (options.convertToB8G8R8A8) {
+    // A picture of the largest size is 1 GiB: converted and given its chain in place.
+    if (options.convertToB8G8R8A8 && !swapToB8G8R8A8InPlace(result.image)) {
         result = convertToB8G8R8A8(result.image);
         if (!result.ok()) return loaded;
     }
-    if (options.generateMips) result = withMips(result.image);
+    if (options.generateMips && !addFullMipChainInPlace(result.image)) result = withMips(result.image);
     return loaded;
 }
 

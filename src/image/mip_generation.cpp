@@ -33,6 +33,56 @@ void boxTaps(std::uint32_t srcSize, std::uint32_t dstSize, std::vector<std::uint
     first[dstSize] = static_cast<std::uint32_t>(taps.size());
 }
 
+// Four 8-bit channels where each channel's number is its value / 255: the formats picture
+// files load as, filtered in bytes.
+bool isFourByteUNorm(std::uint32_t format) {
+    return format == dxgi::R8G8B8A8_UNorm || format == dxgi::B8G8R8A8_UNorm;
+}
+
+// The next level of a four-byte image whose sides halve exactly (or stay 1): each pixel the
+// rounded mean of its 2 x 2 sources, a side of 1 counting its one pixel twice. Integer
+// arithmetic keeps a full chain of a 16,384² picture to about a second and no more memory
+// than the chain itself.
+void halveFourByte(const std::uint8_t* src, std::uint32_t srcWidth, std::uint32_t srcHeight, std::uint8_t* dst,
+                   std::uint32_t dstWidth, std::uint32_t dstHeight) {
+    const std::size_t stepX = srcWidth > 1 ? 4 : 0, srcPitch = std::size_t{srcWidth} * 4;
+    const std::size_t stepY = srcHeight > 1 ? srcPitch : 0;
+    for (std::uint32_t y = 0; y < dstHeight; ++y) {
+        const std::uint8_t* top = src + (stepY != 0 ? 2 * std::size_t{y} : 0) * srcPitch;
+        const std::uint8_t* bottom = top + stepY;
+        std::uint8_t* out = dst + std::size_t{y} * dstWidth * 4;
+        for (std::uint32_t x = 0; x < dstWidth; ++x) {
+            const std::size_t left = stepX != 0 ? std::size_t{x} * 8 : 0, right = left + stepX;
+            for (std::size_t c = 0; c < 4; ++c) {
+                const std::uint32_t sum = top[left + c] + top[right + c] + bottom[left + c] + bottom[right + c];
+                out[x * 4 + c] = static_cast<std::uint8_t>((sum + 2) >> 2);
+            }
+        }
+    }
+}
+
+bool halvesExactly(std::uint32_t srcSize, std::uint32_t dstSize) {
+    return srcSize == 1 ? dstSize == 1 : srcSize == dstSize * 2;
+}
+
+// A full chain for a four-byte image, each level made from the bytes of the one above.
+void fourByteChain(ImageData& image, std::uint32_t slice) {
+    std::vector<float> upper, lower;
+    for (std::uint32_t mip = 1; mip < image.mipLevels; ++mip) {
+        const std::uint32_t sw = image.mipWidth(mip - 1), sh = image.mipHeight(mip - 1);
+        const std::uint32_t w = image.mipWidth(mip), h = image.mipHeight(mip);
+        std::span<std::uint8_t> out = image.subresource(mip, slice);
+        if (halvesExactly(sw, w) && halvesExactly(sh, h)) {
+            halveFourByte(image.subresource(mip - 1, slice).data(), sw, sh, out.data(), w, h);
+            continue;
+        }
+        decodeSurface(image, mip - 1, slice, upper);
+        lower.resize(std::size_t{w} * h * 4);
+        resampleBox(upper.data(), sw, sh, lower.data(), w, h);
+        writePixels(image.format, lower.data(), std::size_t{w} * h, out.data());
+    }
+}
+
 }  // namespace
 
 void resampleBox(const float* src, std::uint32_t srcWidth, std::uint32_t srcHeight, float* dst,
@@ -79,6 +129,10 @@ ImageResult withMips(const ImageData& image, std::uint32_t mipLevels) {
         std::span<const std::uint8_t> top = image.subresource(0, slice);
         std::copy(top.begin(), top.end(), result.image.subresource(0, slice).begin());
         if (levels == 1) continue;
+        if (isFourByteUNorm(image.format)) {
+            fourByteChain(result.image, slice);
+            continue;
+        }
         if (!decodeSurface(image, 0, slice, upper)) return ImageResult::failure("the top level could not be read");
         for (std::uint32_t mip = 1; mip < levels; ++mip) {
             std::uint32_t w = result.image.mipWidth(mip), h = result.image.mipHeight(mip);
@@ -95,6 +149,17 @@ ImageResult withMips(const ImageData& image, std::uint32_t mipLevels) {
         }
     }
     return result;
+}
+
+bool addFullMipChainInPlace(ImageData& image) {
+    if (!isFourByteUNorm(image.format) || image.mipLevels != 1 || image.arraySize != 1 ||
+        image.bytes.size() != image.totalSize()) {
+        return false;
+    }
+    image.mipLevels = fullMipCount(image.width, image.height);
+    image.bytes.resize(image.totalSize());
+    fourByteChain(image, 0);
+    return true;
 }
 
 ImageResult scaleToFit(const ImageData& image, std::uint32_t maxDimension) {

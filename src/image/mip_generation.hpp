@@ -19,6 +19,11 @@ void resampleBox(const float* src, std::uint32_t srcWidth, std::uint32_t srcHeig
 // Fails for formats that cannot be read or written.
 ImageResult withMips(const ImageData& image, std::uint32_t mipLevels = 0);
 
+// The full chain added to a one-level R8G8B8A8 / B8G8R8A8 image in its own storage (no copy
+// of level 0; no new allocation when its bytes have room for the chain, as pictures read
+// from files do). False, the image untouched, for any other image: use withMips.
+bool addFullMipChainInPlace(ImageData& image);
+
 // When the larger side exceeds maxDimension, a one-level copy scaled to fit keeping the
 // aspect ratio (each side at least 1); otherwise a copy. Uncompressed formats only.
 ImageResult scaleToFit(const ImageData& image, std::uint32_t maxDimension);

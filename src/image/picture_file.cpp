@@ -10,10 +10,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "image/anymap_file.hpp"
 #include "image/block_decoding.hpp"
 #include "image/image_format.hpp"
+#include "image/jpeg_tables.hpp"
+#include "image/picture_size_check.hpp"
 #include "image/pixel_conversion.hpp"
 #include "image/rle_bitmap.hpp"
 
@@ -154,6 +158,8 @@ std::string checkRadianceData(std::span<const std::uint8_t> data) {
 ImageResult readPicture(std::span<const std::uint8_t> data) {
     if (data.empty() || data.size() > static_cast<std::size_t>(INT_MAX)) return ImageResult::failure("empty or oversized picture file");
     if (std::string damage = checkPngChunks(data); !damage.empty()) return ImageResult::failure(damage);
+    if (std::string damage = checkJpegHuffmanTables(data); !damage.empty()) return ImageResult::failure(damage);
+    if (std::string refusal = checkPictureSize(data); !refusal.empty()) return ImageResult::failure(refusal);
     int w = 0, h = 0, channels = 0;
     auto length = static_cast<int>(data.size());
     ImageResult result;
@@ -166,12 +172,22 @@ ImageResult readPicture(std::span<const std::uint8_t> data) {
         std::memcpy(result.image.bytes.data(), pixels.get(), result.image.bytes.size());
         return result;
     }
+    if (std::optional<AnymapHeader> anymap = readAnymapHeader(data); anymap && anymap->sampleBytes() == 2) {
+        return readSixteenBitAnymap(data);
+    }
     std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(data.data(), length, &w, &h, &channels, 4));
     if (!pixels && isRleBitmap(data)) return readRleBitmap(data);
     if (!pixels) return ImageResult::failure(std::string("picture could not be decoded: ") + stbi_failure_reason());
     if (w <= 0 || h <= 0) return ImageResult::failure("picture has no pixels");
-    result.image = ImageData::allocate(dxgi::R8G8B8A8_UNorm, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
-    std::memcpy(result.image.bytes.data(), pixels.get(), result.image.bytes.size());
+    // Copied straight from stb's buffer, with room for the mip chain LOAD IMAGE adds in place.
+    ImageData& image = result.image;
+    image.format = dxgi::R8G8B8A8_UNorm;
+    image.width = static_cast<std::uint32_t>(w);
+    image.height = static_cast<std::uint32_t>(h);
+    image.mipLevels = fullMipCount(image.width, image.height);
+    image.bytes.reserve(image.totalSize());
+    image.mipLevels = 1;
+    image.bytes.assign(pixels.get(), pixels.get() + image.totalSize());
     return result;
 }
 

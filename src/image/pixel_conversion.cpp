@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "image/block_decoding.hpp"
 #include "image/image_format.hpp"
@@ -224,10 +225,19 @@ bool decodeSurface(const ImageData& image, std::uint32_t mip, std::uint32_t slic
     return true;
 }
 
+bool swapToB8G8R8A8InPlace(ImageData& image) {
+    if (image.format != dxgi::R8G8B8A8_UNorm) return false;
+    std::uint8_t* bytes = image.bytes.data();
+    for (std::size_t i = 0; i + 3 < image.bytes.size(); i += 4) std::swap(bytes[i], bytes[i + 2]);
+    image.format = dxgi::B8G8R8A8_UNorm;
+    return true;
+}
+
 ImageResult convertToB8G8R8A8(const ImageData& image) {
     ImageResult result;
-    if (image.format == dxgi::B8G8R8A8_UNorm) {
+    if (image.format == dxgi::B8G8R8A8_UNorm || image.format == dxgi::R8G8B8A8_UNorm) {
         result.image = image;
+        swapToB8G8R8A8InPlace(result.image);  // bytes swapped, where floats take 16 bytes a pixel
         return result;
     }
     const FormatDescription* d = describeFormat(image.format);

@@ -32,6 +32,9 @@ bool decodeSurface(const ImageData& image, std::uint32_t mip, std::uint32_t slic
 // The whole image (every mip and slice) in B8G8R8A8_UNORM. Fails for formats it cannot
 // read (BC6H, BC7, typeless formats), naming the format.
 ImageResult convertToB8G8R8A8(const ImageData& image);
+// R8G8B8A8_UNORM becomes B8G8R8A8_UNORM in its own storage; false (untouched) for any other
+// format.
+bool swapToB8G8R8A8InPlace(ImageData& image);
 
 // The bytes of one pixel filled with c1..c4 as CREATE IMAGE fills it: R32G32B32A32_FLOAT and
 // _UINT, R16G16B16A16_FLOAT and _UINT, R8G8B8A8_UINT, B8G8R8A8_UNORM and B8G8R8X8_UNORM get

@@ -234,6 +234,25 @@ TEST(GpuImagesDeathTest, PipesAndDevicesAreRefusedWithoutBeingOpened) {
     fs::remove(fifo);
 }
 
+TEST(GpuImagesDeathTest, SavesThatWriteNoFileAreFatal) {
+    ensureEngine();
+    const std::uint32_t img = tavroCreateImage(4, 4, 87, 0);
+    // Names without the process id: a death test runs again in a process of its own.
+    const std::string folder = (fs::temp_directory_path() / "tavro_gpu_images_save_folder").string();
+    const std::string missing = (fs::temp_directory_path() / "tavro_gpu_images_no_such_folder").string();
+    fs::create_directories(folder);
+    fs::remove_all(missing);
+    for (const std::string& name : {missing + "/picture.png", folder, std::string()}) {
+        SCOPED_TRACE(name);
+        EXPECT_EXIT(tavroSaveImage(img, name.c_str()), ::testing::ExitedWithCode(1),
+                    "Failed to save image '" + name + "'");
+        EXPECT_EXIT(tavroSaveTexture(img, name.c_str()), ::testing::ExitedWithCode(1),
+                    "Failed to save texture '" + name + "'");
+        EXPECT_FALSE(fs::is_regular_file(name));
+    }
+    fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace tavro
 
@@ -295,7 +314,7 @@ TEST(GpuImages, RealFilesLoadOntoTheGpu) {
     testing::ensureEngine();
     const char* tigers = "/usr/src/castle-game-engine-7.0/vampyre_imaginglib/src/Demos/Data/Tigers.dds";
     const char* tigersJpeg = "/usr/src/castle-game-engine-7.0/vampyre_imaginglib/src/Demos/Data/Tigers.jpg";
-    if (!fs::exists(tigers) || !fs::exists(tigersJpeg)) GTEST_SKIP() << "castle-game-engine-src is not installed";
+    ASSERT_TRUE(fs::exists(tigers) && fs::exists(tigersJpeg)) << "castle-game-engine-src is missing: run scripts/install-deps.sh";
     std::uint32_t bc1 = host::tavroLoadImage(tigers);
     EXPECT_EQ(host::tavroGetImageFormat(bc1), 71u) << "block-compressed data stays compressed";
     EXPECT_EQ(host::tavroGetImageWidth(bc1, 0), 492u);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "image/block_encoding.hpp"
 #include "image/dds_file.hpp"
@@ -63,6 +64,37 @@ TEST(MipGenerationTest, FullChainOfANonPowerOfTwoImage) {
     EXPECT_EQ(last[3], 255);
     // Level 1, first pixel: source columns 0, 1 and a third of column 2, all white.
     EXPECT_EQ(mipped.image.subresource(1, 0)[0], 255);
+}
+
+TEST(MipGenerationTest, FourByteLevelsAreRoundedMeansOfTheLevelAbove) {
+    // Every channel of a pixel holds the same value; a level is made from the stored bytes
+    // of the one above it, halves rounded up.
+    struct Case {
+        const char* name;
+        std::uint32_t format, width, height;
+        std::vector<std::uint8_t> top;
+        std::vector<std::vector<std::uint8_t>> levels;
+    } cases[] = {
+        {"4 x 2", dxgi::R8G8B8A8_UNorm, 4, 2, {0, 1, 10, 11, 1, 1, 12, 13}, {{1, 12}, {7}}},
+        {"1 x 4 column", dxgi::B8G8R8A8_UNorm, 1, 4, {255, 254, 0, 1}, {{255, 1}, {128}}},
+        {"2 x 2 all bright", dxgi::R8G8B8A8_UNorm, 2, 2, {255, 255, 255, 254}, {{255}}},
+        {"3 x 2 odd width: box weights over the stored bytes", dxgi::R8G8B8A8_UNorm, 3, 2, {0, 30, 60, 90, 120, 150},
+         {{75}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageData image = ImageData::allocate(c.format, c.width, c.height);
+        for (std::size_t i = 0; i < c.top.size(); ++i) std::memset(&image.bytes[i * 4], c.top[i], 4);
+        ImageResult mipped = withMips(image);
+        ASSERT_TRUE(mipped.ok()) << mipped.error;
+        ASSERT_EQ(mipped.image.mipLevels, c.levels.size() + 1);
+        for (std::uint32_t mip = 1; mip < mipped.image.mipLevels; ++mip) {
+            auto level = mipped.image.subresource(mip, 0);
+            const std::vector<std::uint8_t>& expected = c.levels[mip - 1];
+            ASSERT_EQ(level.size(), expected.size() * 4) << "mip " << mip;
+            for (std::size_t i = 0; i < level.size(); ++i) EXPECT_EQ(level[i], expected[i / 4]) << "mip " << mip << " byte " << i;
+        }
+    }
 }
 
 TEST(MipGenerationTest, EverySliceGetsItsOwnChainAndLevelsAreClamped) {

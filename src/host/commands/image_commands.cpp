@@ -131,8 +131,18 @@ std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h, std::uin
 
 void tavroDeleteImage(std::uint32_t h) { registries().images.remove(h); }
 std::int32_t tavroImageExists(std::uint32_t h) { return registries().images.contains(h); }
-void tavroSaveImage(std::uint32_t h, const char* file) { imageOf(h, __func__).saveImage(textOrEmpty(file)); }
-void tavroSaveTexture(std::uint32_t h, const char* file) { imageOf(h, __func__).saveTexture(textOrEmpty(file)); }
+// A save that leaves no file (no such folder, a folder's name, no name, a format without a
+// picture form) ends the program as a failed load does.
+void tavroSaveImage(std::uint32_t h, const char* file) {
+    const std::string name = textOrEmpty(file);
+    if (!imageOf(h, __func__).saveImage(name)) reportFatalError("Failed to save image '" + name + "'", "Failed to save image", 1);
+}
+void tavroSaveTexture(std::uint32_t h, const char* file) {
+    const std::string name = textOrEmpty(file);
+    if (!imageOf(h, __func__).saveTexture(name)) {
+        reportFatalError("Failed to save texture '" + name + "'", "Failed to save texture", 1);
+    }
+}
 
 std::uint32_t tavroGetImageWidth(std::uint32_t h, std::uint32_t mip) {
     return imageOf(h, __func__).texture()->mipWidth(mip);
