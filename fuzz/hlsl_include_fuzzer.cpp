@@ -67,12 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const char* text = nullptr;
         std::size_t length = 0;
         const auto type = line[0] == 'L' ? tavro::gfx::IncludeType::Local : tavro::gfx::IncludeType::System;
-        // A folder's name is left out while reading one throws out of open():
-        // fuzz/findings/hlsl_include-directory-name.
-        const fs::path resolved = type == tavro::gfx::IncludeType::Local ? fs::path(handler.directoryStack().back() + name)
-                                                                         : fileSet() / name;
-        std::error_code error;
-        if (fs::is_directory(resolved, error)) continue;
         if (!handler.open(type, name, text, length)) continue;
         if (text == nullptr || text[length] != '\0') std::abort();
         open.push_back(text);
