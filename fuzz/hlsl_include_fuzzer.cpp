@@ -42,8 +42,7 @@ bool staysInside(std::string_view name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tavro::ShaderIncludeHandler handler;
     handler.addMapping("vorrin", "Vorrin/Vorrin.fx", 126);
-    // "vlight" (a name without an embedded source) is left out while copyOf hands memcpy the
-    // null data of its empty view: fuzz/findings/hlsl_include-empty-system-resource.
+    handler.addMapping("vlight", "Vorrin/Lighting.fx", 127);  // a name without an embedded source
     const std::string base = fileSet().string() + "/";
     handler.pushDirectory(base);
     const std::size_t depth = handler.directoryStack().size();

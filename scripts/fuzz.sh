@@ -61,6 +61,8 @@ seed_from hlsl_effect_strip "${shaders[@]}"
 mkdir -p "$build/seeds/hlsl_include"
 printf 'L top.fx\nL inner/middle.fx\nL deeper/leaf.fx\n<\n<\nS vorrin\n<\n<\n' >"$build/seeds/hlsl_include/nested"
 printf 'L inner/empty.fx\nL missing.fx\nS vorrin\n<\nL inner/deeper/leaf.fx\n' >"$build/seeds/hlsl_include/mixed"
+# Inputs that once found faults stay seeds, so every run checks them again.
+cp fuzz/findings/hlsl_include-* "$build/seeds/hlsl_include/" 2>/dev/null || true
 mapfile -t programs < <(find tests/programs examples -name '*.dba' 2>/dev/null | sort | head -n 24)
 seed_from basic_parser "${programs[@]}"
 
