@@ -39,12 +39,19 @@ DeviceContext::DeviceContext(ProgramCache& programs) : programs_(programs) {
     defaultBlend_ = std::make_shared<BlendState>(normalise(BlendDesc{}));
     defaultDepthStencil_ = std::make_shared<DepthStencilState>(normalise(DepthStencilDesc{}));
     repacker_ = std::make_unique<StructuredRepacker>();
+    ring_ = std::make_unique<StreamRing>(streamRingBytes);
+    ring_->setRetireHook([this](std::uint64_t segment) { retireTenants(segment); });
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);  // D3D filters across cube faces
     glEnable(GL_PROGRAM_POINT_SIZE);
 }
 
 DeviceContext::~DeviceContext() {
     if (outputFramebuffer_) glDeleteFramebuffers(1, &outputFramebuffer_);
+}
+
+void DeviceContext::storageMoved(const Buffer&) {
+    graphicsDirty_ |= DirtyResources | DirtyVertexInput;
+    computeDirty_ |= DirtyResources;
 }
 
 // ---- setters: record, mark dirty ----
@@ -85,16 +92,47 @@ void DeviceContext::setShader(ShaderStage stage, std::shared_ptr<Shader> shader)
 
 void DeviceContext::setConstantBuffers(ShaderStage stage, std::uint32_t startSlot,
                                        std::span<const std::shared_ptr<Buffer>> buffers) {
-    if (assignSlots(stages_[stageIndex(stage)].constantBuffers, startSlot, buffers)) {
-        (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
+    StageState& st = stages_[stageIndex(stage)];
+    bool changed = assignSlots(st.constantBuffers, startSlot, buffers);
+    for (std::size_t i = 0; i < buffers.size() && startSlot + i < constantBufferSlots; ++i) {
+        if (st.constantRanges[startSlot + i] != ByteRange{}) st.constantRanges[startSlot + i] = {}, changed = true;
     }
+    if (changed) (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
+}
+
+void DeviceContext::setConstantBufferRange(ShaderStage stage, std::uint32_t slot, std::shared_ptr<Buffer> buffer,
+                                           std::uint64_t offset, std::uint64_t size) {
+    if (slot >= constantBufferSlots || offset % ring_->uniformAlignment() != 0) return;
+    if (buffer && offset >= buffer->desc().byteWidth) return;
+    StageState& st = stages_[stageIndex(stage)];
+    ByteRange range{offset, buffer ? std::min<std::uint64_t>(size ? size : ~0ull, buffer->desc().byteWidth - offset) : 0};
+    if (st.constantBuffers[slot] == buffer && st.constantRanges[slot] == range) return;
+    st.constantBuffers[slot] = std::move(buffer);
+    st.constantRanges[slot] = range;
+    (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
 }
 
 void DeviceContext::setShaderResources(ShaderStage stage, std::uint32_t startSlot,
                                        std::span<const std::shared_ptr<ShaderResourceView>> views) {
-    if (assignSlots(stages_[stageIndex(stage)].resources, startSlot, views)) {
-        (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
+    StageState& st = stages_[stageIndex(stage)];
+    bool changed = assignSlots(st.resources, startSlot, views);
+    for (std::size_t i = 0; i < views.size() && startSlot + i < shaderResourceSlots; ++i) {
+        if (st.resourceBuffers[startSlot + i]) st.resourceBuffers[startSlot + i].reset(), changed = true;
     }
+    if (changed) (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
+}
+
+void DeviceContext::setStructuredBufferRange(ShaderStage stage, std::uint32_t slot, std::shared_ptr<Buffer> buffer,
+                                             std::uint64_t offset, std::uint64_t size) {
+    if (slot >= shaderResourceSlots || offset % ring_->storageAlignment() != 0) return;
+    if (buffer && offset >= buffer->desc().byteWidth) return;
+    StageState& st = stages_[stageIndex(stage)];
+    ByteRange range{offset, buffer ? std::min<std::uint64_t>(size ? size : ~0ull, buffer->desc().byteWidth - offset) : 0};
+    if (!st.resources[slot] && st.resourceBuffers[slot] == buffer && st.resourceRanges[slot] == range) return;
+    st.resources[slot].reset();
+    st.resourceBuffers[slot] = std::move(buffer);
+    st.resourceRanges[slot] = range;
+    (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
 }
 
 void DeviceContext::setSamplers(ShaderStage stage, std::uint32_t startSlot,
@@ -286,8 +324,14 @@ void DeviceContext::storageSource(const ProgramBinding& b, const StageState& st,
         const UnorderedAccessView* v = b.slot < unorderedAccessSlots ? uavs.uavs[b.slot].get() : nullptr;
         if (v && v->buffer()) buffer = &v->buffer(), offset = v->byteOffset(), size = v->byteSize();
     } else {
-        const ShaderResourceView* v = b.slot < shaderResourceSlots ? st.resources[b.slot].get() : nullptr;
+        if (b.slot >= shaderResourceSlots) return;
+        const ShaderResourceView* v = st.resources[b.slot].get();
         if (v && v->buffer()) buffer = &v->buffer(), offset = v->byteOffset(), size = v->byteSize();
+        if (!v && st.resourceBuffers[b.slot]) {
+            buffer = &st.resourceBuffers[b.slot];
+            offset = st.resourceRanges[b.slot].offset;
+            size = st.resourceRanges[b.slot].size;
+        }
     }
 }
 
@@ -317,8 +361,12 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
         switch (b.kind) {
             case BindingKind::UniformBuffer: {
                 const Buffer* buffer = b.slot < constantBufferSlots ? st.constantBuffers[b.slot].get() : nullptr;
-                BufferRange wanted =
-                    buffer ? BufferRange{buffer->serial(), buffer->glName(), 0, buffer->desc().byteWidth} : BufferRange{};
+                BufferRange wanted{};
+                if (buffer) {
+                    const ByteRange& r = st.constantRanges[b.slot];
+                    wanted = {buffer->storage().id, buffer->storage().glName, buffer->storage().offset + r.offset,
+                              r.size ? r.size : buffer->desc().byteWidth};
+                }
                 if (b.glBinding < gl_.uniformBuffers.size()) {
                     bindBufferIfChanged(GL_UNIFORM_BUFFER, gl_.uniformBuffers[b.glBinding], wanted, b.glBinding);
                 }
@@ -332,6 +380,7 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
                     sampler = s ? s : defaultSampler_.get();
                 }
                 if (b.glBinding >= gl_.textures.size()) break;
+                if (view && view->kind() == ViewKind::TexelBuffer) const_cast<ShaderResourceView*>(view)->followStorage();
                 const SerialId textureId = view && view->glTexture() ? view->serial() : 0;
                 if (gl_.textures[b.glBinding] != textureId) {
                     glBindTextureUnit(b.glBinding, textureId ? view->glTexture() : 0);
@@ -350,7 +399,9 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
                 const std::shared_ptr<Buffer>* buffer = nullptr;
                 std::uint64_t offset = 0, size = 0;
                 storageSource(b, st, uavs, buffer, offset, size);
-                BufferRange wanted = buffer ? BufferRange{(*buffer)->serial(), (*buffer)->glName(), offset, size} : BufferRange{};
+                const BufferStorage* storage = buffer ? &(*buffer)->storage() : nullptr;
+                BufferRange wanted =
+                    storage ? BufferRange{storage->id, storage->glName, storage->offset + offset, size} : BufferRange{};
                 if (buffer && b.repack) wanted = repackCopies_[std::size_t(&b - program.bindings.data())];
                 if (buffer && b.writable) pendingWriteBacks_.push_back({&b, *buffer, offset, size});
                 if (b.glBinding < gl_.storageBuffers.size()) {

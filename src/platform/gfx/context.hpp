@@ -4,6 +4,7 @@
 // compares against a shadow of GL's bindings, so unchanged state costs no GL call.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/gfx/resources.hpp"
 #include "platform/gfx/shader_objects.hpp"
 #include "platform/gfx/state_objects.hpp"
+#include "platform/gfx/stream_ring.hpp"
 
 namespace tavro::gfx {
 
@@ -20,6 +22,10 @@ namespace tavro::gfx {
 namespace clearFlag {
 constexpr std::uint32_t Depth = 0x1, Stencil = 0x2;
 }
+
+// Bytes of the context's stream ring: three frames of 10,000 instance records of 128
+// bytes with room to spare.
+constexpr std::uint64_t streamRingBytes = 16u << 20;
 
 struct Viewport {
     float topLeftX = 0, topLeftY = 0, width = 0, height = 0, minDepth = 0, maxDepth = 1;
@@ -51,8 +57,10 @@ struct CommitStats {
     std::uint64_t stateApplies = 0;      // rasterizer, blend, depth-stencil objects applied
     std::uint64_t repacks = 0;           // structured buffers converted to the GL layout
     std::uint64_t skippedDraws = 0;      // draws refused (no program, program failed to link)
+    std::uint64_t indirectBinds = 0;     // argument buffers of indirect draws and dispatches
     std::uint64_t total() const {
-        return programBinds + bufferBinds + textureBinds + imageBinds + vertexInputBinds + stateApplies;
+        return programBinds + bufferBinds + textureBinds + imageBinds + vertexInputBinds + stateApplies +
+               indirectBinds;
     }
 };
 
@@ -76,8 +84,17 @@ class DeviceContext {
     // ---- shader stages (slots are per stage) ----
     void setShader(ShaderStage stage, std::shared_ptr<Shader> shader);
     void setConstantBuffers(ShaderStage stage, std::uint32_t startSlot, std::span<const std::shared_ptr<Buffer>> buffers);
+    // `size` bytes at `offset` of the buffer as the constant buffer at `slot`; `offset` is a
+    // multiple of the stream ring's uniformAlignment() (calls with others are ignored).
+    void setConstantBufferRange(ShaderStage stage, std::uint32_t slot, std::shared_ptr<Buffer> buffer,
+                                std::uint64_t offset, std::uint64_t size);
     void setShaderResources(ShaderStage stage, std::uint32_t startSlot,
                             std::span<const std::shared_ptr<ShaderResourceView>> views);
+    // A structured (or raw) buffer's bytes [offset, offset + size) at t `slot`, with no view
+    // object: how per-frame records in the stream ring reach t24. `offset` is a multiple of
+    // storageAlignment() (calls with others are ignored). A view set at the slot replaces it.
+    void setStructuredBufferRange(ShaderStage stage, std::uint32_t slot, std::shared_ptr<Buffer> buffer,
+                                  std::uint64_t offset, std::uint64_t size);
     void setSamplers(ShaderStage stage, std::uint32_t startSlot, std::span<const std::shared_ptr<SamplerState>> samplers);
     // Compute stage: its own u slots. Pixel stage: the output merger's u slots. An initial
     // count of ~0u keeps the hidden counter.
@@ -121,8 +138,11 @@ class DeviceContext {
     // (of blocks when compressed), 0 for tightly packed.
     void updateSubresource(Texture2D& texture, std::uint32_t mip, std::uint32_t slice, const void* data,
                            std::uint32_t rowPitch, const Box* box = nullptr);
-    // Null when the buffer cannot be mapped that way (D3D's E_INVALIDARG).
-    void* map(Buffer& buffer, MapType type);
+    // Null when the buffer cannot be mapped that way (D3D's E_INVALIDARG). Dynamic buffers
+    // take WriteDiscard (fresh bytes from the stream ring, never a wait) and
+    // WriteNoOverwrite (the bytes of the last discard); Staging buffers take Read, Write
+    // and ReadWrite. The pointer is to byte `offset`; `size` bytes from it may be touched.
+    void* map(Buffer& buffer, MapType type, std::uint64_t offset = 0, std::uint64_t size = ~std::uint64_t{0});
     void unmap(Buffer& buffer);
     // Textures map through a CPU copy: read maps fetch the level, write maps upload at unmap.
     MappedSubresource map(Texture2D& texture, std::uint32_t mip, std::uint32_t slice, MapType type);
@@ -147,6 +167,12 @@ class DeviceContext {
     // Applies the graphics state as a draw would, without drawing (warming, benchmarks).
     bool commitGraphicsState() { return commit(false); }
 
+    // Per-frame data: sub-allocations of one persistently mapped buffer, bound by range.
+    StreamRing& streamRing() { return *ring_; }
+    // The frame's GPU work is all submitted (the swap chain's present calls it): fences
+    // what the frame streamed, so the ring can write there again once the GPU is done.
+    void endFrame();
+
     void clearState();
     const CommitStats& stats() const { return stats_; }
     void resetStats() { stats_ = {}; }
@@ -154,10 +180,18 @@ class DeviceContext {
     const std::string& lastProgramError() const { return lastProgramError_; }
 
   private:
+    struct ByteRange {
+        std::uint64_t offset = 0, size = 0;  // size 0: the whole buffer
+        bool operator==(const ByteRange&) const = default;
+    };
     struct StageState {
         std::shared_ptr<Shader> shader;
         std::array<std::shared_ptr<Buffer>, constantBufferSlots> constantBuffers;
+        std::array<ByteRange, constantBufferSlots> constantRanges{};
         std::array<std::shared_ptr<ShaderResourceView>, shaderResourceSlots> resources;
+        // t slots bound to a buffer range rather than a view
+        std::array<std::shared_ptr<Buffer>, shaderResourceSlots> resourceBuffers;
+        std::array<ByteRange, shaderResourceSlots> resourceRanges{};
         std::array<std::shared_ptr<SamplerState>, samplerSlots> samplers;
         std::array<std::shared_ptr<UnorderedAccessView>, unorderedAccessSlots> uavs;
     };
@@ -181,6 +215,7 @@ class DeviceContext {
         std::array<float, 4> blendFactor{};
         std::uint32_t sampleMask = 0, stencilRef = 0;
         unsigned patchVertices = 0;
+        SerialId drawIndirect = 0, dispatchIndirect = 0;  // storage ids of the argument buffers
         bool rasterizerApplied = false, blendApplied = false, depthStencilApplied = false;
     };
     enum Dirty : std::uint32_t {
@@ -207,6 +242,7 @@ class DeviceContext {
     void storageSource(const ProgramBinding& b, const StageState& st, const StageState& uavs,
                        const std::shared_ptr<Buffer>*& buffer, std::uint64_t& offset, std::uint64_t& size);
     void commitVertexInput();
+    void bindIndirect(unsigned target, const Buffer& arguments);
     void commitStates(std::uint32_t dirty);
     void afterWork();
     unsigned primitiveMode();
@@ -243,6 +279,19 @@ class DeviceContext {
     std::unique_ptr<StructuredRepacker> repacker_;
     std::vector<PendingWriteBack> pendingWriteBacks_;
     std::vector<BufferRange> repackCopies_;  // per binding of the program being committed
+
+    // Dynamic buffers whose bytes live in a ring segment. When the segment retires, one
+    // that was not discarded again since gets its bytes back into its own storage.
+    struct RingTenant {
+        std::weak_ptr<Buffer> buffer;
+        SerialId storage;
+        std::uint64_t segment;
+    };
+    void storageMoved(const Buffer& buffer);
+    void retireTenants(std::uint64_t segment);
+    std::unique_ptr<StreamRing> ring_;
+    std::deque<RingTenant> tenants_;
+    std::vector<SerialId> mappedStaging_;
 
     unsigned outputFramebuffer_ = 0;
     std::vector<std::shared_ptr<Texture2D>> boundTargets_;  // keeps bound attachments alive
