@@ -57,10 +57,15 @@ struct CommitStats {
     std::uint64_t stateApplies = 0;      // rasterizer, blend, depth-stencil objects applied
     std::uint64_t repacks = 0;           // structured buffers converted to the GL layout
     std::uint64_t skippedDraws = 0;      // draws refused (no program, program failed to link)
+    std::uint64_t bindingsVisited = 0;   // program bindings the commit looked at (not GL calls)
+    std::uint64_t textureReadbacks = 0;  // texture maps that fetched the level first
     std::uint64_t indirectBinds = 0;     // argument buffers of indirect draws and dispatches
+    std::uint64_t framebufferBinds = 0;
+    std::uint64_t framebufferAttaches = 0;  // attachments made; a cached set of targets makes none
+    std::uint64_t viewportSets = 0;         // viewports and scissor rectangles sent
     std::uint64_t total() const {
         return programBinds + bufferBinds + textureBinds + imageBinds + vertexInputBinds + stateApplies +
-               indirectBinds;
+               indirectBinds + framebufferBinds + framebufferAttaches + viewportSets;
     }
 };
 
@@ -144,7 +149,8 @@ class DeviceContext {
     // and ReadWrite. The pointer is to byte `offset`; `size` bytes from it may be touched.
     void* map(Buffer& buffer, MapType type, std::uint64_t offset = 0, std::uint64_t size = ~std::uint64_t{0});
     void unmap(Buffer& buffer);
-    // Textures map through a CPU copy: read maps fetch the level, write maps upload at unmap.
+    // Textures map through a CPU copy: Read and ReadWrite maps fetch the level first; every
+    // map but Read uploads the whole level at unmap.
     MappedSubresource map(Texture2D& texture, std::uint32_t mip, std::uint32_t slice, MapType type);
     void unmap(Texture2D& texture, std::uint32_t mip, std::uint32_t slice);
     void copyResource(Buffer& destination, const Buffer& source);
@@ -218,15 +224,26 @@ class DeviceContext {
         SerialId drawIndirect = 0, dispatchIndirect = 0;  // storage ids of the argument buffers
         bool rasterizerApplied = false, blendApplied = false, depthStencilApplied = false;
     };
+    // A changed slot marks only its class of its stage, so the commit re-walks only the
+    // program's bindings of that class; bits 8.. are four classes for each of six stages.
+    enum BindingClass : std::uint32_t { ConstantBuffers = 0, Resources = 1, Samplers = 2, UnorderedAccess = 3 };
     enum Dirty : std::uint32_t {
         DirtyProgram = 1u << 0,
-        DirtyResources = 1u << 1,  // any slot of any stage
         DirtyVertexInput = 1u << 2,
         DirtyRasterizer = 1u << 3,
         DirtyBlend = 1u << 4,
         DirtyDepthStencil = 1u << 5,
-        DirtyAll = 0x3F,
+        DirtyResources = 0xFFFFFF00u,  // every class of every stage
+        DirtyAll = 0xFFFFFF3Fu,
     };
+    static constexpr std::uint32_t classBit(ShaderStage stage, BindingClass c) {
+        return 1u << (8 + stageIndex(stage) * 4 + c);
+    }
+    static constexpr std::uint32_t computeClassBits = 0xFu << (8 + 4 * stageIndex(ShaderStage::Compute));
+    static std::uint32_t bindingBits(const ProgramBinding& b, bool compute);
+    void markDirty(ShaderStage stage, BindingClass c) {
+        (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= classBit(stage, c);
+    }
 
     struct PendingWriteBack {
         const ProgramBinding* binding;
@@ -236,7 +253,7 @@ class DeviceContext {
 
     bool selectProgram(bool compute);
     bool commit(bool compute);
-    void commitBindings(const LinkedProgram& program, bool compute);
+    void commitBindings(const LinkedProgram& program, bool compute, std::uint32_t dirty);
     void bindBufferIfChanged(unsigned target, BufferRange& shadow, const BufferRange& wanted, std::uint16_t binding);
     void forgetRepackerBindings();
     void storageSource(const ProgramBinding& b, const StageState& st, const StageState& uavs,
@@ -271,7 +288,9 @@ class DeviceContext {
     const LinkedProgram* graphicsProgram_ = nullptr;
     const LinkedProgram* computeProgram_ = nullptr;
     bool lastWasCompute_ = false;
-    bool programNeedsRefresh_[2] = {false, false};
+    // Classes re-walked at every commit: bindings whose source may change behind the slot
+    // (structured buffers in the GL layout, UAV buffers written back).
+    std::uint32_t refreshBits_[2] = {0, 0};
     bool pendingImageWrites_ = false;
     GlShadow gl_;
     CommitStats stats_;
@@ -293,7 +312,28 @@ class DeviceContext {
     std::deque<RingTenant> tenants_;
     std::vector<SerialId> mappedStaging_;
 
-    unsigned outputFramebuffer_ = 0;
+    // Framebuffers by their attachments (texture serial, mip, slice of each colour slot and
+    // the depth slot), so switching back to a set of targets attaches nothing. An entry
+    // goes when one of its textures has gone.
+    struct AttachmentKey {
+        SerialId texture = 0;
+        std::uint32_t mip = 0, slice = 0;
+        bool operator==(const AttachmentKey&) const = default;
+    };
+    using FramebufferKey = std::array<AttachmentKey, renderTargetSlots + 1>;
+    struct CachedFramebuffer {
+        FramebufferKey key;
+        unsigned glName;
+        std::vector<std::weak_ptr<Texture2D>> textures;
+    };
+    unsigned framebufferFor(const FramebufferKey& key, std::span<RenderTargetView* const> colour,
+                            DepthStencilView* depth);
+    void dropDeadFramebuffers();
+    std::vector<CachedFramebuffer> framebuffers_;
+    unsigned boundDrawFramebuffer_ = ~0u;
+    std::array<Viewport, 16> viewports_{};
+    std::array<Rect, 16> scissors_{};
+    std::uint32_t viewportsSent_ = 0, scissorsSent_ = 0;  // bit per index: the shadow holds what GL has
     std::vector<std::shared_ptr<Texture2D>> boundTargets_;  // keeps bound attachments alive
     std::uint32_t targetHeight_ = 0;
     struct TextureMapping {

@@ -297,8 +297,12 @@ MappedSubresource DeviceContext::map(Texture2D& texture, std::uint32_t mip, std:
     if (!info || mip >= texture.desc().mipLevels || slice >= texture.desc().arraySize) return {};
     bool reading = type == MapType::Read || type == MapType::ReadWrite;
     TextureMapping m{texture.serial(), mip, slice, type, {}};
-    if (reading || type == MapType::Write) {
+    // Only a reading map fetches the level: a Write or WriteDiscard map gives memory whose
+    // contents are undefined (zeros here) and replaces the whole level at unmap, as D3D
+    // leaves it; what must keep untouched texels (the engine's image lock) maps ReadWrite.
+    if (reading) {
         m.bytes = readTexture(texture, mip, slice);
+        ++stats_.textureReadbacks;
     }
     if (m.bytes.empty()) m.bytes.resize(surfaceBytes(*info, texture.mipWidth(mip), texture.mipHeight(mip)));
     textureMappings_.push_back(std::move(m));
