@@ -170,6 +170,7 @@ TEST(Usages, MapsOfARangeSeeAndChangeOnlyThatRange) {
 // ---- the stream ring ----
 
 TEST(StreamRing, HandsOutAlignedPiecesAndRefusesWhatCannotFit) {
+    device();  // the GL context
     gfx::StreamRing ring(4096);
     EXPECT_EQ(ring.bindAlignment() % ring.uniformAlignment(), 0u);
     EXPECT_EQ(ring.bindAlignment() % ring.storageAlignment(), 0u);
