@@ -30,7 +30,6 @@ bool assignSlots(std::array<std::shared_ptr<T>, N>& slots, std::uint32_t start, 
 }  // namespace
 
 DeviceContext::DeviceContext(ProgramCache& programs) : programs_(programs) {
-    glCreateFramebuffers(1, &outputFramebuffer_);
     GLuint emptyArray = 0;
     glCreateVertexArrays(1, &emptyArray);
     emptyLayout_ = std::make_shared<InputLayout>(emptyArray, 0);
@@ -39,12 +38,33 @@ DeviceContext::DeviceContext(ProgramCache& programs) : programs_(programs) {
     defaultBlend_ = std::make_shared<BlendState>(normalise(BlendDesc{}));
     defaultDepthStencil_ = std::make_shared<DepthStencilState>(normalise(DepthStencilDesc{}));
     repacker_ = std::make_unique<StructuredRepacker>();
+    ring_ = std::make_unique<StreamRing>(streamRingBytes);
+    ring_->setRetireHook([this](std::uint64_t segment) { retireTenants(segment); });
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);  // D3D filters across cube faces
     glEnable(GL_PROGRAM_POINT_SIZE);
 }
 
 DeviceContext::~DeviceContext() {
-    if (outputFramebuffer_) glDeleteFramebuffers(1, &outputFramebuffer_);
+    for (CachedFramebuffer& f : framebuffers_) glDeleteFramebuffers(1, &f.glName);
+}
+
+void DeviceContext::storageMoved(const Buffer& buffer) {
+    const auto bits = static_cast<std::uint32_t>(buffer.boundAs());
+    graphicsDirty_ |= bits & ~computeClassBits;
+    computeDirty_ |= bits & computeClassBits;
+}
+
+std::uint32_t DeviceContext::bindingBits(const ProgramBinding& b, bool compute) {
+    const ShaderStage owner = compute ? ShaderStage::Compute : ShaderStage::Pixel;
+    switch (b.kind) {
+        case BindingKind::UniformBuffer: return classBit(b.stage, ConstantBuffers);
+        case BindingKind::Texture: return classBit(b.stage, Resources) | classBit(b.stage, Samplers);
+        case BindingKind::StorageBuffer:
+            return b.writable ? classBit(owner, UnorderedAccess) : classBit(b.stage, Resources);
+        case BindingKind::Counter:
+        case BindingKind::Image: return classBit(owner, UnorderedAccess);
+    }
+    return DirtyResources;
 }
 
 // ---- setters: record, mark dirty ----
@@ -62,11 +82,13 @@ void DeviceContext::setVertexBuffers(std::uint32_t startSlot, std::span<const st
         vertexBuffers_[slot] = buffers[i];
         vertexStrides_[slot] = i < strides.size() ? strides[i] : 0;
         vertexOffsets_[slot] = i < offsets.size() ? offsets[i] : 0;
+        if (buffers[i]) buffers[i]->addBoundAs(DirtyVertexInput);
     }
     graphicsDirty_ |= DirtyVertexInput;
 }
 
 void DeviceContext::setIndexBuffer(std::shared_ptr<Buffer> buffer, std::uint32_t format, std::uint32_t offset) {
+    if (buffer) buffer->addBoundAs(DirtyVertexInput);
     indexBuffer_ = std::move(buffer);
     indexFormat_ = format;
     indexOffset_ = offset;
@@ -85,23 +107,56 @@ void DeviceContext::setShader(ShaderStage stage, std::shared_ptr<Shader> shader)
 
 void DeviceContext::setConstantBuffers(ShaderStage stage, std::uint32_t startSlot,
                                        std::span<const std::shared_ptr<Buffer>> buffers) {
-    if (assignSlots(stages_[stageIndex(stage)].constantBuffers, startSlot, buffers)) {
-        (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
+    StageState& st = stages_[stageIndex(stage)];
+    bool changed = assignSlots(st.constantBuffers, startSlot, buffers);
+    for (std::size_t i = 0; i < buffers.size() && startSlot + i < constantBufferSlots; ++i) {
+        if (st.constantRanges[startSlot + i] != ByteRange{}) st.constantRanges[startSlot + i] = {}, changed = true;
+        if (buffers[i]) buffers[i]->addBoundAs(classBit(stage, ConstantBuffers));
     }
+    if (changed) markDirty(stage, ConstantBuffers);
+}
+
+void DeviceContext::setConstantBufferRange(ShaderStage stage, std::uint32_t slot, std::shared_ptr<Buffer> buffer,
+                                           std::uint64_t offset, std::uint64_t size) {
+    if (slot >= constantBufferSlots || offset % ring_->uniformAlignment() != 0) return;
+    if (buffer && offset >= buffer->desc().byteWidth) return;
+    StageState& st = stages_[stageIndex(stage)];
+    ByteRange range{offset, buffer ? std::min<std::uint64_t>(size ? size : ~0ull, buffer->desc().byteWidth - offset) : 0};
+    if (st.constantBuffers[slot] == buffer && st.constantRanges[slot] == range) return;
+    st.constantBuffers[slot] = std::move(buffer);
+    st.constantRanges[slot] = range;
+    if (st.constantBuffers[slot]) st.constantBuffers[slot]->addBoundAs(classBit(stage, ConstantBuffers));
+    markDirty(stage, ConstantBuffers);
 }
 
 void DeviceContext::setShaderResources(ShaderStage stage, std::uint32_t startSlot,
                                        std::span<const std::shared_ptr<ShaderResourceView>> views) {
-    if (assignSlots(stages_[stageIndex(stage)].resources, startSlot, views)) {
-        (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
+    StageState& st = stages_[stageIndex(stage)];
+    bool changed = assignSlots(st.resources, startSlot, views);
+    for (std::size_t i = 0; i < views.size() && startSlot + i < shaderResourceSlots; ++i) {
+        if (st.resourceBuffers[startSlot + i]) st.resourceBuffers[startSlot + i].reset(), changed = true;
+        if (views[i] && views[i]->buffer()) views[i]->buffer()->addBoundAs(classBit(stage, Resources));
     }
+    if (changed) markDirty(stage, Resources);
+}
+
+void DeviceContext::setStructuredBufferRange(ShaderStage stage, std::uint32_t slot, std::shared_ptr<Buffer> buffer,
+                                             std::uint64_t offset, std::uint64_t size) {
+    if (slot >= shaderResourceSlots || offset % ring_->storageAlignment() != 0) return;
+    if (buffer && offset >= buffer->desc().byteWidth) return;
+    StageState& st = stages_[stageIndex(stage)];
+    ByteRange range{offset, buffer ? std::min<std::uint64_t>(size ? size : ~0ull, buffer->desc().byteWidth - offset) : 0};
+    if (!st.resources[slot] && st.resourceBuffers[slot] == buffer && st.resourceRanges[slot] == range) return;
+    st.resources[slot].reset();
+    st.resourceBuffers[slot] = std::move(buffer);
+    st.resourceRanges[slot] = range;
+    if (st.resourceBuffers[slot]) st.resourceBuffers[slot]->addBoundAs(classBit(stage, Resources));
+    markDirty(stage, Resources);
 }
 
 void DeviceContext::setSamplers(ShaderStage stage, std::uint32_t startSlot,
                                 std::span<const std::shared_ptr<SamplerState>> samplers) {
-    if (assignSlots(stages_[stageIndex(stage)].samplers, startSlot, samplers)) {
-        (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
-    }
+    if (assignSlots(stages_[stageIndex(stage)].samplers, startSlot, samplers)) markDirty(stage, Samplers);
 }
 
 void DeviceContext::setUnorderedAccessViews(ShaderStage stage, std::uint32_t startSlot,
@@ -112,7 +167,7 @@ void DeviceContext::setUnorderedAccessViews(ShaderStage stage, std::uint32_t sta
     for (std::size_t i = 0; i < views.size() && i < initialCounts.size(); ++i) {
         if (views[i]) views[i]->setCounter(initialCounts[i]);
     }
-    (owner == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= DirtyResources;
+    markDirty(owner, UnorderedAccess);
 }
 
 void DeviceContext::setRasterizerState(std::shared_ptr<RasterizerState> state) {
@@ -136,42 +191,77 @@ void DeviceContext::setDepthStencilState(std::shared_ptr<DepthStencilState> stat
     graphicsDirty_ |= DirtyDepthStencil;
 }
 
-void DeviceContext::setRenderTargets(std::span<RenderTargetView* const> colour, DepthStencilView* depth) {
-    boundTargets_.clear();
+namespace {
+
+void attach(unsigned framebuffer, unsigned attachment, const AttachmentView& view) {
+    if (view.texture()->glTarget() != GL_TEXTURE_2D) {
+        glNamedFramebufferTextureLayer(framebuffer, attachment, view.texture()->glName(), static_cast<GLint>(view.mip()),
+                                       static_cast<GLint>(view.slice()));
+    } else {
+        glNamedFramebufferTexture(framebuffer, attachment, view.texture()->glName(), static_cast<GLint>(view.mip()));
+    }
+}
+
+}  // namespace
+
+void DeviceContext::dropDeadFramebuffers() {
+    std::erase_if(framebuffers_, [this](CachedFramebuffer& f) {
+        bool dead = std::any_of(f.textures.begin(), f.textures.end(), [](auto& t) { return t.expired(); });
+        if (!dead) return false;
+        // Deleting a bound framebuffer binds 0 in its place.
+        if (boundDrawFramebuffer_ == f.glName) boundDrawFramebuffer_ = ~0u;
+        glDeleteFramebuffers(1, &f.glName);
+        return true;
+    });
+}
+
+unsigned DeviceContext::framebufferFor(const FramebufferKey& key, std::span<RenderTargetView* const> colour,
+                                       DepthStencilView* depth) {
+    for (const CachedFramebuffer& f : framebuffers_) {
+        if (f.key == key) return f.glName;
+    }
+    dropDeadFramebuffers();
+    CachedFramebuffer made{key, 0, {}};
+    glCreateFramebuffers(1, &made.glName);
     std::array<GLenum, renderTargetSlots> drawBuffers{};
     for (std::size_t i = 0; i < renderTargetSlots; ++i) {
-        GLenum attachment = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
         RenderTargetView* v = i < colour.size() ? colour[i] : nullptr;
-        if (v) {
-            if (v->texture()->glTarget() != GL_TEXTURE_2D) {
-                glNamedFramebufferTextureLayer(outputFramebuffer_, attachment, v->texture()->glName(),
-                                               static_cast<GLint>(v->mip()), static_cast<GLint>(v->slice()));
-            } else {
-                glNamedFramebufferTexture(outputFramebuffer_, attachment, v->texture()->glName(),
-                                          static_cast<GLint>(v->mip()));
-            }
-            boundTargets_.push_back(v->texture());
-            drawBuffers[i] = attachment;
-        } else {
-            glNamedFramebufferTexture(outputFramebuffer_, attachment, 0, 0);
-            drawBuffers[i] = GL_NONE;
-        }
+        drawBuffers[i] = v ? GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i) : GL_NONE;
+        if (!v) continue;
+        attach(made.glName, drawBuffers[i], *v);
+        made.textures.push_back(v->texture());
+        ++stats_.framebufferAttaches;
     }
-    glNamedFramebufferDrawBuffers(outputFramebuffer_, renderTargetSlots, drawBuffers.data());
-    glNamedFramebufferTexture(outputFramebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+    glNamedFramebufferDrawBuffers(made.glName, renderTargetSlots, drawBuffers.data());
     if (depth) {
         const FormatInfo* info = formatInfo(depth->texture()->desc().format);
-        GLenum attachment = info && info->kind() == FormatKind::Depth ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
-        if (depth->texture()->glTarget() != GL_TEXTURE_2D) {
-            glNamedFramebufferTextureLayer(outputFramebuffer_, attachment, depth->texture()->glName(),
-                                           static_cast<GLint>(depth->mip()), static_cast<GLint>(depth->slice()));
-        } else {
-            glNamedFramebufferTexture(outputFramebuffer_, attachment, depth->texture()->glName(),
-                                      static_cast<GLint>(depth->mip()));
-        }
+        attach(made.glName,
+               info && info->kind() == FormatKind::Depth ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT, *depth);
+        made.textures.push_back(depth->texture());
+        ++stats_.framebufferAttaches;
+    }
+    framebuffers_.push_back(std::move(made));
+    return framebuffers_.back().glName;
+}
+
+void DeviceContext::setRenderTargets(std::span<RenderTargetView* const> colour, DepthStencilView* depth) {
+    boundTargets_.clear();
+    FramebufferKey key{};
+    for (std::size_t i = 0; i < renderTargetSlots && i < colour.size(); ++i) {
+        if (!colour[i]) continue;
+        key[i] = {colour[i]->texture()->serial(), colour[i]->mip(), colour[i]->slice()};
+        boundTargets_.push_back(colour[i]->texture());
+    }
+    if (depth) {
+        key[renderTargetSlots] = {depth->texture()->serial(), depth->mip(), depth->slice()};
         boundTargets_.push_back(depth->texture());
     }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, outputFramebuffer_);
+    unsigned framebuffer = framebufferFor(key, colour, depth);
+    if (boundDrawFramebuffer_ != framebuffer) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        boundDrawFramebuffer_ = framebuffer;
+        ++stats_.framebufferBinds;
+    }
     TAVRO_GL_CHECK("OMSetRenderTargets");
 }
 
@@ -179,16 +269,32 @@ void DeviceContext::setViewports(std::span<const Viewport> viewports) {
     // With the upper-left clip origin, D3D viewport coordinates are GL window coordinates.
     for (std::size_t i = 0; i < viewports.size() && i < 16; ++i) {
         const Viewport& v = viewports[i];
+        const Viewport& had = viewports_[i];
+        if ((viewportsSent_ >> i & 1) && had.topLeftX == v.topLeftX && had.topLeftY == v.topLeftY &&
+            had.width == v.width && had.height == v.height && had.minDepth == v.minDepth && had.maxDepth == v.maxDepth) {
+            continue;
+        }
         glViewportIndexedf(static_cast<GLuint>(i), v.topLeftX, v.topLeftY, v.width, v.height);
         glDepthRangeIndexed(static_cast<GLuint>(i), v.minDepth, v.maxDepth);
+        viewports_[i] = v;
+        viewportsSent_ |= 1u << i;
+        ++stats_.viewportSets;
     }
 }
 
 void DeviceContext::setScissorRects(std::span<const Rect> rects) {
     for (std::size_t i = 0; i < rects.size() && i < 16; ++i) {
         const Rect& r = rects[i];
+        const Rect& had = scissors_[i];
+        if ((scissorsSent_ >> i & 1) && had.left == r.left && had.top == r.top && had.right == r.right &&
+            had.bottom == r.bottom) {
+            continue;
+        }
         glScissorIndexed(static_cast<GLuint>(i), r.left, r.top, std::max(0, r.right - r.left),
                          std::max(0, r.bottom - r.top));
+        scissors_[i] = r;
+        scissorsSent_ |= 1u << i;
+        ++stats_.viewportSets;
     }
 }
 
@@ -207,6 +313,7 @@ void DeviceContext::clearState() {
     graphicsDirty_ = computeDirty_ = DirtyAll;
     setRenderTargets({}, nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    boundDrawFramebuffer_ = 0;
 }
 
 // ---- commit ----
@@ -225,10 +332,10 @@ bool DeviceContext::selectProgram(bool compute) {
                                : set[stageIndex(ShaderStage::Vertex)] != nullptr;
         program = present ? &programs_.get(set) : nullptr;
         dirty = (dirty & ~DirtyProgram) | DirtyResources;
-        programNeedsRefresh_[compute] = false;
+        refreshBits_[compute] = 0;
         if (program) {
             for (const ProgramBinding& b : program->bindings) {
-                if (b.repack || b.writable) programNeedsRefresh_[compute] = true;
+                if (b.repack || b.writable) refreshBits_[compute] |= bindingBits(b, compute);
             }
         }
     }
@@ -251,8 +358,8 @@ bool DeviceContext::commit(bool compute) {
     if (!selectProgram(compute)) return false;
     const LinkedProgram& program = compute ? *computeProgram_ : *graphicsProgram_;
     std::uint32_t& dirty = compute ? computeDirty_ : graphicsDirty_;
-    if (programNeedsRefresh_[compute]) dirty |= DirtyResources;  // buffer contents may have changed
-    if (dirty & DirtyResources) commitBindings(program, compute);
+    dirty |= refreshBits_[compute];  // buffer contents may have changed
+    if (dirty & DirtyResources) commitBindings(program, compute, dirty);
     if (gl_.program != program.glName) {
         glUseProgram(program.glName);
         gl_.program = program.glName;
@@ -286,20 +393,29 @@ void DeviceContext::storageSource(const ProgramBinding& b, const StageState& st,
         const UnorderedAccessView* v = b.slot < unorderedAccessSlots ? uavs.uavs[b.slot].get() : nullptr;
         if (v && v->buffer()) buffer = &v->buffer(), offset = v->byteOffset(), size = v->byteSize();
     } else {
-        const ShaderResourceView* v = b.slot < shaderResourceSlots ? st.resources[b.slot].get() : nullptr;
+        if (b.slot >= shaderResourceSlots) return;
+        const ShaderResourceView* v = st.resources[b.slot].get();
         if (v && v->buffer()) buffer = &v->buffer(), offset = v->byteOffset(), size = v->byteSize();
+        if (!v && st.resourceBuffers[b.slot]) {
+            buffer = &st.resourceBuffers[b.slot];
+            offset = st.resourceRanges[b.slot].offset;
+            size = st.resourceRanges[b.slot].size;
+        }
     }
 }
 
-void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
-    pendingWriteBacks_.clear();
-    pendingImageWrites_ = false;
+void DeviceContext::commitBindings(const LinkedProgram& program, bool compute, std::uint32_t dirty) {
+    // Writes to note after the work are found by walking the UAV class; kept when it is clean.
+    if (dirty & classBit(compute ? ShaderStage::Compute : ShaderStage::Pixel, UnorderedAccess)) {
+        pendingWriteBacks_.clear();
+        pendingImageWrites_ = false;
+    }
     const StageState& uavs = stages_[stageIndex(compute ? ShaderStage::Compute : ShaderStage::Pixel)];
     // Layout conversions first: they use GL's program and storage bindings themselves.
     if (repackCopies_.size() < program.bindings.size()) repackCopies_.resize(program.bindings.size());
     for (std::size_t i = 0; i < program.bindings.size(); ++i) {
         const ProgramBinding& b = program.bindings[i];
-        if (b.kind != BindingKind::StorageBuffer || !b.repack) continue;
+        if (b.kind != BindingKind::StorageBuffer || !b.repack || !(bindingBits(b, compute) & dirty)) continue;
         const std::shared_ptr<Buffer>* buffer = nullptr;
         std::uint64_t offset = 0, size = 0;
         storageSource(b, stages_[stageIndex(b.stage)], uavs, buffer, offset, size);
@@ -313,12 +429,18 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
         repackCopies_[i] = {copy.serial, copy.glBuffer, 0, copy.size};
     }
     for (const ProgramBinding& b : program.bindings) {
+        if (!(bindingBits(b, compute) & dirty)) continue;
+        ++stats_.bindingsVisited;
         const StageState& st = stages_[stageIndex(b.stage)];
         switch (b.kind) {
             case BindingKind::UniformBuffer: {
                 const Buffer* buffer = b.slot < constantBufferSlots ? st.constantBuffers[b.slot].get() : nullptr;
-                BufferRange wanted =
-                    buffer ? BufferRange{buffer->serial(), buffer->glName(), 0, buffer->desc().byteWidth} : BufferRange{};
+                BufferRange wanted{};
+                if (buffer) {
+                    const ByteRange& r = st.constantRanges[b.slot];
+                    wanted = {buffer->storage().id, buffer->storage().glName, buffer->storage().offset + r.offset,
+                              r.size ? r.size : buffer->desc().byteWidth};
+                }
                 if (b.glBinding < gl_.uniformBuffers.size()) {
                     bindBufferIfChanged(GL_UNIFORM_BUFFER, gl_.uniformBuffers[b.glBinding], wanted, b.glBinding);
                 }
@@ -332,6 +454,7 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
                     sampler = s ? s : defaultSampler_.get();
                 }
                 if (b.glBinding >= gl_.textures.size()) break;
+                if (view && view->kind() == ViewKind::TexelBuffer) const_cast<ShaderResourceView*>(view)->followStorage();
                 const SerialId textureId = view && view->glTexture() ? view->serial() : 0;
                 if (gl_.textures[b.glBinding] != textureId) {
                     glBindTextureUnit(b.glBinding, textureId ? view->glTexture() : 0);
@@ -350,7 +473,9 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute) {
                 const std::shared_ptr<Buffer>* buffer = nullptr;
                 std::uint64_t offset = 0, size = 0;
                 storageSource(b, st, uavs, buffer, offset, size);
-                BufferRange wanted = buffer ? BufferRange{(*buffer)->serial(), (*buffer)->glName(), offset, size} : BufferRange{};
+                const BufferStorage* storage = buffer ? &(*buffer)->storage() : nullptr;
+                BufferRange wanted =
+                    storage ? BufferRange{storage->id, storage->glName, storage->offset + offset, size} : BufferRange{};
                 if (buffer && b.repack) wanted = repackCopies_[std::size_t(&b - program.bindings.data())];
                 if (buffer && b.writable) pendingWriteBacks_.push_back({&b, *buffer, offset, size});
                 if (b.glBinding < gl_.storageBuffers.size()) {

@@ -4,6 +4,7 @@
 // compares against a shadow of GL's bindings, so unchanged state costs no GL call.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/gfx/resources.hpp"
 #include "platform/gfx/shader_objects.hpp"
 #include "platform/gfx/state_objects.hpp"
+#include "platform/gfx/stream_ring.hpp"
 
 namespace tavro::gfx {
 
@@ -20,6 +22,10 @@ namespace tavro::gfx {
 namespace clearFlag {
 constexpr std::uint32_t Depth = 0x1, Stencil = 0x2;
 }
+
+// Bytes of the context's stream ring: three frames of 10,000 instance records of 128
+// bytes with room to spare.
+constexpr std::uint64_t streamRingBytes = 16u << 20;
 
 struct Viewport {
     float topLeftX = 0, topLeftY = 0, width = 0, height = 0, minDepth = 0, maxDepth = 1;
@@ -51,8 +57,15 @@ struct CommitStats {
     std::uint64_t stateApplies = 0;      // rasterizer, blend, depth-stencil objects applied
     std::uint64_t repacks = 0;           // structured buffers converted to the GL layout
     std::uint64_t skippedDraws = 0;      // draws refused (no program, program failed to link)
+    std::uint64_t bindingsVisited = 0;   // program bindings the commit looked at (not GL calls)
+    std::uint64_t textureReadbacks = 0;  // texture maps that fetched the level first
+    std::uint64_t indirectBinds = 0;     // argument buffers of indirect draws and dispatches
+    std::uint64_t framebufferBinds = 0;
+    std::uint64_t framebufferAttaches = 0;  // attachments made; a cached set of targets makes none
+    std::uint64_t viewportSets = 0;         // viewports and scissor rectangles sent
     std::uint64_t total() const {
-        return programBinds + bufferBinds + textureBinds + imageBinds + vertexInputBinds + stateApplies;
+        return programBinds + bufferBinds + textureBinds + imageBinds + vertexInputBinds + stateApplies +
+               indirectBinds + framebufferBinds + framebufferAttaches + viewportSets;
     }
 };
 
@@ -76,8 +89,17 @@ class DeviceContext {
     // ---- shader stages (slots are per stage) ----
     void setShader(ShaderStage stage, std::shared_ptr<Shader> shader);
     void setConstantBuffers(ShaderStage stage, std::uint32_t startSlot, std::span<const std::shared_ptr<Buffer>> buffers);
+    // `size` bytes at `offset` of the buffer as the constant buffer at `slot`; `offset` is a
+    // multiple of the stream ring's uniformAlignment() (calls with others are ignored).
+    void setConstantBufferRange(ShaderStage stage, std::uint32_t slot, std::shared_ptr<Buffer> buffer,
+                                std::uint64_t offset, std::uint64_t size);
     void setShaderResources(ShaderStage stage, std::uint32_t startSlot,
                             std::span<const std::shared_ptr<ShaderResourceView>> views);
+    // A structured (or raw) buffer's bytes [offset, offset + size) at t `slot`, with no view
+    // object: how per-frame records in the stream ring reach t24. `offset` is a multiple of
+    // storageAlignment() (calls with others are ignored). A view set at the slot replaces it.
+    void setStructuredBufferRange(ShaderStage stage, std::uint32_t slot, std::shared_ptr<Buffer> buffer,
+                                  std::uint64_t offset, std::uint64_t size);
     void setSamplers(ShaderStage stage, std::uint32_t startSlot, std::span<const std::shared_ptr<SamplerState>> samplers);
     // Compute stage: its own u slots. Pixel stage: the output merger's u slots. An initial
     // count of ~0u keeps the hidden counter.
@@ -121,10 +143,14 @@ class DeviceContext {
     // (of blocks when compressed), 0 for tightly packed.
     void updateSubresource(Texture2D& texture, std::uint32_t mip, std::uint32_t slice, const void* data,
                            std::uint32_t rowPitch, const Box* box = nullptr);
-    // Null when the buffer cannot be mapped that way (D3D's E_INVALIDARG).
-    void* map(Buffer& buffer, MapType type);
+    // Null when the buffer cannot be mapped that way (D3D's E_INVALIDARG). Dynamic buffers
+    // take WriteDiscard (fresh bytes from the stream ring, never a wait) and
+    // WriteNoOverwrite (the bytes of the last discard); Staging buffers take Read, Write
+    // and ReadWrite. The pointer is to byte `offset`; `size` bytes from it may be touched.
+    void* map(Buffer& buffer, MapType type, std::uint64_t offset = 0, std::uint64_t size = ~std::uint64_t{0});
     void unmap(Buffer& buffer);
-    // Textures map through a CPU copy: read maps fetch the level, write maps upload at unmap.
+    // Textures map through a CPU copy: Read and ReadWrite maps fetch the level first; every
+    // map but Read uploads the whole level at unmap.
     MappedSubresource map(Texture2D& texture, std::uint32_t mip, std::uint32_t slice, MapType type);
     void unmap(Texture2D& texture, std::uint32_t mip, std::uint32_t slice);
     void copyResource(Buffer& destination, const Buffer& source);
@@ -147,6 +173,12 @@ class DeviceContext {
     // Applies the graphics state as a draw would, without drawing (warming, benchmarks).
     bool commitGraphicsState() { return commit(false); }
 
+    // Per-frame data: sub-allocations of one persistently mapped buffer, bound by range.
+    StreamRing& streamRing() { return *ring_; }
+    // The frame's GPU work is all submitted (the swap chain's present calls it): fences
+    // what the frame streamed, so the ring can write there again once the GPU is done.
+    void endFrame();
+
     void clearState();
     const CommitStats& stats() const { return stats_; }
     void resetStats() { stats_ = {}; }
@@ -154,10 +186,18 @@ class DeviceContext {
     const std::string& lastProgramError() const { return lastProgramError_; }
 
   private:
+    struct ByteRange {
+        std::uint64_t offset = 0, size = 0;  // size 0: the whole buffer
+        bool operator==(const ByteRange&) const = default;
+    };
     struct StageState {
         std::shared_ptr<Shader> shader;
         std::array<std::shared_ptr<Buffer>, constantBufferSlots> constantBuffers;
+        std::array<ByteRange, constantBufferSlots> constantRanges{};
         std::array<std::shared_ptr<ShaderResourceView>, shaderResourceSlots> resources;
+        // t slots bound to a buffer range rather than a view
+        std::array<std::shared_ptr<Buffer>, shaderResourceSlots> resourceBuffers;
+        std::array<ByteRange, shaderResourceSlots> resourceRanges{};
         std::array<std::shared_ptr<SamplerState>, samplerSlots> samplers;
         std::array<std::shared_ptr<UnorderedAccessView>, unorderedAccessSlots> uavs;
     };
@@ -181,17 +221,29 @@ class DeviceContext {
         std::array<float, 4> blendFactor{};
         std::uint32_t sampleMask = 0, stencilRef = 0;
         unsigned patchVertices = 0;
+        SerialId drawIndirect = 0, dispatchIndirect = 0;  // storage ids of the argument buffers
         bool rasterizerApplied = false, blendApplied = false, depthStencilApplied = false;
     };
+    // A changed slot marks only its class of its stage, so the commit re-walks only the
+    // program's bindings of that class; bits 8.. are four classes for each of six stages.
+    enum BindingClass : std::uint32_t { ConstantBuffers = 0, Resources = 1, Samplers = 2, UnorderedAccess = 3 };
     enum Dirty : std::uint32_t {
         DirtyProgram = 1u << 0,
-        DirtyResources = 1u << 1,  // any slot of any stage
         DirtyVertexInput = 1u << 2,
         DirtyRasterizer = 1u << 3,
         DirtyBlend = 1u << 4,
         DirtyDepthStencil = 1u << 5,
-        DirtyAll = 0x3F,
+        DirtyResources = 0xFFFFFF00u,  // every class of every stage
+        DirtyAll = 0xFFFFFF3Fu,
     };
+    static constexpr std::uint32_t classBit(ShaderStage stage, BindingClass c) {
+        return 1u << (8 + stageIndex(stage) * 4 + c);
+    }
+    static constexpr std::uint32_t computeClassBits = 0xFu << (8 + 4 * stageIndex(ShaderStage::Compute));
+    static std::uint32_t bindingBits(const ProgramBinding& b, bool compute);
+    void markDirty(ShaderStage stage, BindingClass c) {
+        (stage == ShaderStage::Compute ? computeDirty_ : graphicsDirty_) |= classBit(stage, c);
+    }
 
     struct PendingWriteBack {
         const ProgramBinding* binding;
@@ -201,12 +253,13 @@ class DeviceContext {
 
     bool selectProgram(bool compute);
     bool commit(bool compute);
-    void commitBindings(const LinkedProgram& program, bool compute);
+    void commitBindings(const LinkedProgram& program, bool compute, std::uint32_t dirty);
     void bindBufferIfChanged(unsigned target, BufferRange& shadow, const BufferRange& wanted, std::uint16_t binding);
     void forgetRepackerBindings();
     void storageSource(const ProgramBinding& b, const StageState& st, const StageState& uavs,
                        const std::shared_ptr<Buffer>*& buffer, std::uint64_t& offset, std::uint64_t& size);
     void commitVertexInput();
+    void bindIndirect(unsigned target, const Buffer& arguments);
     void commitStates(std::uint32_t dirty);
     void afterWork();
     unsigned primitiveMode();
@@ -235,7 +288,9 @@ class DeviceContext {
     const LinkedProgram* graphicsProgram_ = nullptr;
     const LinkedProgram* computeProgram_ = nullptr;
     bool lastWasCompute_ = false;
-    bool programNeedsRefresh_[2] = {false, false};
+    // Classes re-walked at every commit: bindings whose source may change behind the slot
+    // (structured buffers in the GL layout, UAV buffers written back).
+    std::uint32_t refreshBits_[2] = {0, 0};
     bool pendingImageWrites_ = false;
     GlShadow gl_;
     CommitStats stats_;
@@ -244,7 +299,41 @@ class DeviceContext {
     std::vector<PendingWriteBack> pendingWriteBacks_;
     std::vector<BufferRange> repackCopies_;  // per binding of the program being committed
 
-    unsigned outputFramebuffer_ = 0;
+    // Dynamic buffers whose bytes live in a ring segment. When the segment retires, one
+    // that was not discarded again since gets its bytes back into its own storage.
+    struct RingTenant {
+        std::weak_ptr<Buffer> buffer;
+        SerialId storage;
+        std::uint64_t segment;
+    };
+    void storageMoved(const Buffer& buffer);
+    void retireTenants(std::uint64_t segment);
+    std::unique_ptr<StreamRing> ring_;
+    std::deque<RingTenant> tenants_;
+    std::vector<SerialId> mappedStaging_;
+
+    // Framebuffers by their attachments (texture serial, mip, slice of each colour slot and
+    // the depth slot), so switching back to a set of targets attaches nothing. An entry
+    // goes when one of its textures has gone.
+    struct AttachmentKey {
+        SerialId texture = 0;
+        std::uint32_t mip = 0, slice = 0;
+        bool operator==(const AttachmentKey&) const = default;
+    };
+    using FramebufferKey = std::array<AttachmentKey, renderTargetSlots + 1>;
+    struct CachedFramebuffer {
+        FramebufferKey key;
+        unsigned glName;
+        std::vector<std::weak_ptr<Texture2D>> textures;
+    };
+    unsigned framebufferFor(const FramebufferKey& key, std::span<RenderTargetView* const> colour,
+                            DepthStencilView* depth);
+    void dropDeadFramebuffers();
+    std::vector<CachedFramebuffer> framebuffers_;
+    unsigned boundDrawFramebuffer_ = ~0u;
+    std::array<Viewport, 16> viewports_{};
+    std::array<Rect, 16> scissors_{};
+    std::uint32_t viewportsSent_ = 0, scissorsSent_ = 0;  // bit per index: the shadow holds what GL has
     std::vector<std::shared_ptr<Texture2D>> boundTargets_;  // keeps bound attachments alive
     std::uint32_t targetHeight_ = 0;
     struct TextureMapping {

@@ -17,8 +17,10 @@ void DeviceContext::commitVertexInput() {
     for (std::uint32_t bits = layout.usedSlots(); bits; bits &= bits - 1) {
         auto slot = static_cast<std::size_t>(__builtin_ctz(bits));
         const Buffer* buffer = vertexBuffers_[slot].get();
-        InputLayout::BoundBuffer wanted{buffer ? buffer->serial() : 0, buffer ? buffer->glName() : 0,
-                                        vertexOffsets_[slot], vertexStrides_[slot]};
+        InputLayout::BoundBuffer wanted{
+            buffer ? buffer->storage().id : 0, buffer ? buffer->storage().glName : 0,
+            static_cast<std::uint32_t>((buffer ? buffer->storage().offset : 0) + vertexOffsets_[slot]),
+            vertexStrides_[slot]};
         InputLayout::BoundBuffer& have = layout.boundBuffers[slot];
         if (have.buffer != wanted.buffer || have.offset != wanted.offset || have.stride != wanted.stride) {
             glVertexArrayVertexBuffer(layout.vertexArray(), static_cast<GLuint>(slot), wanted.glName, wanted.offset,
@@ -27,9 +29,10 @@ void DeviceContext::commitVertexInput() {
             ++stats_.vertexInputBinds;
         }
     }
-    SerialId index = indexBuffer_ ? indexBuffer_->serial() : 0;
+    // A renamed index buffer's offset goes into each draw's index pointer.
+    SerialId index = indexBuffer_ ? indexBuffer_->storage().id : 0;
     if (layout.boundIndexBuffer != index) {
-        glVertexArrayElementBuffer(layout.vertexArray(), indexBuffer_ ? indexBuffer_->glName() : 0);
+        glVertexArrayElementBuffer(layout.vertexArray(), indexBuffer_ ? indexBuffer_->storage().glName : 0);
         layout.boundIndexBuffer = index;
         ++stats_.vertexInputBinds;
     }

@@ -38,6 +38,14 @@ unsigned DeviceContext::primitiveMode() {
     return glPrimitiveMode(topology_);
 }
 
+void DeviceContext::bindIndirect(unsigned target, const Buffer& arguments) {
+    SerialId& bound = target == GL_DRAW_INDIRECT_BUFFER ? gl_.drawIndirect : gl_.dispatchIndirect;
+    if (bound == arguments.storage().id) return;
+    glBindBuffer(target, arguments.storage().glName);
+    bound = arguments.storage().id;
+    ++stats_.indirectBinds;
+}
+
 void DeviceContext::draw(std::uint32_t vertexCount, std::uint32_t startVertex) {
     drawInstanced(vertexCount, 1, startVertex, 0);
 }
@@ -60,7 +68,8 @@ void DeviceContext::drawIndexedInstanced(std::uint32_t indexCountPerInstance, st
                                          std::uint32_t startIndex, std::int32_t baseVertex,
                                          std::uint32_t startInstance) {
     if (indexCountPerInstance == 0 || instanceCount == 0 || !indexBuffer_ || !commit(false)) return;
-    std::uintptr_t offset = indexOffset_ + std::uintptr_t(startIndex) * indexBytes(indexFormat_);
+    std::uintptr_t offset =
+        indexBuffer_->storage().offset + indexOffset_ + std::uintptr_t(startIndex) * indexBytes(indexFormat_);
     glDrawElementsInstancedBaseVertexBaseInstance(primitiveMode(), static_cast<GLsizei>(indexCountPerInstance),
                                                   indexType(indexFormat_), reinterpret_cast<const void*>(offset),
                                                   static_cast<GLsizei>(instanceCount), baseVertex, startInstance);
@@ -70,18 +79,19 @@ void DeviceContext::drawIndexedInstanced(std::uint32_t indexCountPerInstance, st
 
 void DeviceContext::drawInstancedIndirect(const Buffer& arguments, std::uint32_t byteOffset) {
     if (!commit(false)) return;
-    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, arguments.glName());
+    bindIndirect(GL_DRAW_INDIRECT_BUFFER, arguments);
     // D3D's argument order is GL's: count, instances, first, base instance.
-    glDrawArraysIndirect(primitiveMode(), reinterpret_cast<const void*>(std::uintptr_t(byteOffset)));
+    glDrawArraysIndirect(primitiveMode(),
+                         reinterpret_cast<const void*>(std::uintptr_t(arguments.storage().offset + byteOffset)));
     afterWork();
     TAVRO_GL_CHECK("DrawInstancedIndirect");
 }
 
 void DeviceContext::drawIndexedInstancedIndirect(const Buffer& arguments, std::uint32_t byteOffset) {
     if (!indexBuffer_ || !commit(false)) return;
-    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, arguments.glName());
+    bindIndirect(GL_DRAW_INDIRECT_BUFFER, arguments);
     glDrawElementsIndirect(primitiveMode(), indexType(indexFormat_),
-                           reinterpret_cast<const void*>(std::uintptr_t(byteOffset)));
+                           reinterpret_cast<const void*>(std::uintptr_t(arguments.storage().offset + byteOffset)));
     afterWork();
     TAVRO_GL_CHECK("DrawIndexedInstancedIndirect");
 }
@@ -95,8 +105,8 @@ void DeviceContext::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) 
 
 void DeviceContext::dispatchIndirect(const Buffer& arguments, std::uint32_t byteOffset) {
     if (!commit(true)) return;
-    glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, arguments.glName());
-    glDispatchComputeIndirect(static_cast<GLintptr>(byteOffset));
+    bindIndirect(GL_DISPATCH_INDIRECT_BUFFER, arguments);
+    glDispatchComputeIndirect(static_cast<GLintptr>(arguments.storage().offset + byteOffset));
     afterWork();
     TAVRO_GL_CHECK("DispatchIndirect");
 }
@@ -134,7 +144,8 @@ void DeviceContext::clearDepthStencilView(const DepthStencilView& view, std::uin
 
 void DeviceContext::clearUnorderedAccessViewUint(const UnorderedAccessView& view, const std::uint32_t values[4]) {
     if (view.kind() == ViewKind::StorageBuffer && view.buffer()) {
-        glClearNamedBufferSubData(view.buffer()->glName(), GL_R32UI, static_cast<GLintptr>(view.byteOffset()),
+        glClearNamedBufferSubData(view.buffer()->storage().glName, GL_R32UI,
+                                  static_cast<GLintptr>(view.buffer()->storage().offset + view.byteOffset()),
                                   static_cast<GLsizeiptr>(view.byteSize()), GL_RED_INTEGER, GL_UNSIGNED_INT, values);
         view.buffer()->touch();
     } else if (view.texture()) {
@@ -150,7 +161,8 @@ void DeviceContext::clearUnorderedAccessViewUint(const UnorderedAccessView& view
 
 void DeviceContext::clearUnorderedAccessViewFloat(const UnorderedAccessView& view, const float values[4]) {
     if (view.kind() == ViewKind::StorageBuffer && view.buffer()) {
-        glClearNamedBufferSubData(view.buffer()->glName(), GL_R32F, static_cast<GLintptr>(view.byteOffset()),
+        glClearNamedBufferSubData(view.buffer()->storage().glName, GL_R32F,
+                                  static_cast<GLintptr>(view.buffer()->storage().offset + view.byteOffset()),
                                   static_cast<GLsizeiptr>(view.byteSize()), GL_RED, GL_FLOAT, values);
         view.buffer()->touch();
     } else if (view.texture()) {
@@ -164,8 +176,9 @@ void DeviceContext::clearUnorderedAccessViewFloat(const UnorderedAccessView& vie
 void DeviceContext::updateSubresource(Buffer& buffer, const void* data, const Box* box) {
     std::uint32_t begin = box ? box->left : 0;
     std::uint32_t end = box ? std::min(box->right, buffer.desc().byteWidth) : buffer.desc().byteWidth;
-    if (!data || begin >= end) return;
-    glNamedBufferSubData(buffer.glName(), begin, end - begin, data);
+    // Immutable buffers never change; Dynamic ones are written through maps (D3D refuses both).
+    if (!data || begin >= end || buffer.desc().usage == Usage::Immutable || buffer.desc().usage == Usage::Dynamic) return;
+    glNamedBufferSubData(buffer.ownStorage().glName, begin, end - begin, data);
     buffer.touch();
     TAVRO_GL_CHECK("UpdateSubresource");
 }
@@ -214,28 +227,69 @@ void DeviceContext::updateSubresource(Texture2D& texture, std::uint32_t mip, std
     TAVRO_GL_CHECK("UpdateSubresource");
 }
 
-void* DeviceContext::map(Buffer& buffer, MapType type) {
+void* DeviceContext::map(Buffer& buffer, MapType type, std::uint64_t offset, std::uint64_t size) {
     const BufferDesc& d = buffer.desc();
+    if (offset >= d.byteWidth) return nullptr;
+    size = std::min<std::uint64_t>(size, d.byteWidth - offset);
+    if (d.usage == Usage::Dynamic) {
+        if (type == MapType::WriteNoOverwrite) return buffer.storage().mapped + offset;
+        if (type != MapType::WriteDiscard) return nullptr;
+        // A discard never waits for the GPU: the buffer moves to fresh ring bytes while
+        // draws already issued keep reading the old ones.
+        StreamAllocation fresh = ring_->allocate(d.byteWidth);
+        if (fresh) {
+            buffer.moveTo({ring_->buffer()->storage().glName, fresh.offset, newSerialId(), fresh.data});
+            tenants_.push_back({buffer.weak_from_this(), buffer.storage().id, fresh.segment});
+        } else {
+            // Larger than the whole ring: its own storage, once the GPU let go of it.
+            ring_->recordStall();
+            glFinish();
+            buffer.moveHome();
+        }
+        storageMoved(buffer);
+        return buffer.storage().mapped + offset;
+    }
+    if (d.usage != Usage::Staging) return nullptr;
     bool reading = type == MapType::Read || type == MapType::ReadWrite;
-    bool writing = type != MapType::Read;
-    // D3D's rules: discard and no-overwrite need CPU write access (dynamic), read needs read access.
+    bool writing = type == MapType::Write || type == MapType::ReadWrite;
+    if (!reading && !writing) return nullptr;  // discards are for Dynamic buffers
     if (reading && !(d.cpuAccessFlags & cpuAccess::Read)) return nullptr;
     if (writing && !(d.cpuAccessFlags & cpuAccess::Write)) return nullptr;
-    GLbitfield access = 0;
-    if (reading) access |= GL_MAP_READ_BIT;
-    if (writing) access |= GL_MAP_WRITE_BIT;
-    if (type == MapType::WriteDiscard) access |= GL_MAP_INVALIDATE_BUFFER_BIT;
-    if (type == MapType::WriteNoOverwrite) access |= GL_MAP_UNSYNCHRONIZED_BIT;
+    if (std::find(mappedStaging_.begin(), mappedStaging_.end(), buffer.serial()) != mappedStaging_.end()) return nullptr;
+    GLbitfield access = (reading ? GL_MAP_READ_BIT : 0) | (writing ? GL_MAP_WRITE_BIT : 0);
     if (reading) glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-    void* p = glMapNamedBufferRange(buffer.glName(), 0, d.byteWidth, access);
+    void* p = glMapNamedBufferRange(buffer.ownStorage().glName, static_cast<GLintptr>(offset),
+                                    static_cast<GLsizeiptr>(size), access);
     TAVRO_GL_CHECK("Map");
+    if (p) mappedStaging_.push_back(buffer.serial());
     return p;
 }
 
 void DeviceContext::unmap(Buffer& buffer) {
-    glUnmapNamedBuffer(buffer.glName());
+    auto it = std::find(mappedStaging_.begin(), mappedStaging_.end(), buffer.serial());
+    if (it != mappedStaging_.end()) {
+        glUnmapNamedBuffer(buffer.ownStorage().glName);
+        mappedStaging_.erase(it);
+    }
+    // Dynamic storage is mapped coherently for good: the bytes are already there.
     buffer.touch();
     TAVRO_GL_CHECK("Unmap");
+}
+
+void DeviceContext::endFrame() { ring_->endFrame(); }
+
+void DeviceContext::retireTenants(std::uint64_t segment) {
+    while (!tenants_.empty() && tenants_.front().segment <= segment) {
+        RingTenant t = std::move(tenants_.front());
+        tenants_.pop_front();
+        std::shared_ptr<Buffer> buffer = t.buffer.lock();
+        if (!buffer || buffer->storage().id != t.storage) continue;  // gone, or discarded again
+        // The GPU finished with the segment, and so with every use of the buffer's own
+        // storage before the rename: the bytes can go home on the CPU, with no GL copy.
+        std::memcpy(buffer->ownStorage().mapped, buffer->storage().mapped, buffer->desc().byteWidth);
+        buffer->moveHome();
+        storageMoved(*buffer);
+    }
 }
 
 MappedSubresource DeviceContext::map(Texture2D& texture, std::uint32_t mip, std::uint32_t slice, MapType type) {
@@ -243,8 +297,12 @@ MappedSubresource DeviceContext::map(Texture2D& texture, std::uint32_t mip, std:
     if (!info || mip >= texture.desc().mipLevels || slice >= texture.desc().arraySize) return {};
     bool reading = type == MapType::Read || type == MapType::ReadWrite;
     TextureMapping m{texture.serial(), mip, slice, type, {}};
-    if (reading || type == MapType::Write) {
+    // Only a reading map fetches the level: a Write or WriteDiscard map gives memory whose
+    // contents are undefined (zeros here) and replaces the whole level at unmap, as D3D
+    // leaves it; what must keep untouched texels (the engine's image lock) maps ReadWrite.
+    if (reading) {
         m.bytes = readTexture(texture, mip, slice);
+        ++stats_.textureReadbacks;
     }
     if (m.bytes.empty()) m.bytes.resize(surfaceBytes(*info, texture.mipWidth(mip), texture.mipHeight(mip)));
     textureMappings_.push_back(std::move(m));
@@ -271,7 +329,9 @@ void DeviceContext::copyBufferRegion(Buffer& destination, std::uint32_t destinat
                                      std::uint32_t sourceOffset, std::uint32_t size) {
     if (sourceOffset >= source.desc().byteWidth || destinationOffset >= destination.desc().byteWidth) return;
     size = std::min({size, source.desc().byteWidth - sourceOffset, destination.desc().byteWidth - destinationOffset});
-    glCopyNamedBufferSubData(source.glName(), destination.glName(), sourceOffset, destinationOffset, size);
+    glCopyNamedBufferSubData(source.storage().glName, destination.storage().glName,
+                             static_cast<GLintptr>(source.storage().offset + sourceOffset),
+                             static_cast<GLintptr>(destination.storage().offset + destinationOffset), size);
     destination.touch();
     TAVRO_GL_CHECK("CopyBufferRegion");
 }
@@ -303,7 +363,8 @@ void DeviceContext::copyTextureRegion(Texture2D& destination, std::uint32_t dstM
 void DeviceContext::copyStructureCount(Buffer& destination, std::uint32_t byteOffset, const UnorderedAccessView& view) {
     if (!view.counterBuffer() || byteOffset + 4 > destination.desc().byteWidth) return;
     glMemoryBarrier(GL_ALL_BARRIER_BITS);
-    glCopyNamedBufferSubData(view.counterBuffer(), destination.glName(), 0, byteOffset, 4);
+    glCopyNamedBufferSubData(view.counterBuffer(), destination.storage().glName, 0,
+                             static_cast<GLintptr>(destination.storage().offset + byteOffset), 4);
     destination.touch();
 }
 
@@ -337,7 +398,8 @@ std::vector<std::uint8_t> DeviceContext::readTexture(const Texture2D& texture, s
 std::vector<std::uint8_t> DeviceContext::readBuffer(const Buffer& buffer) {
     std::vector<std::uint8_t> bytes(buffer.desc().byteWidth);
     glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-    glGetNamedBufferSubData(buffer.glName(), 0, static_cast<GLsizeiptr>(bytes.size()), bytes.data());
+    glGetNamedBufferSubData(buffer.storage().glName, static_cast<GLintptr>(buffer.storage().offset),
+                            static_cast<GLsizeiptr>(bytes.size()), bytes.data());
     TAVRO_GL_CHECK("readBuffer");
     return bytes;
 }

@@ -102,6 +102,7 @@ void SwapChain::present() {
                            h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(window_.sdlWindow());
     device_.immediateContext().forgetOutputState();  // the scissor test was switched off
+    device_.immediateContext().endFrame();
     ++presentCount_;
     TAVRO_GL_CHECK("Present");
 }

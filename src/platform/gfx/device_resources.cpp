@@ -10,16 +10,56 @@
 
 namespace tavro::gfx {
 
+namespace {
+
+// D3D's pairings of usage and CPU access: Default and Immutable have none, Dynamic is
+// written by the CPU only, Staging is a CPU copy that is never bound.
+bool usageAllows(const BufferDesc& desc) {
+    const std::uint32_t cpu = desc.cpuAccessFlags & (cpuAccess::Read | cpuAccess::Write);
+    switch (desc.usage) {
+        case Usage::Default:
+        case Usage::Immutable: return cpu == 0;
+        case Usage::Dynamic: return cpu == cpuAccess::Write;
+        case Usage::Staging: return cpu != 0 && desc.bindFlags == 0;
+    }
+    return false;
+}
+
+// What GL may do with the storage follows from the usage, so the driver can place it:
+// Default is updated by the GPU and by UpdateSubresource, Immutable never changes, Dynamic
+// stays mapped for the CPU to write (discards rename it into the stream ring), Staging
+// lives near the CPU and is mapped on demand.
+GLbitfield storageFlags(const BufferDesc& desc) {
+    switch (desc.usage) {
+        case Usage::Default: return GL_DYNAMIC_STORAGE_BIT;
+        case Usage::Immutable: return 0;
+        case Usage::Dynamic: return GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+        case Usage::Staging:
+            return GL_DYNAMIC_STORAGE_BIT | GL_CLIENT_STORAGE_BIT |
+                   ((desc.cpuAccessFlags & cpuAccess::Read) ? GL_MAP_READ_BIT : 0) |
+                   ((desc.cpuAccessFlags & cpuAccess::Write) ? GL_MAP_WRITE_BIT : 0);
+    }
+    return 0;
+}
+
+}  // namespace
+
 std::shared_ptr<Buffer> Device::createBuffer(const BufferDesc& desc, const void* initialData) {
     if (desc.byteWidth == 0) return nullptr;
     if ((desc.bindFlags & bind::ConstantBuffer) && desc.byteWidth % 16 != 0) return nullptr;
     if ((desc.miscFlags & resourceMisc::BufferStructured) && desc.structureByteStride == 0) return nullptr;
     if (desc.usage == Usage::Immutable && !initialData) return nullptr;
+    if (!usageAllows(desc)) return nullptr;
     GLuint name = 0;
     glCreateBuffers(1, &name);
-    glNamedBufferStorage(name, desc.byteWidth, initialData, GL_DYNAMIC_STORAGE_BIT | GL_MAP_READ_BIT | GL_MAP_WRITE_BIT);
+    const GLbitfield flags = storageFlags(desc);
+    glNamedBufferStorage(name, desc.byteWidth, initialData, flags);
+    std::uint8_t* mapped = nullptr;
+    if (flags & GL_MAP_PERSISTENT_BIT) {
+        mapped = static_cast<std::uint8_t*>(glMapNamedBufferRange(name, 0, desc.byteWidth, flags));
+    }
     TAVRO_GL_CHECK("CreateBuffer");
-    return std::make_shared<Buffer>(desc, name);
+    return std::make_shared<Buffer>(desc, name, mapped);
 }
 
 std::shared_ptr<Texture2D> Device::createTexture2D(const Texture2DDesc& requested) {

@@ -50,7 +50,8 @@ void bufferRange(const Buffer& buffer, const ViewDesc& desc, std::uint64_t& offs
 }  // namespace
 
 Buffer::~Buffer() {
-    if (glName_) glDeleteBuffers(1, &glName_);
+    // A persistent mapping ends with the buffer object.
+    if (own_.glName) glDeleteBuffers(1, &own_.glName);
 }
 
 Texture2D::~Texture2D() {
@@ -102,16 +103,29 @@ ShaderResourceView::ShaderResourceView(std::shared_ptr<Texture2D> texture, const
 }
 
 ShaderResourceView::ShaderResourceView(std::shared_ptr<Buffer> buffer, const ViewDesc& desc)
-    : kind_(isTexelView(*buffer, desc) ? ViewKind::TexelBuffer : ViewKind::StorageBuffer), buffer_(std::move(buffer)) {
+    : kind_(isTexelView(*buffer, desc) ? ViewKind::TexelBuffer : ViewKind::StorageBuffer),
+      buffer_(std::move(buffer)),
+      format_(desc.format) {
     bufferRange(*buffer_, desc, byteOffset_, byteSize_);
     if (byteSize_ == 0) return;
     if (kind_ == ViewKind::TexelBuffer) {
         glCreateTextures(GL_TEXTURE_BUFFER, 1, &glTexture_);
-        glTextureBufferRange(glTexture_, formatInfo(desc.format)->gl.internalFormat, buffer_->glName(),
-                             static_cast<GLintptr>(byteOffset_), static_cast<GLsizeiptr>(byteSize_));
+        glTextureBufferRange(glTexture_, formatInfo(desc.format)->gl.internalFormat, buffer_->storage().glName,
+                             static_cast<GLintptr>(buffer_->storage().offset + byteOffset_),
+                             static_cast<GLsizeiptr>(byteSize_));
+        texelStorage_ = buffer_->storage().id;
         TAVRO_GL_CHECK("CreateShaderResourceView");
     }
     valid_ = true;
+}
+
+bool ShaderResourceView::followStorage() {
+    if (kind_ != ViewKind::TexelBuffer || !glTexture_ || texelStorage_ == buffer_->storage().id) return false;
+    const BufferStorage& s = buffer_->storage();
+    glTextureBufferRange(glTexture_, formatInfo(format_)->gl.internalFormat, s.glName,
+                         static_cast<GLintptr>(s.offset + byteOffset_), static_cast<GLsizeiptr>(byteSize_));
+    texelStorage_ = s.id;
+    return true;
 }
 
 ShaderResourceView::~ShaderResourceView() {
@@ -137,7 +151,8 @@ UnorderedAccessView::UnorderedAccessView(std::shared_ptr<Buffer> buffer, const V
     if (kind_ == ViewKind::TexelBuffer) {
         glImageFormat_ = formatInfo(desc.format)->gl.internalFormat;
         glCreateTextures(GL_TEXTURE_BUFFER, 1, &glTexture_);
-        glTextureBufferRange(glTexture_, glImageFormat_, buffer_->glName(), static_cast<GLintptr>(byteOffset_),
+        glTextureBufferRange(glTexture_, glImageFormat_, buffer_->storage().glName,
+                             static_cast<GLintptr>(buffer_->storage().offset + byteOffset_),
                              static_cast<GLsizeiptr>(byteSize_));
     }
     if (counter) {

@@ -26,25 +26,48 @@ struct BufferDesc {
     std::uint32_t structureByteStride = 0;
 };
 
-class Buffer {
+// Where a buffer's bytes are now. A Dynamic buffer's discard maps move them into the
+// context's stream ring (a rename), so whatever binds or copies a buffer asks for this,
+// never for the buffer's own GL name. `id` changes with every move, so shadows that
+// compare it re-bind a renamed buffer even though its slot did not change.
+struct BufferStorage {
+    unsigned glName = 0;
+    std::uint64_t offset = 0;
+    SerialId id = 0;
+    std::uint8_t* mapped = nullptr;  // persistent CPU address of byte 0 (Dynamic buffers)
+};
+
+class Buffer : public std::enable_shared_from_this<Buffer> {
   public:
-    Buffer(const BufferDesc& desc, unsigned glName) : desc_(desc), glName_(glName) {}
+    // `mapped`: the persistent mapping of the buffer's own storage, when it has one.
+    Buffer(const BufferDesc& desc, unsigned glName, std::uint8_t* mapped = nullptr)
+        : desc_(desc), own_{glName, 0, serial_, mapped}, current_(own_) {}
     ~Buffer();
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
     const BufferDesc& desc() const { return desc_; }
-    unsigned glName() const { return glName_; }
     SerialId serial() const { return serial_; }
+    const BufferStorage& storage() const { return current_; }
+    const BufferStorage& ownStorage() const { return own_; }
+    bool renamed() const { return current_.glName != own_.glName || current_.offset != own_.offset; }
+    void moveTo(const BufferStorage& storage) { current_ = storage; }
+    void moveHome() { current_ = own_, current_.id = newSerialId(); }
     // Raised by every write through the layer (update, map for writing, copy, UAV use), so
     // derived copies know when to refresh.
     std::uint64_t contentVersion() const { return contentVersion_; }
     void touch() { ++contentVersion_; }
+    // Which binding classes this buffer was ever put in (DeviceContext's dirty bits), so a
+    // rename marks only those for a re-walk.
+    std::uint64_t boundAs() const { return boundAs_; }
+    void addBoundAs(std::uint64_t bits) { boundAs_ |= bits; }
 
   private:
     BufferDesc desc_;
-    unsigned glName_;
     SerialId serial_ = newSerialId();
+    BufferStorage own_;
+    BufferStorage current_;
     std::uint64_t contentVersion_ = 1;
+    std::uint64_t boundAs_ = 0;
 };
 
 struct Texture2DDesc {
@@ -145,11 +168,16 @@ class ShaderResourceView {
     std::uint64_t byteOffset() const { return byteOffset_; }
     std::uint64_t byteSize() const { return byteSize_; }
     bool valid() const { return valid_; }
+    // A texel view reads a fixed GL range: after its buffer was renamed, point it at the
+    // buffer's current storage. True when it had to.
+    bool followStorage();
 
   private:
     ViewKind kind_;
     std::shared_ptr<Texture2D> texture_;
     std::shared_ptr<Buffer> buffer_;
+    std::uint32_t format_ = 0;
+    SerialId texelStorage_ = 0;
     unsigned glTexture_ = 0;
     std::uint64_t byteOffset_ = 0, byteSize_ = 0;
     bool valid_ = false;

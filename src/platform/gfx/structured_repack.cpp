@@ -113,7 +113,7 @@ StructuredRepacker::Copy StructuredRepacker::toGlLayout(const std::shared_ptr<Bu
         e.version = 0;
     }
     if (e.version != source->contentVersion() && records > 0) {
-        run(source->glName(), offset, e.glBuffer, 0, records, binding, false);
+        run(source->storage().glName, source->storage().offset + offset, e.glBuffer, 0, records, binding, false);
         refreshed = true;
     }
     e.version = source->contentVersion();
@@ -125,7 +125,7 @@ void StructuredRepacker::writeBack(const std::shared_ptr<Buffer>& source, std::u
     Entry& e = entryFor(source, offset, binding);
     auto records = static_cast<std::uint32_t>(size / binding.hlslStride);
     if (!e.glBuffer || records == 0) return;
-    run(e.glBuffer, 0, source->glName(), offset, records, binding, true);
+    run(e.glBuffer, 0, source->storage().glName, source->storage().offset + offset, records, binding, true);
     source->touch();
     e.version = source->contentVersion();  // the copy already holds what was written
 }
