@@ -27,8 +27,8 @@ std::shared_ptr<gfx::ShaderResourceView> solid(std::uint8_t r, std::uint8_t g, s
 }
 
 struct ThreeTextures {
-    std::shared_ptr<gfx::Shader> vs = compileShader(threeTextureShaders, "VS", "vs_5_0");
-    std::shared_ptr<gfx::Shader> ps = compileShader(threeTextureShaders, "PS", "ps_5_0");
+    GeneratedStripPipeline pipeline{compileShader(threeTextureShaders, "VS", "vs_5_0"),
+                                    compileShader(threeTextureShaders, "PS", "ps_5_0")};
     std::shared_ptr<gfx::Buffer> shift = makeBuffer(gfx::bind::ConstantBuffer, std::vector<float>{0, 0, 0, 0});
     std::array<std::shared_ptr<gfx::ShaderResourceView>, 3> views{solid(200, 0, 0), solid(0, 100, 0), solid(0, 0, 50)};
     std::shared_ptr<gfx::SamplerState> sampler = [] {
@@ -36,22 +36,11 @@ struct ThreeTextures {
         s.filter = gfx::filter::MinMagMipPoint;
         return device().createSamplerState(s);
     }();
-    std::shared_ptr<gfx::RasterizerState> noCull = [] {
-        gfx::RasterizerDesc r;
-        r.cullMode = gfx::CullMode::None;
-        return device().createRasterizerState(r);
-    }();
 
     // Everything a frame sets, the same objects each time.
     void bind() {
         gfx::DeviceContext& c = context();
-        c.setShader(gfx::ShaderStage::Vertex, vs);
-        c.setShader(gfx::ShaderStage::Pixel, ps);
-        c.setInputLayout(nullptr);
-        c.setBlendState(nullptr);
-        c.setDepthStencilState(nullptr);
-        c.setRasterizerState(noCull);
-        c.setPrimitiveTopology(gfx::PrimitiveTopology::TriangleStrip);
+        pipeline.bind();
         c.setConstantBuffers(gfx::ShaderStage::Vertex, 0, std::span(&shift, 1));
         c.setShaderResources(gfx::ShaderStage::Pixel, 0, views);
         c.setSamplers(gfx::ShaderStage::Pixel, 0, std::span(&sampler, 1));

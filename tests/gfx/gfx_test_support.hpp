@@ -141,4 +141,26 @@ constexpr std::uint32_t texel(std::uint8_t r, std::uint8_t g, std::uint8_t b, st
     return std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16 | std::uint32_t(a) << 24;
 }
 
+// Shaders that make their own vertices (no input layout), drawn as a triangle strip with
+// default blend and depth states and no culling: the pipeline of the layer's binding tests.
+struct GeneratedStripPipeline {
+    std::shared_ptr<gfx::Shader> vs, ps;
+    std::shared_ptr<gfx::RasterizerState> noCull = [] {
+        gfx::RasterizerDesc r;
+        r.cullMode = gfx::CullMode::None;
+        return device().createRasterizerState(r);
+    }();
+
+    void bind() const {
+        gfx::DeviceContext& c = context();
+        c.setShader(gfx::ShaderStage::Vertex, vs);
+        c.setShader(gfx::ShaderStage::Pixel, ps);
+        c.setInputLayout(nullptr);
+        c.setBlendState(nullptr);
+        c.setDepthStencilState(nullptr);
+        c.setRasterizerState(noCull);
+        c.setPrimitiveTopology(gfx::PrimitiveTopology::TriangleStrip);
+    }
+};
+
 }  // namespace tavro::testing

@@ -68,24 +68,10 @@ void expectNear(const std::array<Rgba, 4>& got, const std::array<Rgba, 4>& wante
 }
 
 struct QuadrantPass {
-    std::shared_ptr<gfx::Shader> vs = compileShader(quadrantShaders, "VS", "vs_5_0");
-    std::shared_ptr<gfx::Shader> ps = compileShader(quadrantShaders, "PS", "ps_5_0");
-    std::shared_ptr<gfx::RasterizerState> noCull = [] {
-        gfx::RasterizerDesc r;
-        r.cullMode = gfx::CullMode::None;
-        return device().createRasterizerState(r);
-    }();
+    GeneratedStripPipeline pipeline{compileShader(quadrantShaders, "VS", "vs_5_0"),
+                                    compileShader(quadrantShaders, "PS", "ps_5_0")};
 
-    void bindPipeline() {
-        gfx::DeviceContext& c = context();
-        c.setShader(gfx::ShaderStage::Vertex, vs);
-        c.setShader(gfx::ShaderStage::Pixel, ps);
-        c.setInputLayout(nullptr);
-        c.setBlendState(nullptr);
-        c.setDepthStencilState(nullptr);
-        c.setRasterizerState(noCull);
-        c.setPrimitiveTopology(gfx::PrimitiveTopology::TriangleStrip);
-    }
+    void bindPipeline() const { pipeline.bind(); }
     void draw() { context().drawInstanced(4, 4, 0, 0); }
 };
 
