@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_engine.hpp"
 #include "engine/engine.hpp"
 #include "host/commands/engine_commands.hpp"
 #include "gpu/shader_include_handler.hpp"
@@ -20,19 +21,10 @@ using namespace tavro;
 // The engine's default object shaders, as embedded in the plug-in.
 const std::string objectShader(tavro::shaderResource(101));
 
-gfx::Device& device() {
-    static bool started = [] {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        host::tavroInit(320, 240, 0, "gfx bench", 0xB000u, 0u);
-        return true;
-    }();
-    (void)started;
-    return *engine().device;
-}
+gfx::Device& device() { return bench::engineDevice(); }
 
 std::shared_ptr<gfx::Shader> compile(const char* entry, const char* profile) {
-    gfx::CompileResult r = gfx::compileHlsl(objectShader, "bench.fx", entry, profile, nullptr);
-    return r.succeeded() ? device().createShader(r.bytecode->stage, r.bytecode) : nullptr;
+    return bench::compileShader(objectShader, entry, profile);
 }
 
 void BM_CompileVertexAndPixelShader(benchmark::State& state) {

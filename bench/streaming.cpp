@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_engine.hpp"
 #include "engine/engine.hpp"
 #include "host/commands/engine_commands.hpp"
 #include "platform/gfx/device.hpp"
@@ -36,19 +37,10 @@ V VS(uint v : SV_VertexID, uint i : SV_InstanceID) {
 float4 PS(V i) : SV_TARGET { return i.colour * picture.Sample(nearest, 0.5); }
 )";
 
-gfx::Device& device() {
-    static bool started = [] {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        host::tavroInit(320, 240, 0, "streaming bench", 0xB000u, 0u);
-        return true;
-    }();
-    (void)started;
-    return *engine().device;
-}
+gfx::Device& device() { return bench::engineDevice(); }
 
 std::shared_ptr<gfx::Shader> compile(const char* entry, const char* profile) {
-    gfx::CompileResult r = gfx::compileHlsl(recordShaders, "bench.fx", entry, profile, nullptr);
-    return r.succeeded() ? device().createShader(r.bytecode->stage, r.bytecode) : nullptr;
+    return bench::compileShader(recordShaders, entry, profile);
 }
 
 std::shared_ptr<gfx::ShaderResourceView> solidTexture(std::uint32_t rgba) {
