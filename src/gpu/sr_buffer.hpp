@@ -19,7 +19,7 @@ enum class SRBufferKind : std::uint32_t { Array = 0, Structured = 1, ByteAddress
 
 class SRBuffer : public core::HandleOwner {
   public:
-    ~SRBuffer() override;
+    virtual ~SRBuffer();
     SRBuffer(const SRBuffer&) = delete;
     SRBuffer& operator=(const SRBuffer&) = delete;
 
