@@ -63,6 +63,12 @@ const FatalCase fatalCases[] = {
      4, "Error",
      "Index / vertex data must not be locked when calling SetIndexBuffer() as it can change the meaning of the locked "
      "data!"},
+    {"an empty index buffer",
+     [] {
+         HostArray none({});
+         tavroSetMeshIndexBuffer(createMesh(3, 3), none.address());
+     },
+     4, "Error", "Failed to recreate index buffer for Mesh!"},
     {"tangents without texture coordinates",
      [] {
          Mesh& mesh = meshOf(createMesh(3, 3, makeLayout({{"POSITION", float3}, {"NORMAL", float3}})));
