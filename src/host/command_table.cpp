@@ -21,7 +21,8 @@ const BuiltTable& builtTable() {
         auto* t = new BuiltTable();
         for (auto list : {coreCommands(), engineCommands(), windowCommands(), parameterCommands(),
                           vertexLayoutCommands(), mathCommands(), imageCommands(), pixelMapCommands(), cameraCommands(),
-                          shaderCommands(), constantBufferCommands(), stateCommands(), techniqueCommands()}) {
+                          shaderCommands(), constantBufferCommands(), stateCommands(), techniqueCommands(),
+                          bufferCommands()}) {
             t->entries.insert(t->entries.end(), list.begin(), list.end());
         }
         t->texts.reserve(t->entries.size());

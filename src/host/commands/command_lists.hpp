@@ -20,5 +20,6 @@ std::span<const CommandEntry> shaderCommands();  // shaders
 std::span<const CommandEntry> constantBufferCommands();  // constant buffers
 std::span<const CommandEntry> techniqueCommands();  // shader techniques
 std::span<const CommandEntry> stateCommands();  // blend, depth-stencil, rasterizer and sampler states
+std::span<const CommandEntry> bufferCommands();  // shader-resource buffers
 
 }  // namespace tavro::host
