@@ -81,6 +81,7 @@ int callCommand(const CliOptions& options, const std::vector<std::string>& words
     std::uintptr_t previous = 0;
     Value result = runtime.call(*command, arguments, &previous);
     if (command->returnsValue) std::printf("%s\n", formatValue(result).c_str());
+    if (previous) HostRuntime::releaseString(previous);
     return 0;
 }
 

@@ -97,6 +97,10 @@ class HostRuntime {
     void* pluginSymbol(const char* name) const;
     void* coreData() { return coreData_; }
 
+    // Gives a string result back to the host's allocator, as the host does with a call
+    // site's last result when the site goes away (the program ends).
+    static void releaseString(std::uintptr_t& block) { stringAlloc(&block, 0); }
+
     // Optional extensions of the plug-in for hosts.
     void setInteractiveDialogs(bool interactive);
     bool saveBackBuffer(const std::string& path);

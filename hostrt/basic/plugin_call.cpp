@@ -31,6 +31,9 @@ class CommandCall final : public Expr {
         sync = command.name == "TAVRO SYNC";
         stringResult = command.returnsValue && command.result == ValueType::String;
     }
+    ~CommandCall() override {
+        if (previous) HostRuntime::releaseString(previous);
+    }
 
     std::int64_t evalInt(Machine& m) override {
         std::uint64_t raw = call(m);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/handles.hpp"
+#include "math/matrix.hpp"
 #include "platform/gfx/resources.hpp"
 
 namespace tavro {
@@ -40,8 +41,14 @@ class SRBuffer : public core::HandleOwner {
     void fetchContents();
 
     // Writes and reads of `width` bytes at a byte position; beyond the end is fatal (exit 3).
-    void write(std::uint32_t position, const void* bytes, std::uint32_t width);
-    void read(std::uint32_t position, void* bytes, std::uint32_t width) const;
+    void write(std::uint64_t position, const void* bytes, std::uint32_t width);
+    void read(std::uint64_t position, void* bytes, std::uint32_t width) const;
+    // Stored transposed, as shaders read matrices column by column; reading transposes back.
+    void writeMatrix(std::uint64_t position, const math::Float4x4& matrix);
+    math::Float4x4 readMatrix(std::uint64_t position) const;
+    // Byte position of the host's element-wise access: what `element` and `offset` mean
+    // depends on the kind (see each class).
+    virtual std::uint64_t elementPosition(std::uint32_t element, std::uint32_t offset) const = 0;
 
     std::uint32_t size() const { return size_; }
     SRBufferKind kind() const { return kind_; }
@@ -54,6 +61,15 @@ class SRBuffer : public core::HandleOwner {
 
   protected:
     SRBuffer(std::uint32_t size, SRBufferKind kind, bool gpuWritable, bool cpuWritable, std::uint32_t stride);
+    // A byte size computed in 64 bits; one that does not fit the GPU's 32-bit widths fails
+    // as a buffer the device cannot make.
+    static std::uint32_t creatableSize(std::uint64_t size);
+    // Null views are fatal with `failure` (exit 9).
+    static std::shared_ptr<gfx::ShaderResourceView> makeResourceView(const std::shared_ptr<gfx::Buffer>& buffer,
+                                                                     const gfx::ViewDesc& desc, const char* failure);
+    static std::shared_ptr<gfx::UnorderedAccessView> makeAccessView(const std::shared_ptr<gfx::Buffer>& buffer,
+                                                                    const gfx::ViewDesc& desc, bool withCounter,
+                                                                    const char* failure);
 
     std::vector<std::uint8_t> data_;
     std::uint32_t size_;
@@ -74,6 +90,8 @@ class ArrayBuffer : public SRBuffer {
     const std::shared_ptr<gfx::ShaderResourceView>& shaderResourceView() override;
     const std::shared_ptr<gfx::UnorderedAccessView>& unorderedAccessView() override;
     std::uint32_t elementCount() const override { return elementCount_; }
+    // Elements are of the format's size; the offset has no meaning here and is ignored.
+    std::uint64_t elementPosition(std::uint32_t element, std::uint32_t offset) const override;
     std::uint32_t format() const { return format_; }
     std::uint32_t elementSize() const { return elementSize_; }
 
@@ -94,6 +112,9 @@ class StructuredBuffer : public SRBuffer {
     const std::shared_ptr<gfx::UnorderedAccessView>& unorderedAccessView() override;
     const std::shared_ptr<gfx::UnorderedAccessView>& appendConsumeView() override;
     std::uint32_t elementCount() const override { return elementCount_; }
+    // element x stride + offset; an element past the last is fatal, the offset may reach
+    // past the structure (the write itself is checked against the buffer's end).
+    std::uint64_t elementPosition(std::uint32_t element, std::uint32_t offset) const override;
     std::uint32_t stride() const { return stride_; }
     bool isAppendConsume() const { return appendConsume_; }
     std::int32_t pendingCount() const { return pendingCount_; }
@@ -104,6 +125,8 @@ class StructuredBuffer : public SRBuffer {
     void setPendingCount(std::int32_t count);
     // Copies the counter into `destination` at `byteOffset` on the GPU only.
     void copyCounterTo(gfx::Buffer& destination, std::uint32_t byteOffset);
+    // Only append/consume buffers have a counter to copy: fatal otherwise (exit 98).
+    void requireCounterSource() const;
 
   private:
     std::shared_ptr<gfx::ShaderResourceView> shaderResourceView_;
@@ -116,13 +139,16 @@ class StructuredBuffer : public SRBuffer {
     bool appendConsume_;
 };
 
-// HLSL (RW)ByteAddressBuffer; also the argument buffer of indirect draws and dispatches.
+// HLSL (RW)ByteAddressBuffer; also the argument buffer of indirect draws and dispatches,
+// which is always GPU-writable. The size is rounded up to whole 32-bit words.
 class ByteAddressBuffer : public SRBuffer {
   public:
     ByteAddressBuffer(std::uint32_t byteCount, BufferAccessMode mode, bool indirect);
     const std::shared_ptr<gfx::ShaderResourceView>& shaderResourceView() override;
     const std::shared_ptr<gfx::UnorderedAccessView>& unorderedAccessView() override;
     std::uint32_t elementCount() const override { return size_; }
+    // The element is the byte address itself; the offset is ignored.
+    std::uint64_t elementPosition(std::uint32_t element, std::uint32_t offset) const override;
     bool isIndirect() const { return indirect_; }
 
   private:

@@ -13,6 +13,8 @@
 namespace tavro {
 
 class Image;
+class SRBuffer;
+class StructuredBuffer;
 
 constexpr std::uint32_t noCameraId = 0xFFFFFFFF;
 constexpr int maxCameraTargets = 8;
@@ -57,6 +59,11 @@ class Camera : public Entity3D {
     std::shared_ptr<Image> depthStencilBuffer();
     // A GPU-writable image as writable output in a slot; null empties the slot. TAVRO mode only.
     void setWritableImage(std::uint32_t slot, std::shared_ptr<Image> image);
+    // A GPU-writable buffer as writable output in a slot, seen through its plain writable
+    // view; null empties the slot. A slot holds an image or a buffer, never both.
+    void setWritableBuffer(std::uint32_t slot, std::shared_ptr<SRBuffer> buffer);
+    // An append/consume buffer, seen through its append/consume view; null empties the slot.
+    void setAppendConsumeBuffer(std::uint32_t slot, std::shared_ptr<StructuredBuffer> buffer);
     bool isMainCamera() const { return id == 0; }
 
     math::Float4x4 view;
@@ -66,6 +73,8 @@ class Camera : public Entity3D {
     std::array<std::shared_ptr<Image>, maxCameraTargets> targetImages;
     std::shared_ptr<Image> depthImage;
     std::array<std::shared_ptr<Image>, maxCameraTargets> rwImages;
+    std::array<std::shared_ptr<SRBuffer>, maxCameraTargets> rwBuffers;
+    std::array<bool, maxCameraTargets> appendConsume{};  // per slot of rwBuffers
     gfx::Viewport viewport;
     std::array<std::uint32_t, maxCameraTargets> backdrop{};
     int renderTargetCount = 0;

@@ -1,6 +1,10 @@
 #include "render/camera_pass.hpp"
 
+#include <array>
+
 #include "core/engine_state.hpp"
+#include "gpu/sr_buffer.hpp"
+#include "image/image.hpp"
 
 namespace tavro {
 namespace {
@@ -13,6 +17,32 @@ void argbToFloats(std::uint32_t argb, float out[4]) {
 }
 
 }  // namespace
+
+void bindCameraOutputs(Camera& camera) {
+    EngineState& e = engineState();
+    std::array<gfx::RenderTargetView*, maxCameraTargets> colour{};
+    std::size_t colourCount = 0;
+    for (const auto& view : camera.renderTargetViews) {
+        if (view) colour[colourCount++] = view.get();
+    }
+    e.context->setRenderTargets(std::span(colour.data(), colourCount), camera.depthStencilView.get());
+
+    // Every slot is set, so views a previous camera left behind are let go.
+    std::array<std::shared_ptr<gfx::UnorderedAccessView>, gfx::unorderedAccessSlots> views{};
+    std::array<std::uint32_t, gfx::unorderedAccessSlots> initialCounts;
+    initialCounts.fill(~0u);
+    std::size_t next = colourCount;
+    for (const auto& image : camera.rwImages) {
+        if (image && next < views.size()) views[next++] = image->unorderedAccessView();
+    }
+    for (int slot = 0; slot < maxCameraTargets; ++slot) {
+        const std::shared_ptr<SRBuffer>& buffer = camera.rwBuffers[slot];
+        if (!buffer || next >= views.size()) continue;
+        views[next] = camera.appendConsume[slot] ? buffer->appendConsumeView() : buffer->unorderedAccessView();
+        initialCounts[next++] = static_cast<std::uint32_t>(buffer->takeInitialCount());
+    }
+    e.context->setUnorderedAccessViews(gfx::ShaderStage::Pixel, 0, views, initialCounts);
+}
 
 void renderCamera(Camera& camera) {
     EngineState& e = engineState();
@@ -31,6 +61,7 @@ void renderCamera(Camera& camera) {
         e.context->clearDepthStencilView(*camera.depthStencilView, gfx::clearFlag::Depth | gfx::clearFlag::Stencil, 1.0f,
                                          0);
     }
+    bindCameraOutputs(camera);
     // The scene, 3D lines, sprites and drawables are drawn here as their subsystems arrive.
     // Every pass presents, also one that renders into images.
     e.swapChain->present();

@@ -4,6 +4,7 @@
 #include "platform/gfx/format.hpp"
 #include "core/engine_state.hpp"
 #include "core/fatal_error.hpp"
+#include "gpu/sr_buffer.hpp"
 #include "image/image.hpp"
 #include "platform/dialog.hpp"
 #include "render/camera.hpp"
@@ -161,7 +162,50 @@ void Camera::setWritableImage(std::uint32_t slot, std::shared_ptr<Image> image) 
                                "target substitute)!",
                                99);
     }
+    if (image) {
+        rwBuffers[slot].reset();
+        appendConsume[slot] = false;
+    }
     rwImages[slot] = std::move(image);
+}
+
+namespace {
+
+const char* const tooManyBuffers =
+    "Can only bind up to a maximum of 8 (0..7) RWBuffers to a camera!\r\nAlso note that the number of render targets "
+    "plus the number of RWTextures and RWBuffers must not exceed 8.";
+
+void requireTavroModeForBuffers() {
+    if (!engineState().tavroMode()) core::reportFatalError("Can only bind read/write buffers to a camera in TAVRO mode!", 98);
+}
+
+}  // namespace
+
+void Camera::setWritableBuffer(std::uint32_t slot, std::shared_ptr<SRBuffer> buffer) {
+    requireTavroModeForBuffers();
+    if (slot > 7) core::reportFatalError(tooManyBuffers, 98);
+    if (buffer && !buffer->isGpuWritable()) {
+        core::reportFatalError("A buffer must be writable by the GPU in order to be set as a camera RW buffer (render "
+                               "target substitute)!",
+                               99);
+    }
+    if (buffer) rwImages[slot].reset();
+    rwBuffers[slot] = std::move(buffer);
+    appendConsume[slot] = false;
+}
+
+void Camera::setAppendConsumeBuffer(std::uint32_t slot, std::shared_ptr<StructuredBuffer> buffer) {
+    requireTavroModeForBuffers();
+    if (slot > 7) core::reportFatalError(tooManyBuffers, 8);
+    if (buffer && !buffer->isAppendConsume()) {
+        core::reportFatalError("Camera::SetAppendConsumeBuffer expects an append/consume buffer but was provided a "
+                               "structured buffer.\r\nIf this was the intent, use the Camera::SetRWBuffer function "
+                               "instead.",
+                               "Wrong type of buffer provided", 98);
+    }
+    if (buffer) rwImages[slot].reset();
+    appendConsume[slot] = buffer != nullptr;
+    rwBuffers[slot] = std::move(buffer);
 }
 
 }  // namespace tavro

@@ -4,7 +4,9 @@
 
 #include "platform/gfx/format.hpp"
 #include "engine/engine.hpp"
+#include "gpu/sr_buffer.hpp"
 #include "host/command_defaults.hpp"
+#include "host/commands/buffer_commands.hpp"
 #include "host/commands/camera_commands.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/commands/entity_transform_commands.hpp"
@@ -171,6 +173,18 @@ void tavroSetCameraRWImage(std::uint32_t h, std::uint32_t image, std::uint32_t s
     c.setWritableImage(slot, image ? registries().images.resolveShared(image, __func__) : nullptr);
 }
 
+// An unknown buffer handle leaves the camera as it is.
+void tavroSetCameraRWBuffer(std::uint32_t h, std::uint32_t buffer, std::uint32_t slot) {
+    Camera& c = camera(h, __func__);
+    if (buffer == 0) return c.setWritableBuffer(slot, nullptr);
+    if (auto found = findBuffer(buffer)) c.setWritableBuffer(slot, std::move(found));
+}
+
+void tavroSetCameraAppendConsumeBuffer(std::uint32_t h, std::uint32_t buffer, std::uint32_t slot) {
+    Camera& c = camera(h, __func__);
+    c.setAppendConsumeBuffer(slot, buffer ? registries().structuredBuffers.resolveShared(buffer, __func__) : nullptr);
+}
+
 using HandleOnly = std::uint32_t(std::uint32_t);
 using MainViewport = std::uint32_t();
 
@@ -211,6 +225,9 @@ std::span<const CommandEntry> cameraCommands() {
         TAVRO_COMMAND_DEFAULTS("TAVRO SET CAMERA BACKDROP", "DDD", tavroSetCameraBackdrop, (2, 3), maxCameraTargets),
         TAVRO_COMMAND("TAVRO RENDER CAMERA", "D", tavroRenderCamera),
         TAVRO_COMMAND_DEFAULTS("TAVRO SET CAMERA RWIMAGE", "DDD", tavroSetCameraRWImage, (3, 2), 0u),
+        TAVRO_COMMAND_DEFAULTS("TAVRO SET CAMERA RWBUFFER", "DDD", tavroSetCameraRWBuffer, (3, 2), 0u),
+        TAVRO_COMMAND_DEFAULTS("TAVRO SET CAMERA APPEND CONSUME BUFFER", "DDD", tavroSetCameraAppendConsumeBuffer,
+                               (3, 2), 0u),
         TAVRO_COMMAND_DEFAULTS("TAVRO SET CAMERA RENDER TARGET", "DDDD", tavroSetCameraRenderTarget, (4, 3, 2), 0u, 0u),
         TAVRO_COMMAND_DEFAULTS("TAVRO SET NEW CAMERA RENDER TARGET[", "DDDDDD", tavroSetNewCameraRenderTarget,
                                (5, 4, 3), 0u, gfx::dxgi::B8G8R8A8_UNorm),

@@ -49,5 +49,7 @@ void tavroReleaseCameraRenderTarget(std::uint32_t h, std::uint32_t slot);
 void tavroSetCameraDepthStencilBuffer(std::uint32_t h, std::uint32_t image, std::uint32_t slice);
 std::uint32_t tavroGetCameraDepthStencilBuffer(std::uint32_t h);
 void tavroSetCameraRWImage(std::uint32_t h, std::uint32_t image, std::uint32_t slot);
+void tavroSetCameraRWBuffer(std::uint32_t h, std::uint32_t buffer, std::uint32_t slot);
+void tavroSetCameraAppendConsumeBuffer(std::uint32_t h, std::uint32_t buffer, std::uint32_t slot);
 
 }  // namespace tavro::host

@@ -28,13 +28,33 @@ void checkGlError(const char* operation) {
     reportGpuFault(std::string("Graphics driver error ") + code + " in " + operation + ".");
 }
 
+#ifndef NDEBUG
+namespace {
+const char* debugTypeName(GLenum type) {
+    switch (type) {
+        case GL_DEBUG_TYPE_ERROR: return "error";
+        case GL_DEBUG_TYPE_PERFORMANCE: return "performance";
+        case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR: return "deprecated";
+        case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR: return "undefined behaviour";
+        default: return "other";
+    }
+}
+}  // namespace
+#endif
+
 void enableGlDebugOutput() {
 #ifndef NDEBUG
+    glEnable(GL_DEBUG_OUTPUT);
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    // Errors, undefined behaviour and the driver's performance warnings (stalls, copies it
+    // had to make) are what a debug run must never show; the test runner fails any test
+    // whose output carries this prefix. Notifications and other chatter are not printed.
     glDebugMessageCallback(
         [](GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message, const void*) {
-            if (type == GL_DEBUG_TYPE_ERROR && severity == GL_DEBUG_SEVERITY_HIGH) {
-                std::fprintf(stderr, "GL: %s\n", message);
+            const bool reported = type == GL_DEBUG_TYPE_ERROR || type == GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR ||
+                                  type == GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR || type == GL_DEBUG_TYPE_PERFORMANCE;
+            if (reported && severity != GL_DEBUG_SEVERITY_NOTIFICATION) {
+                std::fprintf(stderr, "GL debug output (%s): %s\n", debugTypeName(type), message);
             }
         },
         nullptr);

@@ -12,7 +12,8 @@ void installGpuFaultHandler(GpuFaultHandler handler);
 [[noreturn]] void reportGpuFault(const std::string& text);
 
 void checkGlError(const char* operation);
-// In debug builds, routes the driver's debug messages of high severity to checkGlError's path.
+// In debug builds, prints the driver's errors and performance warnings to standard error
+// as "GL debug output (kind): message".
 void enableGlDebugOutput();
 
 }  // namespace tavro::gfx

@@ -1,0 +1,202 @@
+// The fatal paths of buffers and their commands: each ends the program with its code and
+// exactly its text.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "gpu_buffers/buffer_test_support.hpp"
+#include "host/commands/camera_commands.hpp"
+#include "math/math_handles.hpp"
+#include "platform/gfx/format.hpp"
+
+namespace tavro::host {
+std::uint32_t tavroCreateCbuffer(std::uint32_t size, std::int32_t dynamic);
+}
+
+namespace tavro {
+namespace {
+
+using namespace host;
+using testing::ensureEngine;
+using testing::fatalPattern;
+namespace dxgi = gfx::dxgi;
+
+struct FatalCase {
+    const char* what;
+    std::function<void()> run;
+    int exitCode;
+    std::string text;
+    std::string caption = "Error";
+};
+
+void expectFatal(const FatalCase& c) {
+    EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(c.exitCode), fatalPattern(c.text, c.caption)) << c.what;
+}
+
+TEST(SRBuffersDeathTest, CreationRefusesWhatCouldNotWork) {
+    ensureEngine();
+    const std::string wideArray =
+        "A GPU-writeable array buffer can only be created with a format that corresponds to a primitive datatype (such "
+        "as float, int) and not structures (ie. float2, float3).\r\nUse the StructuredBuffer instead if you want each "
+        "element of your buffer to contain more than a single primitive data type.\r\n\r\nTake note that non "
+        "GPU-writable array buffers CAN however use formats such as DXGI_FORMAT_R32G32B32A32_FLOAT. For complete "
+        "customizability you should still use the structured buffers for read-only GPU purposes.";
+    const FatalCase cases[] = {
+        {"array mode 3", [] { tavroCreateArrayBuffer(4, dxgi::R32_Float, 3); }, 98,
+         "Invalid access mode provided to tavroCreateArrayBuffer!"},
+        {"structured mode 3", [] { tavroCreateStructuredBuffer(4, 4, 3); }, 98,
+         "Invalid access mode provided to tavroCreateStructuredBuffer!"},
+        {"structured stride 0", [] { tavroCreateStructuredBuffer(4, 0, 0); }, 9,
+         "The struct size must be set when creating a structured SRBuffer!"},
+        {"GPU-writable R32G32B32A32 array", [] { tavroCreateArrayBuffer(4, dxgi::R32G32B32A32_Float, 2); }, 9,
+         wideArray},
+        {"zero elements", [] { tavroCreateStructuredBuffer(0, 16, 0); }, 2, "Failed to create shader resource buffer!"},
+        {"zero bytes", [] { tavroCreateByteAddressBuffer(0, 2); }, 2, "Failed to create shader resource buffer!"},
+        {"more bytes than 32 bits hold", [] { tavroCreateStructuredBuffer(0x40000001u, 4, 0); }, 2,
+         "Failed to create shader resource buffer!"},
+        {"append/consume not GPU-writable",
+         [] { StructuredBuffer(4, 4, BufferAccessMode::GpuReadOnly, true); }, 96,
+         "An append/consume structured buffer must be writable by the GPU!"},
+    };
+    for (const FatalCase& c : cases) expectFatal(c);
+}
+
+TEST(SRBuffersDeathTest, ElementAccessStaysInsideTheBuffer) {
+    ensureEngine();
+    const std::uint32_t structured = tavroCreateStructuredBuffer(4, 8, 0);
+    const std::uint32_t bytes = tavroCreateByteAddressBuffer(16, 0);
+    const std::uint32_t array = tavroCreateArrayBuffer(4, dxgi::R32_Float, 0);
+    const std::uint32_t vector = math::mathHandles().createPersistent(math::Float4{});
+    const std::string writeOverflow = "Cannot add data to buffer at this position since it would cause an overflow!";
+    const std::string readOverflow = "Cannot retrieve buffer data at this position since it would cause an overflow!";
+    const FatalCase cases[] = {
+        {"structured element == count", [=] { tavroSetBufferFloat(structured, 4, 0, 1.0f); }, 9,
+         "Structured buffer element index out of bounds!"},
+        {"structured read of element == count", [=] { tavroGetBufferDword(structured, 4, 0); }, 9,
+         "Structured buffer element index out of bounds!"},
+        {"offset past the end", [=] { tavroSetBufferDword(structured, 3, 5, 1u); }, 3, writeOverflow},
+        {"vector across the end", [=] { tavroSetBufferVector4(bytes, 4, 0, vector); }, 3, writeOverflow},
+        {"array element past the end", [=] { tavroSetBufferFloat(array, 4, 0, 1.0f); }, 3, writeOverflow},
+        {"a position that would wrap in 32 bits", [=] { tavroSetBufferDword(bytes, 0xFFFFFFFEu, 0, 1u); }, 3,
+         writeOverflow},
+        {"read past the end", [=] { tavroGetBufferInteger(bytes, 13, 0); }, 3, readOverflow},
+        {"read of a position that would wrap", [=] { tavroGetBufferFloat(bytes, 0xFFFFFFFFu, 0); }, 3, readOverflow},
+    };
+    for (const FatalCase& c : cases) expectFatal(c);
+}
+
+TEST(SRBuffersDeathTest, ArrayBuffersTakeOnlyPrimitiveValues) {
+    ensureEngine();
+    const std::uint32_t array = tavroCreateArrayBuffer(64, dxgi::R32_Float, 0);
+    auto& values = math::mathHandles();
+    const std::uint32_t v2 = values.createPersistent(math::Float2{});
+    const std::uint32_t v3 = values.createPersistent(math::Float3{});
+    const std::uint32_t v4 = values.createPersistent(math::Float4{});
+    const std::uint32_t m = values.createPersistent(math::Float4x4{});
+    const std::string set = "Can only set primitive data types to an array buffer (bool, int, uint, float); currently "
+                            "attempting to set ";
+    const std::string read = "Can only store primitive data types in an array buffer (bool, int, uint, float); "
+                             "currently attempting to read ";
+    const FatalCase cases[] = {
+        {"set vector2", [=] { tavroSetBufferVector2(array, 0, v2); }, 98, set + "vector2!"},
+        {"set vector3", [=] { tavroSetBufferVector3(array, 0, v3); }, 98, set + "vector3!"},
+        {"set vector4", [=] { tavroSetBufferVector4(array, 0, 0, v4); }, 98, set + "vector4!"},
+        {"set matrix", [=] { tavroSetBufferMatrix(array, 0, m); }, 98, set + "a matrix!"},
+        {"read vector2", [=] { tavroGetBufferVector2(array, 0, 0, 0); }, 98, read + "a vector2!"},
+        {"read vector3", [=] { tavroGetBufferVector3(array, 0, 0, 0); }, 98, read + "a vector3!"},
+        {"read vector4", [=] { tavroGetBufferVector4(array, 0, 0, v4); }, 98, read + "a vector4!"},
+        {"read matrix", [=] { tavroGetBufferMatrix(array, 0, 0, 0); }, 98, read + "a matrix!"},
+    };
+    for (const FatalCase& c : cases) expectFatal(c);
+}
+
+TEST(SRBuffersDeathTest, CounterCommandsNeedAppendConsumeBuffersAndRoom) {
+    ensureEngine();
+    const std::uint32_t plain = tavroCreateStructuredBuffer(8, 4, 2);
+    const std::uint32_t append = tavroCreateAppendConsumeBuffer(8, 4);
+    const std::uint32_t target = tavroCreateByteAddressBuffer(16, 0);
+    const std::uint32_t cbuffer = tavroCreateCbuffer(16, 0);
+    const std::string misplaced = "TAVRO COPY APPEND CONSUME BUFFER ELEMENT COUNT TO BUFFER: the byte offset ";
+    const FatalCase cases[] = {
+        {"count above capacity", [=] { tavroSetAppendConsumeBufferElementCount(append, 9); }, 98,
+         "The dynamic element count of a append/consume structured buffer can not exceed the maximum number of "
+         "elements the buffer was created to accomodate!"},
+        {"a negative count other than -1", [=] { tavroSetAppendConsumeBufferElementCount(append, -2); }, 98,
+         "The dynamic element count of a append/consume structured buffer can not exceed the maximum number of "
+         "elements the buffer was created to accomodate!"},
+        {"count of a plain structured buffer", [=] { tavroSetAppendConsumeBufferElementCount(plain, 0); }, 98,
+         "Can only set dynamic element count for structured buffers created with the makeAppendConsumeBuffer set to "
+         "true."},
+        {"copy from a plain source", [=] { tavroCopyAppendConsumeBufferElementCountToBuffer(plain, target, 0); }, 98,
+         "Can only copy element count from an append/consume buffer directly to a GPU buffer!"},
+        {"copy from a plain source to a cbuffer",
+         [=] { tavroCopyAppendConsumeBufferElementCountToCBuffer(plain, cbuffer, 0); }, 98,
+         "Can only copy element count from an append/consume buffer directly to a GPU buffer!"},
+        {"unaligned offset", [=] { tavroCopyAppendConsumeBufferElementCountToBuffer(append, target, 2); }, 3,
+         misplaced + "2 must be a multiple of 4 and leave room for the 4-byte count inside the destination buffer of "
+                     "16 bytes!"},
+        {"offset at the end", [=] { tavroCopyAppendConsumeBufferElementCountToBuffer(append, target, 16); }, 3,
+         misplaced + "16 must be a multiple of 4 and leave room for the 4-byte count inside the destination buffer "
+                     "of 16 bytes!"},
+        {"offset at the end of a cbuffer",
+         [=] { tavroCopyAppendConsumeBufferElementCountToCBuffer(append, cbuffer, 0xFFFFFFFCu); }, 3,
+         "TAVRO COPY APPEND CONSUME BUFFER ELEMENT COUNT TO CBUFFER: the byte offset 4294967292 must be a multiple of "
+         "4 and leave room for the 4-byte count inside the destination buffer of 16 bytes!"},
+    };
+    for (const FatalCase& c : cases) expectFatal(c);
+}
+
+TEST(SRBuffersDeathTest, HandlesOfNoBufferAreBadHandles) {
+    ensureEngine();
+    const std::uint32_t gone = tavroCreateStructuredBuffer(2, 4, 0);
+    tavroDeleteBuffer(gone);
+    const std::uint32_t camera = tavroCreateCamera(1, 100, 60, 1);  // a handle of another kind
+    const FatalCase cases[] = {
+        {"a deleted buffer", [=] { tavroGetBufferSize(gone); }, 2, "No such ArrayBuffer exists!"},
+        {"a camera's handle", [=] { tavroSetBufferFloat(camera, 0, 1.0f); }, 2, "No such ArrayBuffer exists!"},
+        {"delete twice", [=] { tavroDeleteBuffer(gone); }, 2, "No such ArrayBuffer exists!"},
+        {"fetch of a deleted buffer", [=] { tavroFetchBufferContents(gone); }, 2, "No such ArrayBuffer exists!"},
+        {"counter of a deleted buffer", [=] { tavroGetAppendConsumeBufferElementCount(gone); }, 2,
+         "No such StructuredBuffer exists!"},
+    };
+    for (const FatalCase& c : cases) expectFatal(c);
+    expectFatal({"a handle below the range", [] { tavroIsBufferGpuWritable(12); }, 2,
+                 "Invalid resource pointer (12) sent to TAVRO IS BUFFER GPU WRITABLE[.\r\nDid you make a typo for "
+                 "this function call?"});
+}
+
+TEST(SRBuffersDeathTest, CameraBufferSlotsNeedWritableBuffersOfTheRightKind) {
+    ensureEngine();
+    const std::uint32_t camera = tavroCreateCamera(1, 100, 60, 1);
+    const std::uint32_t readOnly = tavroCreateStructuredBuffer(4, 4, 0);
+    const std::uint32_t writable = tavroCreateStructuredBuffer(4, 4, 2);
+    const std::uint32_t append = tavroCreateAppendConsumeBuffer(4, 4);
+    const std::string tooMany = "Can only bind up to a maximum of 8 (0..7) RWBuffers to a camera!\r\nAlso note that "
+                                "the number of render targets plus the number of RWTextures and RWBuffers must not "
+                                "exceed 8.";
+    const FatalCase cases[] = {
+        {"slot 8", [=] { tavroSetCameraRWBuffer(camera, writable, 8); }, 98, tooMany},
+        {"slot 8 emptied", [=] { tavroSetCameraRWBuffer(camera, 0, 8); }, 98, tooMany},
+        {"read-only buffer", [=] { tavroSetCameraRWBuffer(camera, readOnly, 0); }, 99,
+         "A buffer must be writable by the GPU in order to be set as a camera RW buffer (render target substitute)!"},
+        {"append slot 8", [=] { tavroSetCameraAppendConsumeBuffer(camera, append, 8); }, 8, tooMany},
+        {"plain structured as append", [=] { tavroSetCameraAppendConsumeBuffer(camera, writable, 1); }, 98,
+         "Camera::SetAppendConsumeBuffer expects an append/consume buffer but was provided a structured buffer.\r\nIf "
+         "this was the intent, use the Camera::SetRWBuffer function instead.",
+         "Wrong type of buffer provided"},
+    };
+    for (const FatalCase& c : cases) expectFatal(c);
+}
+
+TEST(SRBuffersDeathTest, CameraBufferSlotsNeedTavroMode) {
+    auto dx10 = [] {
+        host::tavroInit(320, 240, 0, "x", 0xA000);
+        tavroSetCameraRWBuffer(tavroCreateCamera(1, 100, 60, 1), 0, 0);
+    };
+    EXPECT_EXIT(dx10(), ::testing::ExitedWithCode(98),
+                fatalPattern("Can only bind read/write buffers to a camera in TAVRO mode!"));
+}
+
+}  // namespace
+}  // namespace tavro
