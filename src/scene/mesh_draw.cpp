@@ -47,9 +47,8 @@ void setMeshLightingHook(MeshLightingHook hook) { lightingHook = hook; }
 void Mesh::queueInstance(std::uint64_t sortKey, const math::Float4x4* world) { instances_.push_back({sortKey, world}); }
 
 const gfx::Buffer* Mesh::indirectArgumentBuffer() const {
-    // Asking for the view uploads arguments the host wrote since the last draw.
-    const auto& view = indirectArguments_->shaderResourceView();
-    return view ? view->buffer().get() : nullptr;
+    // Uploads arguments the host wrote since the last draw.
+    return indirectArguments_->getBuffer().get();
 }
 
 std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const gfx::SerialId> targetTextures) {

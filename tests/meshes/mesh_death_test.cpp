@@ -2,6 +2,7 @@
 #include "mesh_test_support.hpp"
 
 #include "engine/engine.hpp"
+#include "host/commands/buffer_commands.hpp"
 
 namespace tavro {
 namespace {
@@ -78,6 +79,14 @@ const FatalCase fatalCases[] = {
      4, "Missing vertex data for operation",
      "In order to generate tangent and binormal vectors, the associated vertex layout must contain the POSITION, "
      "NORMAL and TEXCOORD semantics."},
+    {"a byte-address buffer that is no indirect one",
+     [] {
+         call<void>("TAVRO SET NULL MESH INDIRECT DRAW ARGUMENT BUFFER", "DD", tavroCreateNullMesh(4),
+                    tavroCreateByteAddressBuffer(16, 0));
+     },
+     4, "Error",
+     "Can only set an indirect buffer as argument buffer for providing mesh draw call arguments from the GPU without "
+     "CPU intervention!"},
     {"a handle that names no mesh", [] { tavroGetMeshVertexCount(0x7FFF1234); }, 2, "Error", "No such Mesh exists!"},
     {"a handle that is no handle", [] { tavroLockMeshVertexData(5); }, 2, "Error",
      "Invalid resource pointer (5) sent to TAVRO LOCK MESH VERTEXDATA.\r\nDid you make a typo for this function "

@@ -8,6 +8,8 @@
 #include "engine/engine.hpp"
 #include "gpu/constant_buffer.hpp"
 #include "gpu/shader_technique.hpp"
+#include "gpu/sr_buffer.hpp"
+#include "host/commands/buffer_commands.hpp"
 #include "gpu/shaders.hpp"
 #include "image/image.hpp"
 #include "platform/gfx/context.hpp"
@@ -178,8 +180,8 @@ float4 PS(V i) : SV_TARGET { return i.colour; }
 )";
 
 template <class ShaderType>
-std::shared_ptr<ShaderType> compiled(const char* entry, const char* profile) {
-    gfx::CompileResult r = gfx::compileHlsl(nullMeshShaders, "null_mesh.fx", entry, profile, nullptr);
+std::shared_ptr<ShaderType> compiled(const char* entry, const char* profile, const char* source = nullMeshShaders) {
+    gfx::CompileResult r = gfx::compileHlsl(source, "null_mesh.fx", entry, profile, nullptr);
     EXPECT_TRUE(r.succeeded()) << r.messages;
     return std::make_shared<ShaderType>(r.bytecode);
 }
@@ -276,6 +278,112 @@ TEST(MeshDraw, EveryTechniquePassIsOneDraw) {
 
     quad.setTechnique(defaultPipeline().defaultTechnique);
     EXPECT_EQ(quad.techniques().size(), 1u) << "setting the technique drops the other passes";
+}
+
+// The same quad as the direct draw of a null mesh, with its arguments written by the host
+// into an indirect buffer: vertex count 4, one instance, both starts 0, at byte 16.
+TEST(MeshDraw, AnIndirectlyDrawnNullMeshDrawsWhatTheDirectDrawDraws) {
+    ensureEngine();
+    const auto technique = std::make_shared<ShaderTechnique>(nullptr, compiled<VertexShader>("VS", "vs_5_0"),
+                                                             compiled<PixelShader>("PS", "ps_5_0"));
+    const math::Float4x4 world = math::translation(0.3f, -0.4f, 0);
+    std::vector<std::uint8_t> pictures[2];
+    for (bool indirect : {false, true}) {
+        const U handle = tavroCreateNullMesh(4);
+        Mesh& strip = meshOf(handle);
+        strip.setTechnique(technique);
+        if (indirect) {
+            tavroSetNullMeshVertexCount(handle, 1);  // the arguments decide, not the count
+            const U arguments = tavroCreateIndirectBuffer(32);
+            const U values[4] = {4, 1, 0, 0};
+            for (U i = 0; i < 4; ++i) call<void>("TAVRO SET BUFFER DWORD", "DDD", arguments, 16 + 4 * i, values[i]);
+            call<void>("TAVRO SET NULL MESH INDIRECT DRAW ARGUMENT BUFFER", "DDD", handle, arguments, 16u);
+            EXPECT_EQ(strip.indirectArgumentOffset(), 16u);
+        }
+        Target target(100);
+        strip.queueInstance(0, &world);
+        const DrawCounts counts = drawCounted(strip);
+        EXPECT_EQ(counts.commits, 1u);
+        EXPECT_EQ(counts.skipped, 0u) << context().lastProgramError();
+        EXPECT_EQ(context().stats().indirectBinds, indirect ? 1u : 0u);
+        EXPECT_EQ(target.at(0.3f, -0.4f), green) << indirect;
+        EXPECT_EQ(target.at(0, 0), blue) << indirect;
+        pictures[indirect] = context().readTexture(*target.image->texture());
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the same pixels either way";
+}
+
+TEST(MeshDraw, InstancesOfAnIndirectlyDrawnNullMeshAreWarnedAboutOncePerRun) {
+    ensureEngine();
+    const U handle = tavroCreateNullMesh(4);
+    Mesh& strip = meshOf(handle);
+    const U arguments = tavroCreateIndirectBuffer(16);
+    call<void>("TAVRO SET NULL MESH INDIRECT DRAW ARGUMENT BUFFER", "DD", handle, arguments);
+    const math::Float4x4 world = math::identityMatrix();
+    const std::size_t first = platform::shownDialogs().size();
+    Target target(16);
+    for (int frame = 0; frame < 3; ++frame) {
+        strip.queueInstance(0, &world);
+        if (frame > 0) strip.queueInstance(1, &world);  // a single instance is no reason to warn
+        strip.draw(math::identityMatrix());
+    }
+    const std::vector<platform::DialogRecord> expected = {
+        {"A mesh set to be drawn using indirect arguments (provided from a compute or pixel shader) cannot have any "
+         "instances since the engine handles instances separatedly on the CPU, which isn't involved in indirect draw "
+         "calls for increased efficiency.\r\nYou shouldn't instance objects / limbs using indirectly drawn null "
+         "meshes.\r\n\r\nThis warning will not be displayed any more times during this execution of your program.",
+         "Indirectly drawn null mesh does not support instancing", platform::DialogIcon::Warning}};
+    EXPECT_EQ(dialogsSince(first), expected);
+}
+
+// A quad whose pixel shader adds up one value from each of the eight buffer slots t16..t23.
+const char* bufferSlotShaders = R"(
+struct InstanceTransform { float4x4 World; float4x4 WorldViewProjection; };
+StructuredBuffer<InstanceTransform> Transform : register(t24);
+StructuredBuffer<float4> slot0 : register(t16);
+StructuredBuffer<float4> slot1 : register(t17);
+StructuredBuffer<float4> slot2 : register(t18);
+StructuredBuffer<float4> slot3 : register(t19);
+StructuredBuffer<float4> slot4 : register(t20);
+StructuredBuffer<float4> slot5 : register(t21);
+StructuredBuffer<float4> slot6 : register(t22);
+StructuredBuffer<float4> slot7 : register(t23);
+float4 VS(uint v : SV_VertexID, uint i : SV_InstanceID) : SV_POSITION {
+    float2 corner = float2(-0.1 + 0.2 * (v & 1), 0.1 - 0.2 * (v >> 1));
+    return mul(float4(corner, 0, 1), Transform[i].WorldViewProjection);
+}
+float4 PS(float4 p : SV_POSITION) : SV_TARGET {
+    return slot0[0] + slot1[0] + slot2[0] + slot3[0] + slot4[0] + slot5[0] + slot6[0] + slot7[0];
+}
+)";
+
+TEST(MeshDraw, BuffersBindAtT16ToT23) {
+    ensureEngine();
+    Mesh& strip = meshOf(tavroCreateNullMesh(4));
+    strip.setTechnique(std::make_shared<ShaderTechnique>(
+        nullptr, compiled<VertexShader>("VS", "vs_5_0", bufferSlotShaders),
+        compiled<PixelShader>("PS", "ps_5_0", bufferSlotShaders)));
+    // Slot s holds 1/16 in red for even slots and in green for odd ones, blue only in slot 5.
+    for (U slot = 0; slot < meshBufferSlots; ++slot) {
+        auto buffer = std::make_shared<StructuredBuffer>(1, 16, BufferAccessMode::CpuWritable, false);
+        const math::Float4 value{slot % 2 == 0 ? 0.0625f : 0, slot % 2 == 1 ? 0.0625f : 0, slot == 5 ? 0.5f : 0, 0.125f};
+        buffer->write(0, &value, sizeof value);
+        strip.setBuffer(slot, buffer);
+    }
+    Target target(64);
+    const math::Float4x4 world = math::identityMatrix();
+    strip.queueInstance(0, &world);
+    const DrawCounts counts = drawCounted(strip);
+    EXPECT_EQ(counts.skipped, 0u) << context().lastProgramError();
+    for (U slot = 0; slot < meshBufferSlots; ++slot) {
+        EXPECT_EQ(boundPipeline().meshBuffers[slot], strip.buffer(slot)->shaderResourceView()->serial()) << slot;
+    }
+    // Four sixteenths each of red and green, a half of blue, opaque.
+    const std::uint32_t p = target.at(0, 0);
+    EXPECT_NEAR(int((p >> 16) & 0xFF), 64, 1) << std::hex << p;
+    EXPECT_NEAR(int((p >> 8) & 0xFF), 64, 1) << std::hex << p;
+    EXPECT_NEAR(int(p & 0xFF), 128, 1) << std::hex << p;
+    EXPECT_EQ(p >> 24, 0xFFu);
 }
 
 }  // namespace
