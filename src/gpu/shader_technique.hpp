@@ -63,6 +63,12 @@ struct BoundPipeline {
     std::array<gfx::SerialId, 5> shaders{};  // vertex, pixel, geometry, hull, domain
     std::uint32_t rasterizerState = 0, blendState = 0, depthStencilState = 0;
     std::array<std::uint32_t, techniqueSamplerSlots> samplers{};
+    // What meshes bound to every graphics stage: the topology, the views of texture slots
+    // t0..t15 and of buffer slots t16..t23 (view serials, 0: none). Meshes compare against
+    // these so a run of meshes sharing their resources binds them once.
+    std::uint32_t topology = 0;
+    std::array<gfx::SerialId, 16> meshTextures{};
+    std::array<gfx::SerialId, 8> meshBuffers{};
     // Counts of platform binds, for tests and benchmarks.
     std::uint64_t binds = 0;
 };

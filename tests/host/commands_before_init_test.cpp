@@ -59,6 +59,7 @@ TEST(CommandsBeforeInitDeathTest, EveryCommandThatNeedsTheDeviceNamesItself) {
         {"TAVRO LOAD PIXEL SHADER[",
          [](const char*) { tableCommand<U(const char*, const char*)>("TAVRO LOAD PIXEL SHADER[", "DSS")("a.fx", "PS"); }},
         {"TAVRO CREATE CBUFFER[", [](const char*) { tableCommand<U(U)>("TAVRO CREATE CBUFFER[", "DD")(64); }},
+        {"TAVRO CREATE MESH[", [](const char*) { tableCommand<U(U, U)>("TAVRO CREATE MESH[", "DDD")(3, 3); }},
     };
     for (const auto& c : cases) {
         std::string expected = "\\[error\\] Error\nTAVRO INIT has not been called\\. \\(";

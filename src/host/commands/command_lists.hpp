@@ -21,5 +21,6 @@ std::span<const CommandEntry> constantBufferCommands();  // constant buffers
 std::span<const CommandEntry> techniqueCommands();  // shader techniques
 std::span<const CommandEntry> stateCommands();  // blend, depth-stencil, rasterizer and sampler states
 std::span<const CommandEntry> bufferCommands();  // shader-resource buffers
+std::span<const CommandEntry> meshCommands();  // meshes
 
 }  // namespace tavro::host

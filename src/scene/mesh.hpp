@@ -1,0 +1,204 @@
+#pragma once
+// Geometry on the GPU: a vertex buffer laid out by a VertexLayout and a 32-bit index
+// buffer, drawn with the mesh's own textures, buffers and technique passes. Every object
+// that shows the mesh in a frame queues an instance; the camera pass then draws all of a
+// mesh's instances with one instanced draw per technique pass. The host reads and writes
+// the geometry between a lock and an unlock; a null mesh has no buffers at all and leaves
+// its vertices to the shaders (SV_VertexID), optionally with GPU-written draw arguments.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/handles.hpp"
+#include "math/matrix.hpp"
+#include "platform/gfx/resources.hpp"
+
+namespace tavro {
+
+class Image;
+class SRBuffer;
+class ByteAddressBuffer;
+class ShaderTechnique;
+class VertexLayout;
+class Mesh;
+
+constexpr std::uint32_t meshTextureSlots = 16;
+constexpr std::uint32_t meshBufferSlots = 8;
+// Where a mesh's buffers and its per-instance records reach the shaders.
+constexpr std::uint32_t meshBufferFirstSlot = 16;
+constexpr std::uint32_t instanceRecordSlot = 24;
+constexpr std::uint32_t instanceRecordBytes = 128;
+
+// Exit code of the mesh's fatal errors.
+constexpr int meshErrorExitCode = 4;
+
+// One object showing the mesh this frame. The world matrix is the object's own and must
+// stay put until the mesh is drawn.
+struct MeshInstance {
+    std::uint64_t sortKey;
+    const math::Float4x4* world;
+};
+
+// Called once per drawn mesh after its instances are sorted, before anything is bound,
+// so the lighting of the render layer can pick the lights for them.
+using MeshLightingHook = void (*)(Mesh& mesh);
+void setMeshLightingHook(MeshLightingHook hook);
+
+struct MeshBounds {
+    math::Float3 min{-0.5f, -0.5f, -0.5f};
+    math::Float3 max{0.5f, 0.5f, 0.5f};
+};
+
+struct TangentFrame {
+    math::Float3 tangent;
+    math::Float3 binormal;
+};
+
+class Mesh : public core::HandleOwner {
+  public:
+    struct Options {
+        // Null: the built-in layout (POSITION, COLOR, TEXCOORD, NORMAL).
+        std::shared_ptr<VertexLayout> layout;
+        std::uint32_t topology = 4;  // triangle list
+        // A CPU-writable vertex buffer locked through a CPU shadow copy: for geometry
+        // rewritten every frame.
+        bool dynamic = false;
+        // Put in texture slot 0 when the layout has texture coordinates.
+        std::shared_ptr<Image> defaultTexture;
+        // Pass 0; null gives the engine's default technique.
+        std::shared_ptr<ShaderTechnique> technique;
+    };
+
+    // Fatal when a GPU buffer cannot be made.
+    Mesh(std::uint32_t vertexCount, std::uint32_t indexCount, const Options& options);
+    // A mesh without buffers drawing `vertexCount` shader-generated vertices.
+    static std::shared_ptr<Mesh> createNull(std::uint32_t vertexCount, std::uint32_t topology, const MeshBounds& bounds);
+    ~Mesh();
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    // The layout of meshes made without one, built once.
+    static const std::shared_ptr<VertexLayout>& builtInLayout();
+
+    // A copy of the geometry, layout and topology with default textures and technique.
+    std::shared_ptr<Mesh> clone(const std::shared_ptr<Image>& defaultTexture);
+
+    // ---- locking (mesh_lock.cpp) ----
+    bool lockVertexData();
+    bool unlockVertexData();
+    bool lockIndexData();
+    bool unlockIndexData();
+    bool vertexDataLocked() const { return vertexLocked_; }
+    bool indexDataLocked() const { return indexLocked_; }
+    // Bytes the vertex lock exposes; 0 when not locked.
+    std::uint32_t lockedVertexBytes() const { return lockedVertexBytes_; }
+
+    // `width` bytes at `offset` of vertex `vertex`. Outside a lock or the locked bytes: a
+    // message box, nothing copied, false.
+    bool getVertexData(std::uint32_t vertex, std::uint32_t offset, void* out, std::uint32_t width) const;
+    bool setVertexData(std::uint32_t vertex, std::uint32_t offset, const void* in, std::uint32_t width);
+    // 0 when not locked or past the last index.
+    std::uint32_t getIndexData(std::uint32_t position) const;
+    // Ignored past the last index and for values that name no vertex.
+    void setIndexData(std::uint32_t position, std::uint32_t value);
+
+    // Replaces the index buffer; fatal while anything is locked.
+    void setIndexBuffer(std::span<const std::uint32_t> indices);
+
+    // ---- geometry (mesh_geometry.cpp) ----
+    // Marks (OVERLAPSTATE = 1) each vertex whose position another vertex repeats.
+    void identifyOverlappingVertices();
+    // Vertex normals as the normalised sum of the normals of the triangles using them.
+    void calculateSmoothNormals();
+    // Tangent and binormal of the triangle of three vertices' bytes; fatal without
+    // POSITION, NORMAL and TEXCOORD.
+    TangentFrame triangleTangents(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c) const;
+    // TANGENT and BINORMAL of every vertex from the triangles using it (the last one wins).
+    void generateTangents();
+
+    // ---- resources ----
+    void setTexture(std::uint32_t slot, std::shared_ptr<Image> image);
+    void setBuffer(std::uint32_t slot, std::shared_ptr<SRBuffer> buffer);
+    const std::shared_ptr<Image>& texture(std::uint32_t slot) const { return textures_[slot]; }
+    const std::shared_ptr<SRBuffer>& buffer(std::uint32_t slot) const { return buffers_[slot]; }
+    // Replaces pass 0 and drops the others.
+    void setTechnique(std::shared_ptr<ShaderTechnique> technique);
+    // Replaces pass `pass`, or appends it when it is the next one.
+    void setTechniquePass(std::uint32_t pass, std::shared_ptr<ShaderTechnique> technique);
+    const std::vector<std::shared_ptr<ShaderTechnique>>& techniques() const { return techniques_; }
+
+    // ---- null meshes ----
+    void setNullVertexCount(std::uint32_t count);
+    // Draw arguments read by the GPU at `byteOffset`; null removes them.
+    void setIndirectArguments(std::shared_ptr<ByteAddressBuffer> buffer, std::uint32_t byteOffset);
+    const std::shared_ptr<ByteAddressBuffer>& indirectArguments() const { return indirectArguments_; }
+    std::uint32_t indirectArgumentOffset() const { return indirectArgumentOffset_; }
+
+    // ---- drawing (mesh_draw.cpp) ----
+    void queueInstance(std::uint64_t sortKey, const math::Float4x4* world);
+    const std::vector<MeshInstance>& queuedInstances() const { return instances_; }
+    // Draws the queued instances and forgets them; returns how many were drawn. Images
+    // whose texture is one of `targetTextures` (the camera's outputs) are left unbound.
+    std::uint32_t draw(const math::Float4x4& viewProjection, std::span<const gfx::SerialId> targetTextures = {});
+
+    // ---- state ----
+    std::uint32_t vertexCount() const { return vertexCount_; }
+    std::uint32_t indexCount() const { return indexCount_; }
+    std::uint32_t nullVertexCount() const { return nullVertexCount_; }
+    std::uint32_t stride() const { return stride_; }
+    const std::shared_ptr<VertexLayout>& layout() const { return layout_; }
+    const std::shared_ptr<gfx::Buffer>& vertexBuffer() const { return vertexBuffer_; }
+    const std::shared_ptr<gfx::Buffer>& indexBuffer() const { return indexBuffer_; }
+    gfx::Usage vertexUsage() const { return vertexUsage_; }
+    // Model import marks skinned meshes dynamic.
+    void setVertexUsage(gfx::Usage usage) { vertexUsage_ = usage; }
+    // Offset of an element in a vertex, or the layout's noSuchElement.
+    std::uint32_t semanticOffset(const char* name, std::uint32_t index) const;
+
+    std::uint32_t topology = 4;
+    MeshBounds bounds;
+    bool drawnThisFrame = false;
+    bool geometryChanged = true;
+    bool skinned = false;
+    bool isNull = false;
+
+  private:
+    Mesh() = default;
+    void createVertexBuffer(bool dynamic);
+    void createIndexBuffer(const std::uint32_t* initialData);
+    void setDefaultResources(const std::shared_ptr<Image>& defaultTexture);
+    void recomputeBounds();
+    const gfx::Buffer* indirectArgumentBuffer() const;
+
+    std::shared_ptr<VertexLayout> layout_;
+    std::uint32_t stride_ = 0;
+    std::uint32_t vertexCount_ = 0, indexCount_ = 0, nullVertexCount_ = 0;
+    gfx::Usage vertexUsage_ = gfx::Usage::Default;
+    std::shared_ptr<gfx::Buffer> vertexBuffer_, indexBuffer_;
+
+    // Vertex lock: the bytes the accessors see (the staging map or the shadow copy).
+    std::shared_ptr<gfx::Buffer> vertexStaging_;
+    std::vector<std::uint8_t> vertexShadow_;
+    std::uint8_t* lockedVertices_ = nullptr;
+    std::uint8_t* discardMap_ = nullptr;
+    std::uint32_t lockedVertexBytes_ = 0;
+    bool vertexLocked_ = false;
+    // Index lock.
+    std::shared_ptr<gfx::Buffer> indexStaging_;
+    std::uint32_t* lockedIndices_ = nullptr;
+    bool indexLocked_ = false;
+
+    std::array<std::shared_ptr<Image>, meshTextureSlots> textures_;
+    std::array<std::shared_ptr<SRBuffer>, meshBufferSlots> buffers_;
+    std::vector<std::shared_ptr<ShaderTechnique>> techniques_;
+
+    std::shared_ptr<ByteAddressBuffer> indirectArguments_;
+    std::uint32_t indirectArgumentOffset_ = 0;
+
+    std::vector<MeshInstance> instances_;
+    std::vector<math::Float4x4> records_;  // kept between frames: no allocation per draw
+};
+
+}  // namespace tavro

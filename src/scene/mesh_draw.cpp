@@ -1,0 +1,139 @@
+// Drawing a mesh's queued instances: one record per instance streamed to t24, the mesh's
+// textures and buffers bound only when they differ from what the previous mesh bound, and
+// one instanced draw per technique pass.
+#include <algorithm>
+#include <cstring>
+
+#include "core/engine_state.hpp"
+#include "gpu/shader_technique.hpp"
+#include "gpu/sr_buffer.hpp"
+#include "image/image.hpp"
+#include "platform/dialog.hpp"
+#include "platform/gfx/context.hpp"
+#include "platform/gfx/format.hpp"
+#include "scene/mesh.hpp"
+
+namespace tavro {
+namespace {
+
+MeshLightingHook lightingHook = nullptr;
+bool indirectInstancingWarned = false;
+
+constexpr gfx::ShaderStage graphicsStages[] = {gfx::ShaderStage::Vertex, gfx::ShaderStage::Pixel,
+                                               gfx::ShaderStage::Hull, gfx::ShaderStage::Domain,
+                                               gfx::ShaderStage::Geometry};
+
+// Binds `views` at `firstSlot` of every graphics stage when any differs from `bound`.
+template <std::size_t N>
+void bindViewsIfChanged(gfx::DeviceContext& context, std::uint32_t firstSlot,
+                        const std::array<std::shared_ptr<gfx::ShaderResourceView>, N>& views,
+                        std::array<gfx::SerialId, N>& bound) {
+    bool changed = false;
+    for (std::size_t slot = 0; slot < N; ++slot) {
+        const gfx::SerialId serial = views[slot] ? views[slot]->serial() : 0;
+        if (bound[slot] != serial) {
+            bound[slot] = serial;
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    for (gfx::ShaderStage stage : graphicsStages) context.setShaderResources(stage, firstSlot, views);
+}
+
+}  // namespace
+
+void setMeshLightingHook(MeshLightingHook hook) { lightingHook = hook; }
+
+void Mesh::queueInstance(std::uint64_t sortKey, const math::Float4x4* world) { instances_.push_back({sortKey, world}); }
+
+const gfx::Buffer* Mesh::indirectArgumentBuffer() const {
+    // Uploads arguments the host wrote since the last draw.
+    return indirectArguments_->getBuffer().get();
+}
+
+std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const gfx::SerialId> targetTextures) {
+    const auto count = static_cast<std::uint32_t>(instances_.size());
+    if (count == 0) return 0;
+    std::sort(instances_.begin(), instances_.end(),
+              [](const MeshInstance& a, const MeshInstance& b) { return a.sortKey < b.sortKey; });
+    if (lightingHook) lightingHook(*this);
+
+    EngineState& e = engineState();
+    gfx::DeviceContext& context = *e.context;
+    records_.resize(std::size_t(count) * 2);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const math::Float4x4& world = *instances_[i].world;
+        records_[2 * i] = math::transpose(world);
+        records_[2 * i + 1] = math::transpose(world * viewProjection);
+    }
+    const std::uint64_t recordBytes = std::uint64_t{count} * instanceRecordBytes;
+    const gfx::StreamAllocation piece = context.streamRing().allocate(recordBytes);
+    if (!piece) {
+        instances_.clear();
+        return 0;
+    }
+    std::memcpy(piece.data, records_.data(), recordBytes);
+    for (gfx::ShaderStage stage : graphicsStages) {
+        context.setStructuredBufferRange(stage, instanceRecordSlot, context.streamRing().buffer(), piece.offset,
+                                         recordBytes);
+    }
+
+    BoundPipeline& bound = boundPipeline();
+    if (bound.topology != topology) {
+        context.setPrimitiveTopology(static_cast<gfx::PrimitiveTopology>(topology));
+        bound.topology = topology;
+    }
+
+    // A camera cannot sample the image it renders into.
+    std::array<std::shared_ptr<gfx::ShaderResourceView>, meshTextureSlots> textureViews;
+    for (std::uint32_t slot = 0; slot < meshTextureSlots; ++slot) {
+        if (!textures_[slot]) continue;
+        const auto& view = textures_[slot]->shaderResourceView();
+        if (!view) continue;
+        const gfx::SerialId texture = view->texture() ? view->texture()->serial() : 0;
+        if (std::find(targetTextures.begin(), targetTextures.end(), texture) != targetTextures.end()) continue;
+        textureViews[slot] = view;
+    }
+    bindViewsIfChanged(context, 0, textureViews, bound.meshTextures);
+
+    std::array<std::shared_ptr<gfx::ShaderResourceView>, meshBufferSlots> bufferViews;
+    for (std::uint32_t slot = 0; slot < meshBufferSlots; ++slot) {
+        if (buffers_[slot]) bufferViews[slot] = buffers_[slot]->shaderResourceView();
+    }
+    bindViewsIfChanged(context, meshBufferFirstSlot, bufferViews, bound.meshBuffers);
+
+    if (!isNull) {
+        const std::shared_ptr<gfx::Buffer> vertexBuffers[] = {vertexBuffer_};
+        const std::uint32_t strides[] = {stride_}, offsets[] = {0};
+        context.setVertexBuffers(0, vertexBuffers, strides, offsets);
+        context.setIndexBuffer(indexBuffer_, gfx::dxgi::R32_UInt, 0);
+    } else if (indirectArguments_ && count > 1 && !indirectInstancingWarned) {
+        indirectInstancingWarned = true;
+        platform::showMessageBox(
+            "A mesh set to be drawn using indirect arguments (provided from a compute or pixel shader) cannot have any "
+            "instances since the engine handles instances separatedly on the CPU, which isn't involved in indirect draw "
+            "calls for increased efficiency.\r\nYou shouldn't instance objects / limbs using indirectly drawn null "
+            "meshes.\r\n\r\nThis warning will not be displayed any more times during this execution of your program.",
+            "Indirectly drawn null mesh does not support instancing", platform::DialogIcon::Warning);
+    }
+    const gfx::Buffer* arguments = isNull && indirectArguments_ ? indirectArgumentBuffer() : nullptr;
+
+    for (const std::shared_ptr<ShaderTechnique>& technique : techniques_) {
+        if (!technique) continue;
+        technique->apply(false);
+        if (!isNull) context.drawIndexedInstanced(indexCount_, count, 0, 0, 0);
+        else if (indirectArguments_) {
+            if (!arguments) continue;
+            context.drawInstancedIndirect(*arguments, indirectArgumentOffset_);
+        } else {
+            context.drawInstanced(nullVertexCount_, count, 0, 0);
+        }
+        ++e.drawCallCount;
+    }
+    e.drawnInstanceCount += count;
+    drawnThisFrame = true;
+    instances_.clear();
+    return count;
+}
+
+}  // namespace tavro
