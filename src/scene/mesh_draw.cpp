@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/engine_state.hpp"
+#include "core/fatal_error.hpp"
 #include "gpu/shader_technique.hpp"
 #include "gpu/sr_buffer.hpp"
 #include "image/image.hpp"
@@ -68,14 +69,15 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
     }
     const std::uint64_t recordBytes = std::uint64_t{count} * instanceRecordBytes;
     const gfx::StreamAllocation piece = context.streamRing().allocate(recordBytes);
-    if (!piece) {
-        instances_.clear();
-        return 0;
-    }
-    std::memcpy(piece.data, records_.data(), recordBytes);
-    for (gfx::ShaderStage stage : graphicsStages) {
-        context.setStructuredBufferRange(stage, instanceRecordSlot, context.streamRing().buffer(), piece.offset,
-                                         recordBytes);
+    if (piece) {
+        std::memcpy(piece.data, records_.data(), recordBytes);
+        for (gfx::ShaderStage stage : graphicsStages) {
+            context.setStructuredBufferRange(stage, instanceRecordSlot, context.streamRing().buffer(), piece.offset,
+                                             recordBytes);
+        }
+    } else {
+        // More records than the whole ring holds: they go through a buffer of the mesh's own.
+        streamOverflowRecords(recordBytes);
     }
 
     BoundPipeline& bound = boundPipeline();
@@ -107,7 +109,14 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
         const std::uint32_t strides[] = {stride_}, offsets[] = {0};
         context.setVertexBuffers(0, vertexBuffers, strides, offsets);
         context.setIndexBuffer(indexBuffer_, gfx::dxgi::R32_UInt, 0);
-    } else if (indirectArguments_ && count > 1 && !indirectInstancingWarned) {
+    } else {
+        // A technique with vertex input reads zeros, not the previous mesh's vertices,
+        // which may be fewer than this mesh draws.
+        const std::shared_ptr<gfx::Buffer> none[] = {nullptr};
+        const std::uint32_t strides[] = {0}, offsets[] = {0};
+        context.setVertexBuffers(0, none, strides, offsets);
+    }
+    if (isNull && indirectArguments_ && count > 1 && !indirectInstancingWarned) {
         indirectInstancingWarned = true;
         platform::showMessageBox(
             "A mesh set to be drawn using indirect arguments (provided from a compute or pixel shader) cannot have any "
@@ -131,9 +140,31 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
         ++e.drawCallCount;
     }
     e.drawnInstanceCount += count;
-    drawnThisFrame = true;
+    // Drawn: the next pass's traversal lists the mesh again when it meets it first.
+    drawnThisFrame = false;
     instances_.clear();
     return count;
+}
+
+void Mesh::streamOverflowRecords(std::uint64_t recordBytes) {
+    gfx::DeviceContext& context = *engineState().context;
+    if (!overflowRecords_ || overflowRecords_->desc().byteWidth < recordBytes) {
+        gfx::BufferDesc desc;
+        desc.byteWidth = static_cast<std::uint32_t>(recordBytes);
+        desc.bindFlags = gfx::bind::ShaderResource;
+        desc.miscFlags = gfx::resourceMisc::BufferStructured;
+        desc.structureByteStride = instanceRecordBytes;
+        overflowRecords_ = engineState().device->createBuffer(desc, records_.data());
+        if (!overflowRecords_) core::reportFatalError("Failed to recreate instance matrix buffer!", meshErrorExitCode);
+    } else {
+        gfx::Box range;
+        range.right = static_cast<std::uint32_t>(recordBytes);
+        range.bottom = 1;
+        context.updateSubresource(*overflowRecords_, records_.data(), &range);
+    }
+    for (gfx::ShaderStage stage : graphicsStages) {
+        context.setStructuredBufferRange(stage, instanceRecordSlot, overflowRecords_, 0, recordBytes);
+    }
 }
 
 }  // namespace tavro

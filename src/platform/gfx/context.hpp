@@ -279,6 +279,10 @@ class DeviceContext {
     std::shared_ptr<DepthStencilState> depthStencil_;
     std::uint32_t stencilRef_ = 0;
     std::shared_ptr<InputLayout> emptyLayout_;
+    // What an input slot without a vertex buffer reads, with stride 0: zeros, as D3D
+    // returns for unbound slots. GL would read from address 0 instead.
+    unsigned zeroVertexBuffer_ = 0;
+    SerialId zeroVertexBufferId_ = newSerialId();
     std::unique_ptr<SamplerState> defaultSampler_;
     std::shared_ptr<RasterizerState> defaultRasterizer_;
     std::shared_ptr<BlendState> defaultBlend_;

@@ -17,10 +17,11 @@ void DeviceContext::commitVertexInput() {
     for (std::uint32_t bits = layout.usedSlots(); bits; bits &= bits - 1) {
         auto slot = static_cast<std::size_t>(__builtin_ctz(bits));
         const Buffer* buffer = vertexBuffers_[slot].get();
-        InputLayout::BoundBuffer wanted{
-            buffer ? buffer->storage().id : 0, buffer ? buffer->storage().glName : 0,
-            static_cast<std::uint32_t>((buffer ? buffer->storage().offset : 0) + vertexOffsets_[slot]),
-            vertexStrides_[slot]};
+        const InputLayout::BoundBuffer wanted =
+            buffer ? InputLayout::BoundBuffer{buffer->storage().id, buffer->storage().glName,
+                                              static_cast<std::uint32_t>(buffer->storage().offset + vertexOffsets_[slot]),
+                                              vertexStrides_[slot]}
+                   : InputLayout::BoundBuffer{zeroVertexBufferId_, zeroVertexBuffer_, 0, 0};
         InputLayout::BoundBuffer& have = layout.boundBuffers[slot];
         if (have.buffer != wanted.buffer || have.offset != wanted.offset || have.stride != wanted.stride) {
             glVertexArrayVertexBuffer(layout.vertexArray(), static_cast<GLuint>(slot), wanted.glName, wanted.offset,
