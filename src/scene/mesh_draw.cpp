@@ -61,22 +61,19 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
 
     EngineState& e = engineState();
     gfx::DeviceContext& context = *e.context;
-    records_.resize(std::size_t(count) * 2);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const math::Float4x4& world = *instances_[i].world;
-        records_[2 * i] = math::transpose(world);
-        records_[2 * i + 1] = math::transpose(world * viewProjection);
-    }
     const std::uint64_t recordBytes = std::uint64_t{count} * instanceRecordBytes;
     const gfx::StreamAllocation piece = context.streamRing().allocate(recordBytes);
     if (piece) {
-        std::memcpy(piece.data, records_.data(), recordBytes);
+        // Written once, straight into the ring.
+        writeInstanceRecords(reinterpret_cast<float*>(piece.data), viewProjection);
         for (gfx::ShaderStage stage : graphicsStages) {
             context.setStructuredBufferRange(stage, instanceRecordSlot, context.streamRing().buffer(), piece.offset,
                                              recordBytes);
         }
     } else {
         // More records than the whole ring holds: they go through a buffer of the mesh's own.
+        records_.resize(std::size_t(count) * 2);
+        writeInstanceRecords(&records_[0].m[0][0], viewProjection);
         streamOverflowRecords(recordBytes);
     }
 
@@ -144,6 +141,24 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
     drawnThisFrame = false;
     instances_.clear();
     return count;
+}
+
+void Mesh::writeInstanceRecords(float* out, const math::Float4x4& viewProjection) const {
+    // Per instance: World and World x ViewProjection, each transposed (column after column),
+    // as the shaders read float4x4 records.
+    const auto& vp = viewProjection.m;
+    for (const MeshInstance& instance : instances_) {
+        const auto& w = instance.world->m;
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 4; ++r) out[c * 4 + r] = w[r][c];
+        }
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 4; ++r) {
+                out[16 + c * 4 + r] = w[r][0] * vp[0][c] + w[r][1] * vp[1][c] + w[r][2] * vp[2][c] + w[r][3] * vp[3][c];
+            }
+        }
+        out += 32;
+    }
 }
 
 void Mesh::streamOverflowRecords(std::uint64_t recordBytes) {
