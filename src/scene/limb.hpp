@@ -76,7 +76,7 @@ struct LimbRenderParameter {
 constexpr std::uint32_t maxSortMode = 2;
 constexpr std::uint32_t allCameras = 0xFFFFFFFF;
 
-class Limb : public Entity3D {
+class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
   public:
     // Identity matrices, one slot showing `mesh`, the mesh's box, `technique` as pass 0.
     Limb(std::shared_ptr<Mesh> mesh, std::shared_ptr<ShaderTechnique> technique, std::string limbName);

@@ -107,15 +107,7 @@ std::shared_ptr<Object> Object::copy(bool copyMeshes, const std::shared_ptr<Imag
         for (const auto& [name, limb] : limbsByName) {
             auto found = copies.find(limb.get());
             if (found == copies.end()) continue;
-            Limb* copied = found->second;
-            // The copy's shared owner is its parent's child entry (or the root pointer).
-            std::shared_ptr<Limb> owner = made->rootLimb.get() == copied ? made->rootLimb : nullptr;
-            if (!owner && copied->parentLimb) {
-                for (const auto& child : copied->parentLimb->children) {
-                    if (child.get() == copied) owner = child;
-                }
-            }
-            if (owner) made->limbsByName.emplace(name, std::move(owner));
+            made->limbsByName.emplace(name, found->second->shared_from_this());
         }
     }
     return made;
