@@ -181,6 +181,7 @@ U drawOnce(Object& object) {
 }
 
 TEST(ObjectDeletion, AnInstanceKeepsTheMeshesItSharesWhicheverGoesFirst) {
+    ensureEngine();
     for (bool sourceFirst : {true, false}) {
         const U mesh = makeQuad();
         const U source = tavroCreateObject(mesh);
