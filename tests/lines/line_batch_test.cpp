@@ -6,6 +6,7 @@
 #include "gpu/default_pipeline.hpp"
 #include "gpu/shader_technique.hpp"
 #include "gpu/vertex_layout.hpp"
+#include "engine/engine_lifecycle.hpp"
 #include "math/command_calls.hpp"
 
 namespace tavro {
@@ -117,6 +118,17 @@ TEST(LineBatch, SegmentsFillTheLockedVerticesFromTheEndAndStartThereAgainAfterAD
 
 TEST(LineBatch, TheLateFlagChoosesTheSet) {
     LineBatch& lines = batch();
+    // Both forms share one export name; the host finds each by its own decorated symbol.
+    const host::CommandEntry* early = findEntry("TAVRO DRAW 3DLINE", "FFFFFFD");
+    const host::CommandEntry* either = findEntry("TAVRO DRAW 3DLINE", "FFFFFFDD");
+    ASSERT_NE(early, nullptr);
+    ASSERT_NE(either, nullptr);
+    EXPECT_STREQ(early->functionName, "tavroDraw3DLine");
+    EXPECT_STREQ(either->functionName, "tavroDraw3DLine");
+    EXPECT_NE(early->symbol, either->symbol);
+    EXPECT_EQ(host::resolveCommandSymbol(early->symbol), early->function);
+    EXPECT_EQ(host::resolveCommandSymbol(either->symbol), either->function);
+
     LineTarget target;
     const struct {
         bool withFlag;
@@ -171,6 +183,25 @@ TEST(LineBatch, ASetHolds2048SegmentsDrawnInOneGlDrawAndDropsTheNext) {
     context().resetStats();
     drawLines(LineSet::Early, math::identityMatrix());
     EXPECT_EQ(context().stats().commits, 0u) << "an empty set draws nothing";
+}
+
+TEST(LineBatchDeathTest, ShutdownReleasesTheBatchAndWhatWasMadeForIt) {
+    auto run = [] {
+        ensureEngine();
+        drawLine({0, 0, 0}, {1, 1, 1}, 0xFFFFFFFF, 1);
+        const DefaultPipeline& p = defaultPipeline();
+        const std::weak_ptr<ShaderTechnique> technique = p.lineTechnique;
+        const std::weak_ptr<VertexLayout> layout = p.lineVertexLayout;
+        const std::weak_ptr<ConstantBuffer> constants = p.lineConstantBuffer;
+        bool ok = lineBatch() != nullptr && lineBatch()->count(LineSet::Late) == 1 && !technique.expired();
+        shutdownEngine();
+        // The meshes held the technique and the layout: nothing of them is left either.
+        ok = ok && lineBatch() == nullptr && technique.expired() && layout.expired() && constants.expired() &&
+             p.lineVertexShader == nullptr && p.linePixelShader == nullptr;
+        drawLine({0, 0, 0}, {1, 1, 1}, 0xFFFFFFFF);  // no batch to fill: nothing happens
+        std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
