@@ -1,13 +1,13 @@
-// 3D line shaders: vertices are already in world space.
+// 3D line shaders: the vertices are world-space points carrying their segment's colour.
 
-cbuffer MatrixBuffer
+cbuffer MatrixBuffer : register(b0)
 {
     float4x4 ViewProj;
 };
 
 struct LineVertex
 {
-    float4 position : POSITION;
+    float3 position : POSITION;
     float4 colour : COLOR;
 };
 
@@ -20,7 +20,7 @@ struct LinePixel
 LinePixel VS(LineVertex input)
 {
     LinePixel output;
-    output.position = mul(input.position, ViewProj);
+    output.position = mul(float4(input.position, 1.0f), ViewProj);
     output.colour = input.colour;
     return output;
 }

@@ -16,6 +16,7 @@
 #include "image/image.hpp"
 #include "render/camera.hpp"
 #include "render/light_manager.hpp"
+#include "render/line_batch.hpp"
 #include "math/math_handles.hpp"
 #include "platform/clock.hpp"
 #include "platform/dialog.hpp"
@@ -148,6 +149,7 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     compileDefaultShaders();
     createEngineTechniques();
     if (techniqueWarmUp) warmEngineTechniques();
+    createLineBatch();
     const float lightGrey[4] = {0.9f, 0.9f, 0.9f, 1.0f};
     e.defaultImage = Image::createFilled(8, 8, gfx::dxgi::B8G8R8A8_UNorm, false, lightGrey, ImageAccess::GpuReadOnly);
     LightManagerSettings lights;
@@ -181,6 +183,7 @@ void shutdownEngine() {
     engineCameras().mainCamera.reset();
     engineCameras().overlayCamera.reset();
     e.defaultImage.reset();
+    destroyLineBatch();
     releaseDefaultPipeline();
     releaseDefaultShaders();
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/engine_state.hpp"
+#include "gpu/constant_buffer.hpp"
 #include "gpu/shader_technique.hpp"
 #include "gpu/vertex_layout.hpp"
 #include "platform/gfx/context.hpp"
@@ -125,6 +126,9 @@ void warmEngineTechniques() {
 }
 
 void releaseDefaultPipeline() {
+    defaultPipeline().lineConstantBuffer.reset();
+    defaultPipeline().lineTechnique.reset();
+    defaultPipeline().lineVertexLayout.reset();
     defaultPipeline().spriteTechnique.reset();
     defaultPipeline().spriteVertexLayout.reset();
     defaultPipeline().defaultTechnique.reset();

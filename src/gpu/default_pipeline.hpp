@@ -15,6 +15,7 @@ class SamplerState;
 class RenderState;
 class ShaderTechnique;
 class VertexLayout;
+class ConstantBuffer;
 
 // What the engine draws with when a host program gives nothing else.
 struct DefaultPipeline {
@@ -33,6 +34,13 @@ struct DefaultPipeline {
     // Techniques of the engine's own drawing.
     std::shared_ptr<VertexLayout> spriteVertexLayout;
     std::shared_ptr<ShaderTechnique> defaultTechnique, depthOnlyTechnique, spriteTechnique;
+    // World-space line segments (ls.fx), made with the line batch: its layout (POSITION,
+    // COLOR as B8G8R8A8), shaders, technique, and the buffer its ViewProj lives in.
+    std::shared_ptr<VertexShader> lineVertexShader;
+    std::shared_ptr<PixelShader> linePixelShader;
+    std::shared_ptr<VertexLayout> lineVertexLayout;
+    std::shared_ptr<ShaderTechnique> lineTechnique;
+    std::shared_ptr<ConstantBuffer> lineConstantBuffer;
 };
 
 DefaultPipeline& defaultPipeline();

@@ -58,6 +58,13 @@ void compileDefaultShaders() {
     }
 }
 
+void compileLineShaders() {
+    if (defaultPipeline().lineVertexShader && defaultPipeline().linePixelShader) return;
+    TemporarySource lines("ls.fx", 111);
+    defaultPipeline().lineVertexShader = loadShader<VertexShader>(lines.path(), "VS", "vs_4_0");
+    defaultPipeline().linePixelShader = loadShader<PixelShader>(lines.path(), "PS", "ps_4_0");
+}
+
 void releaseDefaultShaders() {
     defaultPipeline().spriteVertexShader.reset();
     defaultPipeline().spritePixelShader.reset();
@@ -65,6 +72,8 @@ void releaseDefaultShaders() {
     defaultPipeline().defaultPixelShader.reset();
     defaultPipeline().depthOnlyVertexShader.reset();
     defaultPipeline().depthOnlyPixelShader.reset();
+    defaultPipeline().lineVertexShader.reset();
+    defaultPipeline().linePixelShader.reset();
 }
 
 }  // namespace tavro

@@ -183,7 +183,7 @@ class Mesh : public core::HandleOwner {
     std::shared_ptr<gfx::Buffer> vertexStaging_;
     std::vector<std::uint8_t> vertexShadow_;
     std::uint8_t* lockedVertices_ = nullptr;
-    std::uint8_t* discardMap_ = nullptr;
+    bool shadowLocked_ = false;  // the accessors see the shadow; the unlock discards
     std::uint32_t lockedVertexBytes_ = 0;
     bool vertexLocked_ = false;
     // Index lock.

@@ -1,6 +1,9 @@
 // CPU access to a mesh's geometry. Default-usage buffers are read and written through a
 // staging copy made at lock time; a dynamic vertex buffer keeps a CPU shadow of its bytes,
 // so a lock reads nothing back and the unlock sends the whole shadow into a discard map.
+// The discard is mapped at the unlock, not at the lock: a lock may be held for many frames
+// (the line batch keeps its vertices locked while it fills), and the bytes a discard hands
+// out belong to the frame that mapped them.
 #include <cstring>
 
 #include "core/engine_state.hpp"
@@ -50,14 +53,15 @@ bool Mesh::lockVertexData() {
     const std::uint32_t bytes = stride_ * vertexCount_;
 
     if (vertexUsage_ == gfx::Usage::Dynamic) {
-        if (vertexShadow_.size() != bytes) vertexShadow_.assign(bytes, 0);
-        discardMap_ = static_cast<std::uint8_t*>(context().map(*vertexBuffer_, gfx::MapType::WriteDiscard));
-        if (!discardMap_) {
+        // Only a CPU-writable buffer with bytes in it can take the unlock's discard.
+        if (vertexBuffer_->desc().usage != gfx::Usage::Dynamic || bytes == 0) {
             warn("Failed to lock vertex data for mesh.", "Mesh::LockVertexData");
             unlockVertexData();
             return false;
         }
+        if (vertexShadow_.size() != bytes) vertexShadow_.assign(bytes, 0);
         lockedVertices_ = vertexShadow_.data();
+        shadowLocked_ = true;
     } else {
         vertexStaging_ = createStaging(bytes);
         if (vertexStaging_) {
@@ -79,9 +83,11 @@ bool Mesh::unlockVertexData() {
     const bool wasLocked = vertexLocked_;
     if (wasLocked) {
         recomputeBounds();
-        if (discardMap_) {
-            std::memcpy(discardMap_, vertexShadow_.data(), std::size_t(stride_) * vertexCount_);
-            context().unmap(*vertexBuffer_);
+        if (shadowLocked_) {
+            if (void* discard = context().map(*vertexBuffer_, gfx::MapType::WriteDiscard)) {
+                std::memcpy(discard, vertexShadow_.data(), std::size_t(stride_) * vertexCount_);
+                context().unmap(*vertexBuffer_);
+            }
         } else if (vertexStaging_) {
             context().unmap(*vertexStaging_);
             context().copyResource(*vertexBuffer_, *vertexStaging_);
@@ -89,7 +95,7 @@ bool Mesh::unlockVertexData() {
     }
     vertexStaging_.reset();
     lockedVertices_ = nullptr;
-    discardMap_ = nullptr;
+    shadowLocked_ = false;
     lockedVertexBytes_ = 0;
     vertexLocked_ = false;
     geometryChanged = true;

@@ -99,6 +99,36 @@ TEST(MeshCreation, TheBuiltInLayoutAndTheDynamicOption) {
     EXPECT_EQ(x3, 4.0f);
 }
 
+TEST(MeshAccess, ADynamicLockHeldWhileTheStreamRingComesRoundStillUploadsItsShadow) {
+    ensureEngine();
+    gfx::DeviceContext& context = *engine().context;
+    Mesh::Options options;
+    options.dynamic = true;
+    Mesh mesh(4, 4, options);
+    ASSERT_TRUE(mesh.lockVertexData());
+    // Frames go by while the lock is held: the ring is filled with other bytes twice over,
+    // so every piece it handed out before is retired and written again.
+    const std::uint64_t half = context.streamRing().capacity() / 2;
+    for (int frame = 0; frame < 5; ++frame) {
+        const gfx::StreamAllocation piece = context.streamRing().allocate(half);
+        ASSERT_TRUE(piece);
+        std::memset(piece.data, 0xEE, half);
+        context.endFrame();
+    }
+    for (U v = 0; v < 4; ++v) {
+        const float position[3] = {float(v) + 0.5f, 1, 2};
+        ASSERT_TRUE(mesh.setVertexData(v, 0, position, sizeof position));
+    }
+    ASSERT_TRUE(mesh.unlockVertexData());
+    const std::vector<std::uint8_t> gpu = context.readBuffer(*mesh.vertexBuffer());
+    ASSERT_EQ(gpu.size(), 4 * stride);
+    for (U v = 0; v < 4; ++v) {
+        float x;
+        std::memcpy(&x, &gpu[v * stride], 4);
+        EXPECT_EQ(x, float(v) + 0.5f) << "vertex " << v;
+    }
+}
+
 TEST(MeshAccess, EveryValueKindRoundTripsThroughTheGpu) {
     ensureEngine();
     const U mesh = createMesh(3, 3);
