@@ -90,6 +90,9 @@ std::shared_ptr<Image> Camera::renderToImage(std::uint32_t width, std::uint32_t 
         height = static_cast<std::uint32_t>(viewport.height);
     }
     const std::int32_t slices = static_cast<std::int32_t>(std::max(1u, arraySize));
+    // The slot is let go before the new depth buffer is made: releasing the last colour
+    // target also drops the depth buffer, which would otherwise be the one just made.
+    if ((what & colourBit) && renderTargetViews[slot]) releaseRenderTarget(slot);
     std::shared_ptr<Image> depth;
     if (what & depthBit) {
         const std::uint32_t depthFormat = (what & colourBit) ? 45u : format;
@@ -99,7 +102,6 @@ std::shared_ptr<Image> Camera::renderToImage(std::uint32_t width, std::uint32_t 
     }
     std::shared_ptr<Image> colour;
     if (what & colourBit) {
-        releaseRenderTarget(slot);
         colour = Image::createRenderTarget(width, height, format, slices, false);
         targetImages[slot] = colour;
         renderTargetViews[slot] = colour ? viewOn(*colour, 0) : nullptr;

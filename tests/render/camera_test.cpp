@@ -187,3 +187,26 @@ TEST(CameraIdsDeathTest, BadCameraHandles) {
 
 }  // namespace
 }  // namespace tavro
+
+namespace tavro {
+namespace {
+
+// A new colour target with depth keeps its depth buffer, on a fresh camera and when the
+// slot already had a target (releasing the last colour target drops the depth buffer, so
+// the release must come before the new depth buffer is made).
+TEST(CameraOutputs, ANewTargetWithDepthKeepsItsDepthBuffer) {
+    testing::ensureEngine(800, 600);
+    const std::uint32_t camera = host::tavroCreateCamera(1, 100, 60, 1);
+    Camera& cam = core::registries().cameras.resolve(camera, "test");
+    for (int round = 0; round < 2; ++round) {
+        const std::uint32_t image = host::tavroSetNewCameraRenderTarget(camera, 16, 16);
+        ASSERT_NE(image, 0u) << round;
+        ASSERT_NE(cam.depthStencilView, nullptr) << "round " << round;
+        ASSERT_NE(cam.depthImage, nullptr) << "round " << round;
+        EXPECT_EQ(cam.depthImage->desc().width, 16u);
+        EXPECT_EQ(cam.renderTargetCount, 1);
+    }
+}
+
+}  // namespace
+}  // namespace tavro
