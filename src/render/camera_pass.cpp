@@ -1,8 +1,11 @@
 #include "render/camera_pass.hpp"
 
 #include <array>
+#include <string>
 
 #include "core/engine_state.hpp"
+#include "core/fatal_error.hpp"
+#include "platform/dialog.hpp"
 #include "gpu/sr_buffer.hpp"
 #include "image/image.hpp"
 
@@ -20,28 +23,51 @@ void argbToFloats(std::uint32_t argb, float out[4]) {
 
 void bindCameraOutputs(Camera& camera) {
     EngineState& e = engineState();
+    const std::size_t limit = e.tavroMode() ? maxCameraTargets : 1;
     std::array<gfx::RenderTargetView*, maxCameraTargets> colour{};
     std::size_t colourCount = 0;
     for (const auto& view : camera.renderTargetViews) {
         if (view) colour[colourCount++] = view.get();
     }
+    if (colourCount > limit) {
+        platform::showMessageBox("RT Array overflow!\r\nAt most 8 (1 in DX10 mode) render targets can be bound to the "
+                                 "same camera at once.",
+                                 "Camera::SetActiveRenderTargets", platform::DialogIcon::Error);
+        colourCount = limit;
+    }
+
+    // Writable outputs share the eight output registers with the colour targets and follow
+    // them: images first, then buffers, gaps closed.
+    std::array<std::shared_ptr<gfx::UnorderedAccessView>, gfx::unorderedAccessSlots> views{};
+    std::size_t writableCount = 0;
+    for (const auto& image : camera.rwImages) {
+        if (image) ++writableCount;
+    }
+    for (const auto& buffer : camera.rwBuffers) {
+        if (buffer) ++writableCount;
+    }
+    if (colourCount + writableCount > maxCameraTargets) {
+        core::reportFatalError("The combined number of render targets and writable output buffers for camera " +
+                                   std::to_string(camera.id) + " must not exceed " + std::to_string(limit) +
+                                   " (since they share GPU registers)!",
+                               99);
+    }
     e.context->setRenderTargets(std::span(colour.data(), colourCount), camera.depthStencilView.get());
 
-    // Every slot is set, so views a previous camera left behind are let go.
-    std::array<std::shared_ptr<gfx::UnorderedAccessView>, gfx::unorderedAccessSlots> views{};
-    std::array<std::uint32_t, gfx::unorderedAccessSlots> initialCounts;
-    initialCounts.fill(~0u);
     std::size_t next = colourCount;
     for (const auto& image : camera.rwImages) {
-        if (image && next < views.size()) views[next++] = image->unorderedAccessView();
+        if (image) views[next++] = image->unorderedAccessView();
     }
     for (int slot = 0; slot < maxCameraTargets; ++slot) {
         const std::shared_ptr<SRBuffer>& buffer = camera.rwBuffers[slot];
-        if (!buffer || next >= views.size()) continue;
-        views[next] = camera.appendConsume[slot] ? buffer->appendConsumeView() : buffer->unorderedAccessView();
-        initialCounts[next++] = static_cast<std::uint32_t>(buffer->takeInitialCount());
+        if (buffer) views[next++] = camera.appendConsume[slot] ? buffer->appendConsumeView() : buffer->unorderedAccessView();
     }
-    e.context->setUnorderedAccessViews(gfx::ShaderStage::Pixel, 0, views, initialCounts);
+    // No initial counts: hidden counters keep their values, and a pending count stays
+    // pending for the next dispatch that binds the buffer. Every slot is set, so views a
+    // previous camera left behind are let go.
+    std::array<std::uint32_t, gfx::unorderedAccessSlots> keepCounters;
+    keepCounters.fill(~0u);
+    e.context->setUnorderedAccessViews(gfx::ShaderStage::Pixel, 0, views, keepCounters);
 }
 
 void renderCamera(Camera& camera) {

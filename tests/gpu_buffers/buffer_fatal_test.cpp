@@ -9,6 +9,8 @@
 #include "host/commands/camera_commands.hpp"
 #include "math/math_handles.hpp"
 #include "platform/gfx/format.hpp"
+#include "render/camera.hpp"
+#include "render/camera_pass.hpp"
 
 namespace tavro::host {
 std::uint32_t tavroCreateCbuffer(std::uint32_t size, std::int32_t dynamic);
@@ -187,6 +189,21 @@ TEST(SRBuffersDeathTest, CameraBufferSlotsNeedWritableBuffersOfTheRightKind) {
          "Wrong type of buffer provided"},
     };
     for (const FatalCase& c : cases) expectFatal(c);
+}
+
+TEST(SRBuffersDeathTest, RenderTargetsAndWritableOutputsShareEightRegisters) {
+    ensureEngine();
+    const std::uint32_t camera = tavroCreateCamera(1, 100, 60, 1);
+    host::tavroSetNewCameraRenderTarget(camera, 4, 4);
+    for (std::uint32_t slot = 0; slot < 8; ++slot) tavroSetCameraRWBuffer(camera, tavroCreateStructuredBuffer(4, 4, 2), slot);
+    Camera& cam = core::registries().cameras.resolve(camera, "test");
+    // The dying child runs this test alone, so its camera has another id than here.
+    std::string pattern = fatalPattern("The combined number of render targets and writable output buffers for camera "
+                                       "@ID@ must not exceed 8 (since they share GPU registers)!");
+    pattern.replace(pattern.find("@ID@"), 4, "[0-9]+");
+    EXPECT_EXIT(bindCameraOutputs(cam), ::testing::ExitedWithCode(99), pattern);
+    tavroSetCameraRWBuffer(camera, 0, 7);
+    bindCameraOutputs(cam);  // one target and seven buffers fit
 }
 
 TEST(SRBuffersDeathTest, CameraBufferSlotsNeedTavroMode) {

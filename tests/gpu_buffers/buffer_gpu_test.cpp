@@ -190,7 +190,7 @@ float4 PS(float4 pos : SV_POSITION) : SV_TARGET
 }
 )";
 
-TEST(SRBuffersOnTheGpu, AppendedElementsAreCountedAndTheCountIsResetAtTheNextBind) {
+TEST(SRBuffersOnTheGpu, AppendedElementsAreCountedAndACameraKeepsTheCounter) {
     ensureEngine();
     DrawingCamera drawing;
     const std::uint32_t found = tavroCreateAppendConsumeBuffer(64, 4);
@@ -207,18 +207,13 @@ TEST(SRBuffersOnTheGpu, AppendedElementsAreCountedAndTheCountIsResetAtTheNextBin
     EXPECT_EQ(appended, (std::vector<std::uint32_t>{0, 1, 4, 5, 8, 9, 12, 13}));
 
     drawing.drawAgain(shader);
-    EXPECT_EQ(tavroGetAppendConsumeBufferElementCount(found), 16u) << "the counter goes on between binds";
+    EXPECT_EQ(tavroGetAppendConsumeBufferElementCount(found), 16u) << "the counter goes on between draws";
+    // A camera binds its writable outputs without initial counts: a new count waits for
+    // the next dispatch that binds the buffer, and the camera's appends go on counting.
     tavroSetAppendConsumeBufferElementCount(found, 0);
-    EXPECT_EQ(tavroGetAppendConsumeBufferElementCount(found), 16u) << "a new count waits for the next bind";
-    bindCameraOutputs(drawing.camera());
-    EXPECT_EQ(tavroGetAppendConsumeBufferElementCount(found), 0u);
-    bindCameraOutputs(drawing.camera());
-    drawing.drawAgain(shader);
-    EXPECT_EQ(tavroGetAppendConsumeBufferElementCount(found), 8u) << "a count is given to one bind only";
-
-    tavroSetAppendConsumeBufferElementCount(found, 3);
     drawing.draw(shader);
-    EXPECT_EQ(tavroGetAppendConsumeBufferElementCount(found), 11u);
+    EXPECT_EQ(tavroGetAppendConsumeBufferElementCount(found), 24u);
+    EXPECT_EQ(testing::structuredOf(found).pendingCount(), 0);
 
     // Copies of the count reach only the destination's GPU copy.
     const std::uint32_t words = tavroCreateByteAddressBuffer(16, 0);
@@ -226,7 +221,7 @@ TEST(SRBuffersOnTheGpu, AppendedElementsAreCountedAndTheCountIsResetAtTheNextBin
     EXPECT_EQ(storedAt<std::uint32_t>(words, 4), 0u);
     EXPECT_FALSE(bufferOf(words).dirty());
     tavroFetchBufferContents(words);
-    EXPECT_EQ(storedAt<std::uint32_t>(words, 4), 11u);
+    EXPECT_EQ(storedAt<std::uint32_t>(words, 4), 24u);
     EXPECT_EQ(storedAt<std::uint32_t>(words, 0), 0u);
     EXPECT_EQ(storedAt<std::uint32_t>(words, 8), 0u);
 
@@ -236,7 +231,7 @@ TEST(SRBuffersOnTheGpu, AppendedElementsAreCountedAndTheCountIsResetAtTheNextBin
     const std::vector<std::uint8_t> gpu = engine().context->readBuffer(*constants.getBuffer());
     std::uint32_t copied;
     std::memcpy(&copied, &gpu[12], 4);
-    EXPECT_EQ(copied, 11u);
+    EXPECT_EQ(copied, 24u);
     std::uint32_t cpu;
     std::memcpy(&cpu, constants.data() + 12, 4);
     EXPECT_EQ(cpu, 0u);
