@@ -4,6 +4,7 @@
 
 #include "engine/display_modes.hpp"
 #include "engine/engine.hpp"
+#include "engine/engine_parameters.hpp"
 #include "core/file_paths.hpp"
 #include "engine/render_window.hpp"
 #include "gpu/vertex_layout.hpp"
@@ -14,6 +15,7 @@
 #include "gpu/default_shaders.hpp"
 #include "image/image.hpp"
 #include "render/camera.hpp"
+#include "render/light_manager.hpp"
 #include "math/math_handles.hpp"
 #include "platform/clock.hpp"
 #include "platform/dialog.hpp"
@@ -148,6 +150,11 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     if (techniqueWarmUp) warmEngineTechniques();
     const float lightGrey[4] = {0.9f, 0.9f, 0.9f, 1.0f};
     e.defaultImage = Image::createFilled(8, 8, gfx::dxgi::B8G8R8A8_UNorm, false, lightGrey, ImageAccess::GpuReadOnly);
+    LightManagerSettings lights;
+    lights.maxLights = engineParameters().dword(3);
+    lights.initialInstances = engineParameters().dword(4);
+    lights.maxLightsPerInstance = engineParameters().dword(5);
+    createLightManager(lights, engineCameras().lightCamera);
 
     // The host program's folders are searched once the engine itself is set up.
     addHostFolderPaths(host.folder);
@@ -169,6 +176,7 @@ void shutdownEngine() {
     defaultPipeline().defaultVertexLayout.reset();
     VertexLayout::clearFVFCache();
     if (renderWindow) setInputForwardingOff();
+    destroyLightManager();
     engineCameras().lightCamera.reset();
     engineCameras().mainCamera.reset();
     engineCameras().overlayCamera.reset();

@@ -317,6 +317,8 @@ TEST(MeshDraw, InstancesOfAnIndirectlyDrawnNullMeshAreWarnedAboutOncePerRun) {
     ensureEngine();
     const U handle = tavroCreateNullMesh(4);
     Mesh& strip = meshOf(handle);
+    strip.setTechnique(std::make_shared<ShaderTechnique>(nullptr, compiled<VertexShader>("VS", "vs_5_0"),
+                                                         compiled<PixelShader>("PS", "ps_5_0")));
     const U arguments = tavroCreateIndirectBuffer(16);
     call<void>("TAVRO SET NULL MESH INDIRECT DRAW ARGUMENT BUFFER", "DD", handle, arguments);
     const math::Float4x4 world = math::identityMatrix();
