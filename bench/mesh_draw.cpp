@@ -18,7 +18,10 @@ namespace {
 
 using namespace tavro;
 
-void BM_MeshDrawPerInstance(benchmark::State& state) {
+// `withPasses` false: the mesh has no technique pass, so the draw does its bookkeeping
+// (sort, records, ring write, bindings) and issues no GPU work; the difference to the
+// full draw is what the driver and the (software) GPU add.
+void drawPerInstance(benchmark::State& state, bool withPasses) {
     gfx::Device& device = bench::engineDevice();
     gfx::DeviceContext& context = device.immediateContext();
     const auto count = static_cast<std::uint32_t>(state.range(0));
@@ -38,6 +41,7 @@ void BM_MeshDrawPerInstance(benchmark::State& state) {
     options.layout = defaultPipeline().defaultVertexLayout;
     options.defaultTexture = engine().defaultImage;
     Mesh mesh(3, 3, options);  // all bytes zero: a triangle without area
+    if (!withPasses) mesh.setTechnique(nullptr);
 
     // Worlds in scrambled key order, so the sort has work to do.
     std::vector<math::Float4x4> worlds(count);
@@ -61,7 +65,10 @@ void BM_MeshDrawPerInstance(benchmark::State& state) {
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["ringStalls"] = benchmark::Counter(double(context.streamRing().stats().stalls));
 }
+void BM_MeshDrawPerInstance(benchmark::State& state) { drawPerInstance(state, true); }
+void BM_MeshDrawBookkeepingPerInstance(benchmark::State& state) { drawPerInstance(state, false); }
 BENCHMARK(BM_MeshDrawPerInstance)->Arg(1)->Arg(100)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshDrawBookkeepingPerInstance)->Arg(1)->Arg(100)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

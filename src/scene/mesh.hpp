@@ -203,6 +203,10 @@ class Mesh : public core::HandleOwner {
 
     std::vector<MeshInstance> instances_;
     std::vector<math::Float4x4> records_;  // kept between frames: no allocation per draw
+    // Records of a draw larger than the stream ring; made only when one happens.
+    std::shared_ptr<gfx::Buffer> overflowRecords_;
+    void streamOverflowRecords(std::uint64_t recordBytes);
+    void writeInstanceRecords(float* out, const math::Float4x4& viewProjection) const;
 };
 
 }  // namespace tavro

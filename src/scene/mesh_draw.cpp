@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/engine_state.hpp"
+#include "core/fatal_error.hpp"
 #include "gpu/shader_technique.hpp"
 #include "gpu/sr_buffer.hpp"
 #include "image/image.hpp"
@@ -60,22 +61,20 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
 
     EngineState& e = engineState();
     gfx::DeviceContext& context = *e.context;
-    records_.resize(std::size_t(count) * 2);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const math::Float4x4& world = *instances_[i].world;
-        records_[2 * i] = math::transpose(world);
-        records_[2 * i + 1] = math::transpose(world * viewProjection);
-    }
     const std::uint64_t recordBytes = std::uint64_t{count} * instanceRecordBytes;
     const gfx::StreamAllocation piece = context.streamRing().allocate(recordBytes);
-    if (!piece) {
-        instances_.clear();
-        return 0;
-    }
-    std::memcpy(piece.data, records_.data(), recordBytes);
-    for (gfx::ShaderStage stage : graphicsStages) {
-        context.setStructuredBufferRange(stage, instanceRecordSlot, context.streamRing().buffer(), piece.offset,
-                                         recordBytes);
+    if (piece) {
+        // Written once, straight into the ring.
+        writeInstanceRecords(reinterpret_cast<float*>(piece.data), viewProjection);
+        for (gfx::ShaderStage stage : graphicsStages) {
+            context.setStructuredBufferRange(stage, instanceRecordSlot, context.streamRing().buffer(), piece.offset,
+                                             recordBytes);
+        }
+    } else {
+        // More records than the whole ring holds: they go through a buffer of the mesh's own.
+        records_.resize(std::size_t(count) * 2);
+        writeInstanceRecords(&records_[0].m[0][0], viewProjection);
+        streamOverflowRecords(recordBytes);
     }
 
     BoundPipeline& bound = boundPipeline();
@@ -107,7 +106,14 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
         const std::uint32_t strides[] = {stride_}, offsets[] = {0};
         context.setVertexBuffers(0, vertexBuffers, strides, offsets);
         context.setIndexBuffer(indexBuffer_, gfx::dxgi::R32_UInt, 0);
-    } else if (indirectArguments_ && count > 1 && !indirectInstancingWarned) {
+    } else {
+        // A technique with vertex input reads zeros, not the previous mesh's vertices,
+        // which may be fewer than this mesh draws.
+        const std::shared_ptr<gfx::Buffer> none[] = {nullptr};
+        const std::uint32_t strides[] = {0}, offsets[] = {0};
+        context.setVertexBuffers(0, none, strides, offsets);
+    }
+    if (isNull && indirectArguments_ && count > 1 && !indirectInstancingWarned) {
         indirectInstancingWarned = true;
         platform::showMessageBox(
             "A mesh set to be drawn using indirect arguments (provided from a compute or pixel shader) cannot have any "
@@ -131,9 +137,49 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
         ++e.drawCallCount;
     }
     e.drawnInstanceCount += count;
-    drawnThisFrame = true;
+    // Drawn: the next pass's traversal lists the mesh again when it meets it first.
+    drawnThisFrame = false;
     instances_.clear();
     return count;
+}
+
+void Mesh::writeInstanceRecords(float* out, const math::Float4x4& viewProjection) const {
+    // Per instance: World and World x ViewProjection, each transposed (column after column),
+    // as the shaders read float4x4 records.
+    const auto& vp = viewProjection.m;
+    for (const MeshInstance& instance : instances_) {
+        const auto& w = instance.world->m;
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 4; ++r) out[c * 4 + r] = w[r][c];
+        }
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 4; ++r) {
+                out[16 + c * 4 + r] = w[r][0] * vp[0][c] + w[r][1] * vp[1][c] + w[r][2] * vp[2][c] + w[r][3] * vp[3][c];
+            }
+        }
+        out += 32;
+    }
+}
+
+void Mesh::streamOverflowRecords(std::uint64_t recordBytes) {
+    gfx::DeviceContext& context = *engineState().context;
+    if (!overflowRecords_ || overflowRecords_->desc().byteWidth < recordBytes) {
+        gfx::BufferDesc desc;
+        desc.byteWidth = static_cast<std::uint32_t>(recordBytes);
+        desc.bindFlags = gfx::bind::ShaderResource;
+        desc.miscFlags = gfx::resourceMisc::BufferStructured;
+        desc.structureByteStride = instanceRecordBytes;
+        overflowRecords_ = engineState().device->createBuffer(desc, records_.data());
+        if (!overflowRecords_) core::reportFatalError("Failed to recreate instance matrix buffer!", meshErrorExitCode);
+    } else {
+        gfx::Box range;
+        range.right = static_cast<std::uint32_t>(recordBytes);
+        range.bottom = 1;
+        context.updateSubresource(*overflowRecords_, records_.data(), &range);
+    }
+    for (gfx::ShaderStage stage : graphicsStages) {
+        context.setStructuredBufferRange(stage, instanceRecordSlot, overflowRecords_, 0, recordBytes);
+    }
 }
 
 }  // namespace tavro

@@ -64,7 +64,6 @@ TEST(BindingCounts, AFrameThatChangesNothingBindsNothingAndOneSlotRebindsOnlyIts
     ASSERT_EQ(c.lastProgramError(), "");
     EXPECT_EQ(centre(*target.texture), (Rgba{200, 100, 50, 255}));
 
-    // (A clear resets the output states GL shares with it, so the frames below clear first.)
     bindAndClear(*target.view, nullptr, clear);
     scene.draw();
     c.resetStats();
@@ -94,7 +93,7 @@ TEST(BindingCounts, AFrameThatChangesNothingBindsNothingAndOneSlotRebindsOnlyIts
     c.resetStats();
     scene.draw();
     EXPECT_EQ(c.stats().bufferBinds, 1u);
-    EXPECT_EQ(c.stats().total() - c.stats().stateApplies, 1u) << "besides the states the clear reset";
+    EXPECT_EQ(c.stats().total(), 1u) << "a clear sends no state again";
     EXPECT_EQ(c.stats().bindingsVisited, 1u) << "the vertex stage's constant buffer only";
     EXPECT_EQ(centre(*target.texture), (Rgba{0, 0, 0, 255}));
 }

@@ -126,7 +126,7 @@ TEST(MeshDraw, OneAndTwoInstancesLandWhereTheirWorldsPutThemInOneDraw) {
         EXPECT_EQ(counts.drawCalls, 1u);
         EXPECT_EQ(counts.instances, worlds.size());
         EXPECT_TRUE(quad.queuedInstances().empty());
-        EXPECT_TRUE(quad.drawnThisFrame);
+        EXPECT_FALSE(quad.drawnThisFrame) << "ready to be listed again by the next pass";
         for (const math::Float3& o : c.offsets) EXPECT_EQ(target.at(o.x, o.y), red) << o.x << "," << o.y;
         for (const math::Float3& o : c.outside) EXPECT_EQ(target.at(o.x, o.y), blue) << o.x << "," << o.y;
     }
@@ -161,6 +161,27 @@ TEST(MeshDraw, AThousandInstancesInOneDraw) {
         }
     }
     EXPECT_EQ(wrong, 0u);
+}
+
+TEST(MeshDraw, MoreInstancesThanTheStreamRingHoldsStillAllDrawInOneCall) {
+    ensureEngine();
+    Mesh& quad = meshOf(makeQuad());
+    const std::uint64_t ringRecords = context().streamRing().capacity() / instanceRecordBytes;
+    const std::size_t count = static_cast<std::size_t>(ringRecords) + 8000;
+    // All off the target but the first and the last, so the last record must have arrived.
+    std::vector<math::Float4x4> worlds(count, math::translation(5, 5, 0));
+    for (const float x : {-0.5f, 0.5f}) {
+        Target target(100);
+        worlds.front() = math::translation(-0.5f, 0, 0);
+        worlds.back() = math::translation(x, 0.5f, 0);
+        for (std::size_t i = 0; i < count; ++i) quad.queueInstance(i, &worlds[i]);
+        const DrawCounts counts = drawCounted(quad);
+        EXPECT_EQ(counts.commits, 1u);
+        EXPECT_EQ(counts.instances, count);
+        EXPECT_EQ(target.at(-0.5f, 0), red);
+        EXPECT_EQ(target.at(x, 0.5f), red) << "the last instance, drawn at x " << x;
+        EXPECT_EQ(target.at(-x, 0.5f), blue);
+    }
 }
 
 // Per instance: green for instance 0, red for the others; vertices made from SV_VertexID

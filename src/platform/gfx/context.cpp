@@ -33,6 +33,10 @@ DeviceContext::DeviceContext(ProgramCache& programs) : programs_(programs) {
     GLuint emptyArray = 0;
     glCreateVertexArrays(1, &emptyArray);
     emptyLayout_ = std::make_shared<InputLayout>(emptyArray, 0);
+    // Covers every relative offset an attribute may have (GL allows at least 2047).
+    const std::vector<std::uint8_t> zeros(4096, 0);
+    glCreateBuffers(1, &zeroVertexBuffer_);
+    glNamedBufferStorage(zeroVertexBuffer_, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), 0);
     defaultSampler_ = std::make_unique<SamplerState>(normalise(SamplerDesc{}));
     defaultRasterizer_ = std::make_shared<RasterizerState>(normalise(RasterizerDesc{}));
     defaultBlend_ = std::make_shared<BlendState>(normalise(BlendDesc{}));
@@ -46,6 +50,7 @@ DeviceContext::DeviceContext(ProgramCache& programs) : programs_(programs) {
 
 DeviceContext::~DeviceContext() {
     for (CachedFramebuffer& f : framebuffers_) glDeleteFramebuffers(1, &f.glName);
+    glDeleteBuffers(1, &zeroVertexBuffer_);
 }
 
 void DeviceContext::storageMoved(const Buffer& buffer) {

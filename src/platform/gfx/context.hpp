@@ -168,7 +168,7 @@ class DeviceContext {
     std::vector<std::uint8_t> readTexture(const Texture2D& texture, std::uint32_t mip = 0, std::uint32_t slice = 0);
     std::vector<std::uint8_t> readBuffer(const Buffer& buffer);
 
-    // Work done on GL outside the context (present's blit) changed output state: reapply it.
+    // The present's blit switched the scissor test off: put back what the shadow says.
     void forgetOutputState();
     // Applies the graphics state as a draw would, without drawing (warming, benchmarks).
     bool commitGraphicsState() { return commit(false); }
@@ -223,6 +223,11 @@ class DeviceContext {
         unsigned patchVertices = 0;
         SerialId drawIndirect = 0, dispatchIndirect = 0;  // storage ids of the argument buffers
         bool rasterizerApplied = false, blendApplied = false, depthStencilApplied = false;
+        // What clears obey in GL but not in D3D; a clear lifts and restores them itself.
+        bool scissorTest = false;
+        std::uint32_t colourMask0 = 0xF;  // colorWrite bits of target 0
+        bool depthWrite = true;
+        std::uint32_t stencilWriteMask = 0xFFFFFFFF;
     };
     // A changed slot marks only its class of its stage, so the commit re-walks only the
     // program's bindings of that class; bits 8.. are four classes for each of six stages.
@@ -260,6 +265,9 @@ class DeviceContext {
                        const std::shared_ptr<Buffer>*& buffer, std::uint64_t& offset, std::uint64_t& size);
     void commitVertexInput();
     void bindIndirect(unsigned target, const Buffer& arguments);
+    // D3D clears ignore the scissor test and write masks; GL clears obey them.
+    void liftClearMasks(bool colour, bool depth, bool stencil);
+    void restoreClearMasks(bool colour, bool depth, bool stencil);
     void commitStates(std::uint32_t dirty);
     void afterWork();
     unsigned primitiveMode();
@@ -279,6 +287,10 @@ class DeviceContext {
     std::shared_ptr<DepthStencilState> depthStencil_;
     std::uint32_t stencilRef_ = 0;
     std::shared_ptr<InputLayout> emptyLayout_;
+    // What an input slot without a vertex buffer reads, with stride 0: zeros, as D3D
+    // returns for unbound slots. GL would read from address 0 instead.
+    unsigned zeroVertexBuffer_ = 0;
+    SerialId zeroVertexBufferId_ = newSerialId();
     std::unique_ptr<SamplerState> defaultSampler_;
     std::shared_ptr<RasterizerState> defaultRasterizer_;
     std::shared_ptr<BlendState> defaultBlend_;

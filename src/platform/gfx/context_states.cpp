@@ -17,10 +17,11 @@ void DeviceContext::commitVertexInput() {
     for (std::uint32_t bits = layout.usedSlots(); bits; bits &= bits - 1) {
         auto slot = static_cast<std::size_t>(__builtin_ctz(bits));
         const Buffer* buffer = vertexBuffers_[slot].get();
-        InputLayout::BoundBuffer wanted{
-            buffer ? buffer->storage().id : 0, buffer ? buffer->storage().glName : 0,
-            static_cast<std::uint32_t>((buffer ? buffer->storage().offset : 0) + vertexOffsets_[slot]),
-            vertexStrides_[slot]};
+        const InputLayout::BoundBuffer wanted =
+            buffer ? InputLayout::BoundBuffer{buffer->storage().id, buffer->storage().glName,
+                                              static_cast<std::uint32_t>(buffer->storage().offset + vertexOffsets_[slot]),
+                                              vertexStrides_[slot]}
+                   : InputLayout::BoundBuffer{zeroVertexBufferId_, zeroVertexBuffer_, 0, 0};
         InputLayout::BoundBuffer& have = layout.boundBuffers[slot];
         if (have.buffer != wanted.buffer || have.offset != wanted.offset || have.stride != wanted.stride) {
             glVertexArrayVertexBuffer(layout.vertexArray(), static_cast<GLuint>(slot), wanted.glName, wanted.offset,
@@ -61,6 +62,7 @@ void DeviceContext::commitStates(std::uint32_t dirty) {
         }
         if (d.depthClipEnable) glDisable(GL_DEPTH_CLAMP); else glEnable(GL_DEPTH_CLAMP);
         if (d.scissorEnable) glEnable(GL_SCISSOR_TEST); else glDisable(GL_SCISSOR_TEST);
+        gl_.scissorTest = d.scissorEnable;
         if (d.antialiasedLineEnable) glEnable(GL_LINE_SMOOTH); else glDisable(GL_LINE_SMOOTH);
         gl_.rasterizer = rs->serial();
         ++stats_.stateApplies;
@@ -81,6 +83,7 @@ void DeviceContext::commitStates(std::uint32_t dirty) {
             }
             std::uint32_t m = rt.renderTargetWriteMask;
             glColorMaski(i, m & colorWrite::Red, m & colorWrite::Green, m & colorWrite::Blue, m & colorWrite::Alpha);
+            if (i == 0) gl_.colourMask0 = m & 0xF;
         }
         glBlendColor(blendFactor_[0], blendFactor_[1], blendFactor_[2], blendFactor_[3]);
         if (sampleMask_ != 0xFFFFFFFF) {
@@ -103,7 +106,8 @@ void DeviceContext::commitStates(std::uint32_t dirty) {
         } else {
             glDisable(GL_DEPTH_TEST);
         }
-        glDepthMask(d.depthEnable && d.depthWriteMask == DepthWriteMask::All ? GL_TRUE : GL_FALSE);
+        gl_.depthWrite = d.depthEnable && d.depthWriteMask == DepthWriteMask::All;
+        glDepthMask(gl_.depthWrite ? GL_TRUE : GL_FALSE);
         if (d.stencilEnable) {
             glEnable(GL_STENCIL_TEST);
             auto face = [&](GLenum glFace, const DepthStencilOpDesc& op) {
@@ -115,6 +119,7 @@ void DeviceContext::commitStates(std::uint32_t dirty) {
             face(GL_FRONT, d.frontFace);
             face(GL_BACK, d.backFace);
             glStencilMask(d.stencilWriteMask);
+            gl_.stencilWriteMask = d.stencilWriteMask;
         } else {
             glDisable(GL_STENCIL_TEST);
         }
@@ -125,11 +130,25 @@ void DeviceContext::commitStates(std::uint32_t dirty) {
 }
 
 void DeviceContext::forgetOutputState() {
-    // Clears changed masks and the scissor test behind the shadow's back.
-    gl_.rasterizer = 0;
-    gl_.blend = 0;
-    gl_.depthStencil = 0;
-    graphicsDirty_ |= DirtyRasterizer | DirtyBlend | DirtyDepthStencil;
+    // The present's blit obeys only the scissor test of all the output state.
+    if (gl_.scissorTest) glEnable(GL_SCISSOR_TEST);
+}
+
+void DeviceContext::liftClearMasks(bool colour, bool depth, bool stencil) {
+    if (gl_.scissorTest) glDisable(GL_SCISSOR_TEST);
+    if (colour && gl_.colourMask0 != 0xF) glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (depth && !gl_.depthWrite) glDepthMask(GL_TRUE);
+    if (stencil && (gl_.stencilWriteMask & 0xFF) != 0xFF) glStencilMask(0xFF);
+}
+
+void DeviceContext::restoreClearMasks(bool colour, bool depth, bool stencil) {
+    if (gl_.scissorTest) glEnable(GL_SCISSOR_TEST);
+    if (colour && gl_.colourMask0 != 0xF) {
+        const std::uint32_t m = gl_.colourMask0;
+        glColorMaski(0, m & colorWrite::Red, m & colorWrite::Green, m & colorWrite::Blue, m & colorWrite::Alpha);
+    }
+    if (depth && !gl_.depthWrite) glDepthMask(GL_FALSE);
+    if (stencil && (gl_.stencilWriteMask & 0xFF) != 0xFF) glStencilMask(gl_.stencilWriteMask);
 }
 
 }  // namespace tavro::gfx

@@ -114,18 +114,16 @@ void DeviceContext::dispatchIndirect(const Buffer& arguments, std::uint32_t byte
 // ---- clears: ignore scissor and write masks, as D3D does ----
 
 void DeviceContext::clearRenderTargetView(const RenderTargetView& view, const float rgba[4]) {
-    glDisable(GL_SCISSOR_TEST);
-    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    liftClearMasks(true, false, false);
     glClearNamedFramebufferfv(view.soloFramebuffer(), GL_COLOR, 0, rgba);
-    forgetOutputState();
+    restoreClearMasks(true, false, false);
     TAVRO_GL_CHECK("ClearRenderTargetView");
 }
 
 void DeviceContext::clearDepthStencilView(const DepthStencilView& view, std::uint32_t flags, float depth,
                                           std::uint8_t stencil) {
-    glDisable(GL_SCISSOR_TEST);
-    if (flags & clearFlag::Depth) glDepthMask(GL_TRUE);
-    if (flags & clearFlag::Stencil) glStencilMask(0xFF);
+    const bool depthToo = flags & clearFlag::Depth, stencilToo = flags & clearFlag::Stencil;
+    liftClearMasks(false, depthToo, stencilToo);
     GLuint fb = view.soloFramebuffer();
     const FormatInfo* info = formatInfo(view.texture()->desc().format);
     bool hasStencil = info && info->kind() == FormatKind::DepthStencil;
@@ -138,7 +136,7 @@ void DeviceContext::clearDepthStencilView(const DepthStencilView& view, std::uin
             glClearNamedFramebufferiv(fb, GL_STENCIL, 0, &s);
         }
     }
-    forgetOutputState();
+    restoreClearMasks(false, depthToo, stencilToo);
     TAVRO_GL_CHECK("ClearDepthStencilView");
 }
 
