@@ -22,7 +22,7 @@ const BuiltTable& builtTable() {
         for (auto list : {coreCommands(), engineCommands(), windowCommands(), parameterCommands(),
                           vertexLayoutCommands(), mathCommands(), imageCommands(), pixelMapCommands(), cameraCommands(),
                           shaderCommands(), constantBufferCommands(), stateCommands(), techniqueCommands(),
-                          bufferCommands(), meshCommands()}) {
+                          bufferCommands(), meshCommands(), objectCommands(), limbCommands()}) {
             t->entries.insert(t->entries.end(), list.begin(), list.end());
         }
         t->texts.reserve(t->entries.size());

@@ -45,6 +45,7 @@ struct MeshInstance {
 // so the lighting of the render layer can pick the lights for them.
 using MeshLightingHook = void (*)(Mesh& mesh);
 void setMeshLightingHook(MeshLightingHook hook);
+MeshLightingHook meshLightingHook();
 
 struct MeshBounds {
     math::Float3 min{-0.5f, -0.5f, -0.5f};
@@ -207,6 +208,9 @@ class Mesh : public core::HandleOwner {
     std::shared_ptr<gfx::Buffer> overflowRecords_;
     void streamOverflowRecords(std::uint64_t recordBytes);
     void writeInstanceRecords(float* out, const math::Float4x4& viewProjection) const;
+    // Ascending by key; the scratch list is kept so that sorting allocates nothing.
+    void sortInstances();
+    std::vector<MeshInstance> sortScratch_;
 };
 
 }  // namespace tavro

@@ -44,6 +44,7 @@ void bindViewsIfChanged(gfx::DeviceContext& context, std::uint32_t firstSlot,
 }  // namespace
 
 void setMeshLightingHook(MeshLightingHook hook) { lightingHook = hook; }
+MeshLightingHook meshLightingHook() { return lightingHook; }
 
 void Mesh::queueInstance(std::uint64_t sortKey, const math::Float4x4* world) { instances_.push_back({sortKey, world}); }
 
@@ -55,8 +56,7 @@ const gfx::Buffer* Mesh::indirectArgumentBuffer() const {
 std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const gfx::SerialId> targetTextures) {
     const auto count = static_cast<std::uint32_t>(instances_.size());
     if (count == 0) return 0;
-    std::sort(instances_.begin(), instances_.end(),
-              [](const MeshInstance& a, const MeshInstance& b) { return a.sortKey < b.sortKey; });
+    sortInstances();
     if (lightingHook) lightingHook(*this);
 
     EngineState& e = engineState();
@@ -141,6 +141,41 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
     drawnThisFrame = false;
     instances_.clear();
     return count;
+}
+
+void Mesh::sortInstances() {
+    const std::size_t n = instances_.size();
+    if (n < 64) {
+        std::sort(instances_.begin(), instances_.end(),
+                  [](const MeshInstance& a, const MeshInstance& b) { return a.sortKey < b.sortKey; });
+        return;
+    }
+    // Many instances: a byte-wise radix sort over only the key bytes that differ. The keys of
+    // one mesh share their state half, so three or four passes usually do.
+    std::uint64_t anyBits = 0, allBits = ~std::uint64_t{0};
+    bool sorted = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t key = instances_[i].sortKey;
+        anyBits |= key;
+        allBits &= key;
+        if (i > 0 && key < instances_[i - 1].sortKey) sorted = false;
+    }
+    if (sorted) return;
+    const std::uint64_t varying = anyBits ^ allBits;
+    sortScratch_.resize(n);
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        if (((varying >> shift) & 0xFF) == 0) continue;
+        std::uint32_t start[256] = {};
+        for (const MeshInstance& item : instances_) ++start[(item.sortKey >> shift) & 0xFF];
+        std::uint32_t total = 0;
+        for (std::uint32_t& slot : start) {
+            const std::uint32_t count = slot;
+            slot = total;
+            total += count;
+        }
+        for (const MeshInstance& item : instances_) sortScratch_[start[(item.sortKey >> shift) & 0xFF]++] = item;
+        instances_.swap(sortScratch_);
+    }
 }
 
 void Mesh::writeInstanceRecords(float* out, const math::Float4x4& viewProjection) const {

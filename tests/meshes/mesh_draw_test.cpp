@@ -4,6 +4,8 @@
 #include "mesh_test_support.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 #include "engine/engine.hpp"
 #include "gpu/constant_buffer.hpp"
@@ -221,11 +223,12 @@ TEST(MeshDraw, ANullMeshDrawsShaderMadeVerticesInKeyOrder) {
     strip.queueInstance(7, &left);
     strip.queueInstance(2, &right);  // the lower key: instance 0 after sorting
     keysSeenByLighting.clear();
+    const MeshLightingHook engineHook = meshLightingHook();
     setMeshLightingHook([](Mesh& mesh) {
         for (const MeshInstance& i : mesh.queuedInstances()) keysSeenByLighting.push_back(i.sortKey);
     });
     const DrawCounts counts = drawCounted(strip, viewProjection);
-    setMeshLightingHook(nullptr);
+    setMeshLightingHook(engineHook);
     EXPECT_EQ(counts.commits, 1u);
     EXPECT_EQ(counts.skipped, 0u) << context().lastProgramError();
     EXPECT_EQ(counts.drawCalls, 1u);
@@ -235,6 +238,58 @@ TEST(MeshDraw, ANullMeshDrawsShaderMadeVerticesInKeyOrder) {
     EXPECT_EQ(target.at(0.8f, 0), blue) << "the world moves first, the view-projection second";
     EXPECT_EQ(target.at(0, 0), blue);
     EXPECT_EQ(boundPipeline().topology, 5u);
+}
+
+std::vector<MeshInstance> instancesSeenByLighting;
+
+TEST(MeshDraw, ManyInstancesAreSortedByKeyWithTheirWorlds) {
+    ensureEngine();
+    Mesh& strip = meshOf(tavroCreateNullMesh(4));
+    strip.setTechnique(std::make_shared<ShaderTechnique>(nullptr, compiled<VertexShader>("VS", "vs_5_0"),
+                                                         compiled<PixelShader>("PS", "ps_5_0")));
+    Target target(16);
+    std::uint64_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 6364136223846793005u + 1442695040888963407u; };
+    struct Pattern {
+        const char* what;
+        std::function<std::uint64_t(std::uint32_t)> key;
+    };
+    const Pattern patterns[] = {
+        {"any 64 bits", [&](std::uint32_t) { return next(); }},
+        {"one state, 24-bit depths", [&](std::uint32_t) { return (std::uint64_t{0x1234} << 32) | (next() >> 40); }},
+        {"few distinct keys", [&](std::uint32_t) { return next() >> 62; }},
+        {"descending", [](std::uint32_t i) { return std::uint64_t{100000} - i; }},
+        {"already ascending", [](std::uint32_t i) { return std::uint64_t{i} << 20; }},
+        {"fewer than the radix threshold", [&](std::uint32_t i) { return i < 40 ? next() : ~std::uint64_t{0}; }},
+    };
+    const MeshLightingHook engineHook = meshLightingHook();
+    setMeshLightingHook([](Mesh& mesh) { instancesSeenByLighting = mesh.queuedInstances(); });
+    std::vector<math::Float4x4> worlds(3000);
+    for (const Pattern& p : patterns) {
+        const std::uint32_t count = std::string_view(p.what).starts_with("fewer") ? 40 : 3000;
+        std::vector<std::pair<std::uint64_t, const math::Float4x4*>> expected;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint64_t key = p.key(i);
+            strip.queueInstance(key, &worlds[i]);
+            expected.emplace_back(key, &worlds[i]);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        instancesSeenByLighting.clear();
+        strip.draw(math::identityMatrix());
+        ASSERT_EQ(instancesSeenByLighting.size(), count) << p.what;
+        std::uint32_t wrong = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (instancesSeenByLighting[i].sortKey != expected[i].first) ++wrong;
+            // Equal keys may come in any order; each world keeps its own key.
+            if (instancesSeenByLighting[i].world != expected[i].second && (i + 1 >= count || expected[i].first != expected[i + 1].first) &&
+                (i == 0 || expected[i].first != expected[i - 1].first)) {
+                ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << p.what;
+    }
+    setMeshLightingHook(engineHook);
 }
 
 TEST(MeshDraw, TexturesBindOnlyWhenTheyDifferAndNeverFromTheTarget) {

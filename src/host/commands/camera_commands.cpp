@@ -9,6 +9,7 @@
 #include "host/commands/buffer_commands.hpp"
 #include "host/commands/camera_commands.hpp"
 #include "host/commands/command_lists.hpp"
+#include "host/commands/entity_registries.hpp"
 #include "host/commands/entity_transform_commands.hpp"
 #include "core/registries.hpp"
 #include "render/camera.hpp"
@@ -16,10 +17,6 @@
 #include "render/camera_pass.hpp"
 
 namespace tavro::host {
-
-template <> struct entityCommands::EntityRegistry<Camera> {
-    static Registry<Camera>& get() { return registries().cameras; }
-};
 
 namespace {
 

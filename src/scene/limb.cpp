@@ -1,0 +1,196 @@
+// Making, copying and taking apart limbs, and the work they pass on to their meshes:
+// technique passes, texture coordinate scaling and normals.
+#include "scene/limb.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "core/fatal_error.hpp"
+#include "gpu/vertex_layout.hpp"
+#include "scene/mesh.hpp"
+
+namespace tavro {
+namespace {
+
+AnimationEvaluator installedEvaluator = nullptr;
+
+constexpr int limbErrorExitCode = 4;
+constexpr std::uint32_t texcoordSemanticIndices = 16;
+
+void copySlotMesh(const Mesh& source, Mesh& copy) {
+    for (std::uint32_t slot = 0; slot < meshTextureSlots; ++slot) copy.setTexture(slot, source.texture(slot));
+    for (std::uint32_t slot = 0; slot < meshBufferSlots; ++slot) copy.setBuffer(slot, source.buffer(slot));
+    const auto& passes = source.techniques();
+    for (std::uint32_t pass = 0; pass < passes.size(); ++pass) {
+        if (pass == 0) copy.setTechnique(passes[0]);
+        else copy.setTechniquePass(pass, passes[pass]);
+    }
+}
+
+void scaleMeshTexcoords(Mesh& mesh, float u, float v) {
+    if (mesh.isNull) return;  // no vertices on the CPU side to scale
+    std::uint32_t offsets[texcoordSemanticIndices];
+    std::uint32_t count = 0;
+    for (std::uint32_t index = 0; index < texcoordSemanticIndices; ++index) {
+        const std::uint32_t offset = mesh.semanticOffset("TEXCOORD", index);
+        if (offset != VertexLayout::noSuchElement) offsets[count++] = offset;
+    }
+    if (count == 0 || !mesh.lockVertexData()) return;
+    for (std::uint32_t vertex = 0; vertex < mesh.vertexCount(); ++vertex) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            math::Float2 uv;
+            if (!mesh.getVertexData(vertex, offsets[i], &uv, sizeof uv)) continue;
+            uv.x *= u;
+            uv.y *= v;
+            mesh.setVertexData(vertex, offsets[i], &uv, sizeof uv);
+        }
+    }
+    mesh.unlockVertexData();
+}
+
+}  // namespace
+
+void setAnimationEvaluator(AnimationEvaluator evaluator) { installedEvaluator = evaluator; }
+AnimationEvaluator animationEvaluator() { return installedEvaluator; }
+
+MeshSlot::MeshSlot(std::shared_ptr<Mesh> shown)
+    : world(math::identityMatrix()), transform({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr), mesh(std::move(shown)) {}
+
+float boxRadius(const math::Float3& min, const math::Float3& max) {
+    const float dx = max.x - min.x, dy = max.y - min.y, dz = max.z - min.z;
+    return 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+Limb::Limb()
+    : animationMatrix(math::identityMatrix()),
+      accumulatedMatrix(math::identityMatrix()),
+      worldMatrix(math::identityMatrix()) {}
+
+Limb::Limb(std::shared_ptr<Mesh> mesh, std::shared_ptr<ShaderTechnique> technique, std::string limbName) : Limb() {
+    name = std::move(limbName);
+    if (mesh) {
+        boundingBoxMin = mesh->bounds.min;
+        boundingBoxMax = mesh->bounds.max;
+        boundingRadius = boxRadius(boundingBoxMin, boundingBoxMax);
+    }
+    meshSlots.push_back(std::make_unique<MeshSlot>(std::move(mesh)));
+    techniques.push_back(std::move(technique));
+}
+
+Limb::~Limb() = default;
+
+std::shared_ptr<Limb> Limb::copyTree(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const {
+    std::shared_ptr<Limb> copy(new Limb());
+    copy->transform() = transform();
+    copy->animationMatrix = animationMatrix;
+    copy->accumulatedMatrix = accumulatedMatrix;
+    copy->worldMatrix = worldMatrix;
+    copy->boneOffsets = boneOffsets;
+    copy->boundingBoxMin = boundingBoxMin;
+    copy->boundingBoxMax = boundingBoxMax;
+    copy->boundingRadius = boundingRadius;
+    copy->techniques = techniques;
+    copy->renderParameters = renderParameters;
+    copy->name = name;
+    copy->sortMode = sortMode;
+    copy->cameraMask = cameraMask;
+    copy->animationState = animationState;
+    copy->excluded = excluded;
+    copy->alternateVisible = alternateVisible;
+    for (const auto& slot : meshSlots) {
+        std::shared_ptr<Mesh> mesh = slot->mesh;
+        if (copyMeshes && mesh) {
+            mesh = slot->mesh->clone(defaultTexture);
+            copySlotMesh(*slot->mesh, *mesh);
+        }
+        auto& made = copy->meshSlots.emplace_back(std::make_unique<MeshSlot>(std::move(mesh)));
+        made->world = slot->world;
+        made->transform = slot->transform;
+    }
+    for (const auto& child : children) {
+        auto childCopy = child->copyTree(copyMeshes, defaultTexture);
+        childCopy->parentLimb = copy;
+        copy->children.push_back(std::move(childCopy));
+    }
+    return copy;
+}
+
+void Limb::detachTree() {
+    // Iteratively, so a deep chain of limbs cannot exhaust the stack.
+    std::vector<std::shared_ptr<Limb>> pending;
+    parentLimb.reset();
+    for (auto& child : children) pending.push_back(std::move(child));
+    children.clear();
+    while (!pending.empty()) {
+        std::shared_ptr<Limb> limb = std::move(pending.back());
+        pending.pop_back();
+        limb->parentLimb.reset();
+        for (auto& child : limb->children) pending.push_back(std::move(child));
+        limb->children.clear();
+        limb->flatIndex = -1;
+    }
+    flatIndex = -1;
+}
+
+bool Limb::meshBox(math::Float3& min, math::Float3& max) const {
+    min = {FLT_MAX, FLT_MAX, FLT_MAX};
+    max = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    bool any = false;
+    for (const auto& slot : meshSlots) {
+        if (!slot->mesh) continue;
+        const MeshBounds& b = slot->mesh->bounds;
+        for (int axis = 0; axis < 3; ++axis) {
+            min[axis] = std::min(min[axis], b.min[axis]);
+            max[axis] = std::max(max[axis], b.max[axis]);
+        }
+        any = true;
+    }
+    return any;
+}
+
+void Limb::setTechnique(const std::shared_ptr<ShaderTechnique>& technique) {
+    techniques.assign(1, technique);
+    for (const auto& slot : meshSlots) {
+        if (slot->mesh) slot->mesh->setTechnique(technique);
+    }
+}
+
+void Limb::setTechniquePass(std::uint32_t pass, const std::shared_ptr<ShaderTechnique>& technique) {
+    if (pass > techniques.size()) {
+        core::reportFatalError("When setting multiple shader techniques (\"passes\"), they must be added in order, ie. "
+                               "you cannot for example set the shader technique for pass 2 before you have set the "
+                               "technique for pass 1.",
+                               "Attempt to set shader technique pass out of order", limbErrorExitCode);
+    }
+    if (pass == techniques.size()) {
+        techniques.push_back(technique);
+    } else {
+        if (techniques[pass] == technique) return;
+        techniques[pass] = technique;
+    }
+    for (const auto& slot : meshSlots) {
+        if (!slot->mesh) continue;
+        // A mesh shared with another limb may have fewer passes; fill it up to this one.
+        Mesh& mesh = *slot->mesh;
+        for (std::uint32_t p = static_cast<std::uint32_t>(mesh.techniques().size()); p < pass; ++p) {
+            mesh.setTechniquePass(p, techniques[p]);
+        }
+        mesh.setTechniquePass(pass, technique);
+    }
+}
+
+void Limb::scaleTexcoords(float u, float v) {
+    for (const auto& slot : meshSlots) {
+        if (slot->mesh) scaleMeshTexcoords(*slot->mesh, u, v);
+    }
+}
+
+void Limb::calculateSmoothNormals() {
+    for (const auto& child : children) child->calculateSmoothNormals();
+    for (const auto& slot : meshSlots) {
+        if (slot->mesh && !slot->mesh->isNull) slot->mesh->calculateSmoothNormals();
+    }
+}
+
+}  // namespace tavro

@@ -1,0 +1,141 @@
+#pragma once
+// One node of an object's tree: its own placement, the meshes it shows and the technique
+// passes they are drawn with. A limb's world matrix is its transform, times its animation
+// matrix, times its parent limb's accumulated matrix, times the object's world matrix; the
+// render traversal (limb_traversal.cpp) computes it every frame and queues the meshes.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "math/matrix.hpp"
+#include "math/vector.hpp"
+#include "scene/entity3d.hpp"
+
+namespace tavro {
+
+class Mesh;
+class Image;
+class ShaderTechnique;
+class Limb;
+
+// What the animation system attaches to a limb. The traversal only asks whether the limb
+// needs evaluating this frame.
+struct AnimationState {
+    bool playing = false;
+    bool refreshOnce = false;
+};
+// Evaluates a limb's animation into its animation matrix (and bone offsets). None is
+// installed until the animation system exists.
+using AnimationEvaluator = void (*)(Limb& limb, AnimationState& state);
+void setAnimationEvaluator(AnimationEvaluator evaluator);
+AnimationEvaluator animationEvaluator();
+
+// Whether a world-space box may be seen; null means everything is.
+using FrustumTest = bool (*)(const void* context, const math::Float3& min, const math::Float3& max);
+
+// What one camera's traversal of an object gives every limb. The draw lists are the
+// camera's, kept between frames so that filling them allocates nothing once they have
+// grown: each mesh enters one of them (sort mode 0 the first, 1 and 2 the second) the
+// first time a limb shows it in the frame.
+struct LimbTraversal {
+    std::uint32_t cameraId = 0;  // selects bit cameraId % 32 of the camera masks
+    math::Float4x4 objectWorld;
+    math::Float4x4 viewProjection;
+    bool alternateVisibility = false;  // limbs' alternateVisible decides instead of the masks
+    std::vector<Mesh*>* firstList = nullptr;
+    std::vector<Mesh*>* secondList = nullptr;
+    math::Float3* boxMin = nullptr;  // the object's world box, widened by each drawn limb
+    math::Float3* boxMax = nullptr;
+    FrustumTest frustum = nullptr;
+    const void* frustumContext = nullptr;
+};
+
+// After the listed meshes are drawn: their flags cleared for the next frame and the list
+// emptied (its capacity kept).
+void finishDrawList(std::vector<Mesh*>& list);
+
+// One mesh of a limb. `world` is where the traversal leaves the matrix the mesh's queued
+// instance points at, so it stays put until the mesh is drawn.
+struct MeshSlot {
+    explicit MeshSlot(std::shared_ptr<Mesh> shown);
+    math::Float4x4 world;
+    Transform transform;
+    std::shared_ptr<Mesh> mesh;
+};
+
+// A value the host gives a limb for its shaders, with what it refers to kept alive.
+struct LimbRenderParameter {
+    float value = 0;
+    std::shared_ptr<void> reference;
+};
+
+// Draw orders of a limb's meshes: 0 opaque, 1 back to front, 2 as queued with the second
+// list.
+constexpr std::uint32_t maxSortMode = 2;
+constexpr std::uint32_t allCameras = 0xFFFFFFFF;
+
+class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
+  public:
+    // Identity matrices, one slot showing `mesh`, the mesh's box, `technique` as pass 0.
+    Limb(std::shared_ptr<Mesh> mesh, std::shared_ptr<ShaderTechnique> technique, std::string limbName);
+    ~Limb() override;
+
+    // A copy of this limb and its descendants. With `copyMeshes`, each slot gets a clone of
+    // its mesh (with the source mesh's textures, buffers and passes, `defaultTexture` for
+    // what the clone starts with); otherwise the meshes are shared.
+    std::shared_ptr<Limb> copyTree(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const;
+
+    // Takes this limb and its descendants apart: children lists and parent links cleared.
+    void detachTree();
+
+    // The union of the slots' mesh boxes in mesh space; without meshes an empty box
+    // (min FLT_MAX, max -FLT_MAX). False when there are no meshes.
+    bool meshBox(math::Float3& min, math::Float3& max) const;
+
+    // Pass 0 replaced and the rest dropped, on the limb and each of its meshes.
+    void setTechnique(const std::shared_ptr<ShaderTechnique>& technique);
+    // Pass `pass` replaced, or appended when it is the next one (fatal beyond that), on
+    // the limb and each of its meshes. The same technique already there changes nothing.
+    void setTechniquePass(std::uint32_t pass, const std::shared_ptr<ShaderTechnique>& technique);
+
+    // u and v of every texture coordinate of every vertex multiplied by (u, v).
+    void scaleTexcoords(float u, float v);
+
+    // Children first, then the limb's own meshes.
+    void calculateSmoothNormals();
+
+    // The render traversal of this limb and its descendants for one camera
+    // (limb_traversal.cpp). `parentAccumulated` is the parent limb's accumulated matrix,
+    // identity for the root.
+    void traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated);
+
+    math::Float4x4 animationMatrix;
+    math::Float4x4 accumulatedMatrix;
+    math::Float4x4 worldMatrix;
+    std::vector<math::Float4x4> boneOffsets;
+    math::Float3 boundingBoxMin, boundingBoxMax;
+    float boundingRadius = 0;
+    std::shared_ptr<Limb> parentLimb;
+    std::vector<std::shared_ptr<Limb>> children;
+    // Slots never move once made: their world matrices are pointed at from queued instances.
+    std::vector<std::unique_ptr<MeshSlot>> meshSlots;
+    std::vector<std::shared_ptr<ShaderTechnique>> techniques;
+    std::string name = "Unnamed Limb";
+    std::array<LimbRenderParameter, 2> renderParameters;
+    std::uint32_t sortMode = 0;
+    std::uint32_t cameraMask = allCameras;
+    AnimationState* animationState = nullptr;
+    std::int32_t excluded = 0;
+    std::int32_t alternateVisible = 1;
+    std::int32_t flatIndex = -1;
+
+  private:
+    Limb();
+};
+
+// Radius of the sphere around a box's centre that holds the box.
+float boxRadius(const math::Float3& min, const math::Float3& max);
+
+}  // namespace tavro

@@ -1,0 +1,135 @@
+// The render traversal of a limb tree for one camera: world matrices from the transforms,
+// visibility by exclusion, camera mask and frustum, a sort key per limb, and each visible
+// mesh's instance queued with the matrix it is drawn at.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "core/fatal_error.hpp"
+#include "gpu/pipeline_states.hpp"
+#include "gpu/shader_technique.hpp"
+#include "scene/limb.hpp"
+#include "scene/mesh.hpp"
+#include "scene/object.hpp"
+
+namespace tavro {
+namespace {
+
+constexpr std::uint64_t maxDepth = 16777215;  // 24 bits
+constexpr int missingTechniqueExitCode = 4;
+
+// The axis-aligned box around a box transformed by `m`: its centre moves as a point and
+// each half-extent becomes the sum of the absolute basis rows it scales.
+void transformBox(const math::Float3& min, const math::Float3& max, const math::Float4x4& m, math::Float3& outMin,
+                  math::Float3& outMax) {
+    const math::Float3 centre{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f};
+    const math::Float3 half{(max.x - min.x) * 0.5f, (max.y - min.y) * 0.5f, (max.z - min.z) * 0.5f};
+    for (int c = 0; c < 3; ++c) {
+        const float moved = centre.x * m(0, c) + centre.y * m(1, c) + centre.z * m(2, c) + m(3, c);
+        const float extent =
+            half.x * std::fabs(m(0, c)) + half.y * std::fabs(m(1, c)) + half.z * std::fabs(m(2, c));
+        outMin[c] = moved - extent;
+        outMax[c] = moved + extent;
+    }
+}
+
+bool finite(const math::Float3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Depth of the limb's origin in 24 bits: 0 at the near plane, 16777215 at the far one.
+std::uint64_t depthKey(const math::Float4x4& world, const math::Float4x4& viewProjection) {
+    const float x = world(3, 0), y = world(3, 1), z = world(3, 2);
+    const float clipZ = x * viewProjection(0, 2) + y * viewProjection(1, 2) + z * viewProjection(2, 2) + viewProjection(3, 2);
+    const float clipW = x * viewProjection(0, 3) + y * viewProjection(1, 3) + z * viewProjection(2, 3) + viewProjection(3, 3);
+    float depth = clipZ / clipW;
+    if (!(depth > 0.0f)) depth = 0.0f;  // also a NaN from a point on the eye plane
+    if (depth > 1.0f) depth = 1.0f;
+    return static_cast<std::uint64_t>(depth * static_cast<float>(maxDepth));
+}
+
+// Technique id above the rasterizer state's id: instances of one technique sort together,
+// and within it those sharing a rasterizer state.
+std::uint64_t stateKey(const ShaderTechnique* technique) {
+    if (!technique) return 0;
+    const std::uint32_t rasterizer = technique->rasterizerState ? technique->rasterizerState->id : 0;
+    return (std::uint64_t{technique->id} << 16) | rasterizer;
+}
+
+}  // namespace
+
+void finishDrawList(std::vector<Mesh*>& list) {
+    for (Mesh* mesh : list) mesh->drawnThisFrame = false;
+    list.clear();
+}
+
+void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated) {
+    if (animationState && (animationState->playing || animationState->refreshOnce)) {
+        if (AnimationEvaluator evaluate = animationEvaluator()) evaluate(*this, *animationState);
+    }
+
+    accumulatedMatrix = transform().getWorldMatrix() * animationMatrix * parentAccumulated;
+    worldMatrix = accumulatedMatrix * pass.objectWorld;
+
+    for (const auto& child : children) child->traverse(pass, accumulatedMatrix);
+
+    if (excluded) return;
+    const bool visible = pass.alternateVisibility ? alternateVisible != 0 : ((cameraMask >> (pass.cameraId % 32)) & 1u) != 0;
+    if (!visible) return;
+
+    math::Float3 localMin, localMax;
+    if (!meshBox(localMin, localMax)) return;
+    math::Float3 worldMin, worldMax;
+    transformBox(localMin, localMax, worldMatrix, worldMin, worldMax);
+    if (pass.frustum && !pass.frustum(pass.frustumContext, worldMin, worldMax)) return;
+
+    if (techniques.empty()) {
+        core::reportFatalError("The limb '" + name +
+                                   "' does not have any shader technique set.\r\nThis is a necessity in order to "
+                                   "render the limb.",
+                               missingTechniqueExitCode);
+    }
+
+    const std::uint64_t depth = depthKey(worldMatrix, pass.viewProjection);
+    const std::uint64_t state = stateKey(techniques.front().get());
+    const std::uint64_t key = sortMode == 1 ? ((maxDepth - depth) << 32) | state : (state << 32) | depth;
+
+    std::vector<Mesh*>* list = sortMode == 0 ? pass.firstList : pass.secondList;
+    for (const auto& slot : meshSlots) {
+        Mesh* mesh = slot->mesh.get();
+        if (!mesh) continue;
+        slot->world = worldMatrix;
+        mesh->queueInstance(key, &slot->world);
+        if (mesh->drawnThisFrame) continue;
+        if (list) list->push_back(mesh);
+        for (std::uint32_t p = 0; p < techniques.size(); ++p) {
+            if (p == 0) mesh->setTechnique(techniques[0]);
+            else mesh->setTechniquePass(p, techniques[p]);
+        }
+        mesh->drawnThisFrame = true;
+    }
+
+    if (finite(worldMin) && finite(worldMax)) {
+        boundingBoxMin = worldMin;
+        boundingBoxMax = worldMax;
+        if (pass.boxMin && pass.boxMax) {
+            for (int axis = 0; axis < 3; ++axis) {
+                (*pass.boxMin)[axis] = std::min((*pass.boxMin)[axis], worldMin[axis]);
+                (*pass.boxMax)[axis] = std::max((*pass.boxMax)[axis], worldMax[axis]);
+            }
+        }
+    }
+}
+
+void Object::traverse(LimbTraversal& pass) {
+    worldBoxMin = {FLT_MAX, FLT_MAX, FLT_MAX};
+    worldBoxMax = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    if (!rootLimb || excluded) return;
+    if (!pass.alternateVisibility && ((cameraMask >> (pass.cameraId % 32)) & 1u) == 0) return;
+    pass.objectWorld = math::isIdentity(rootMatrix) ? transform().getWorldMatrix()
+                                                     : rootMatrix * transform().getWorldMatrix();
+    pass.boxMin = &worldBoxMin;
+    pass.boxMax = &worldBoxMax;
+    rootLimb->traverse(pass, math::identityMatrix());
+}
+
+}  // namespace tavro

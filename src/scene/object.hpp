@@ -1,0 +1,97 @@
+#pragma once
+// A placed tree of limbs. The object's transform places the whole tree; every rebuild of
+// its local matrix queues the object once in the engine-wide moved list (the sector system
+// re-files moved objects), and objects glued to a parent are listed while they are glued,
+// since their world matrix changes whenever the parent's does.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "math/matrix.hpp"
+#include "math/vector.hpp"
+#include "scene/entity3d.hpp"
+#include "scene/limb.hpp"
+
+namespace tavro {
+
+class Animation;
+class Image;
+class Mesh;
+class ShaderTechnique;
+
+class Object;
+
+struct ObjectLists {
+    // Objects whose local matrix was rebuilt since the list was last taken; each once.
+    std::vector<Object*> movedObjects;
+    // Objects with a glue parent; each once.
+    std::vector<Object*> gluedObjects;
+};
+ObjectLists& objectLists();
+// Empties the moved list and clears its objects' flags.
+void clearMovedObjects();
+
+constexpr int objectErrorExitCode = 4;
+
+class Object : public Entity3D {
+  public:
+    // A root limb "Root" with one slot showing `mesh`, drawn with the engine's default
+    // technique; the object's box is the mesh's. Not registered: the caller does that.
+    // A null mesh is fatal.
+    static std::shared_ptr<Object> create(std::shared_ptr<Mesh> mesh);
+
+    Object();
+    ~Object() override;
+
+    // A copy whose limbs show the same meshes.
+    std::shared_ptr<Object> instance() const;
+    // A copy whose limbs show clones of the meshes (with their textures, buffers and passes).
+    std::shared_ptr<Object> clone(const std::shared_ptr<Image>& defaultTexture) const;
+
+    void glueChanged(bool glued) override;
+
+    // Whether `limb` is in this object's tree.
+    bool owns(const Limb* limb) const;
+    // The limb of that name (the first added with it), or null.
+    std::shared_ptr<Limb> findLimb(const std::string& name) const;
+    // A new limb under `parent` (null: the root). A parent of another tree is fatal.
+    std::shared_ptr<Limb> addLimb(const std::shared_ptr<Limb>& parent, std::shared_ptr<Mesh> mesh,
+                                  std::shared_ptr<ShaderTechnique> technique, std::string name);
+    // Takes `limb` and its descendants out of the tree; the root leaves an empty object.
+    // Returns the handles of the limbs taken out.
+    std::vector<std::uint32_t> removeLimb(Limb& limb);
+    // Takes the whole tree apart (deletion): links, names and the flat list cleared.
+    // Returns the handles of the limbs that were in it.
+    std::vector<std::uint32_t> detachTree();
+
+    // flatLimbs: the tree depth first, each limb before its children; flatIndex set.
+    void rebuildFlatLimbs();
+
+    // One camera's traversal of the tree; `pass.objectWorld` and the box pointers are
+    // filled in here. The visible world box of the frame ends up in worldBox*.
+    void traverse(LimbTraversal& pass);
+
+    math::Float4x4 rootMatrix;
+    std::shared_ptr<Limb> rootLimb;
+    math::Float3 boundingBoxMin, boundingBoxMax;
+    float boundingRadius = 0;
+    // The sector system's references, carried opaquely until it exists.
+    std::shared_ptr<void> sector, pendingSector;
+    std::uint32_t cameraMask = allCameras;
+    bool catchAllSector = false;
+    std::int32_t excluded = 0;
+    std::vector<Limb*> flatLimbs;
+    std::map<std::string, std::shared_ptr<Limb>> limbsByName;
+    std::vector<std::shared_ptr<Animation>> animations;
+    std::shared_ptr<Animation> currentAnimation;
+    bool inMovedObjects = false;
+    math::Float3 worldBoxMin, worldBoxMax;
+
+  private:
+    std::shared_ptr<Object> copy(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const;
+    static void transformRebuilt(void* context, Transform* transform);
+};
+
+}  // namespace tavro
