@@ -24,5 +24,6 @@ std::span<const CommandEntry> bufferCommands();  // shader-resource buffers
 std::span<const CommandEntry> meshCommands();  // meshes
 std::span<const CommandEntry> objectCommands();  // objects
 std::span<const CommandEntry> limbCommands();  // limbs
+std::span<const CommandEntry> primitiveCommands();  // objects of primitive shapes
 
 }  // namespace tavro::host
