@@ -36,8 +36,10 @@ Mesh::Mesh(std::uint32_t vertexCount, std::uint32_t indexCount, const Options& o
       vertexCount_(vertexCount),
       indexCount_(indexCount) {
     topology = options.topology;
-    createVertexBuffer(options.dynamic);
-    createIndexBuffer(nullptr);
+    const bool vertexDataFits = options.initialVertices.size() == std::size_t(stride_) * vertexCount_;
+    const bool indexDataFits = options.initialIndices.size() == indexCount_;
+    createVertexBuffer(options.dynamic, vertexDataFits ? options.initialVertices.data() : nullptr);
+    createIndexBuffer(indexDataFits ? options.initialIndices.data() : nullptr);
     if (!indexBuffer_) core::reportFatalError("Failed to create index buffer for Mesh!", meshErrorExitCode);
     setDefaultResources(options.defaultTexture);
     if (options.technique) techniques_[0] = options.technique;
@@ -59,7 +61,7 @@ Mesh::~Mesh() {
     if (indexLocked_) unlockIndexData();
 }
 
-void Mesh::createVertexBuffer(bool dynamic) {
+void Mesh::createVertexBuffer(bool dynamic, const std::uint8_t* initialData) {
     gfx::BufferDesc desc;
     desc.byteWidth = stride_ * vertexCount_;
     desc.bindFlags = gfx::bind::VertexBuffer;
@@ -68,8 +70,9 @@ void Mesh::createVertexBuffer(bool dynamic) {
         desc.cpuAccessFlags = gfx::cpuAccess::Write;
         vertexUsage_ = gfx::Usage::Dynamic;
         vertexShadow_.assign(desc.byteWidth, 0);
+        if (initialData) std::memcpy(vertexShadow_.data(), initialData, desc.byteWidth);
     }
-    vertexBuffer_ = requireDevice().createBuffer(desc);
+    vertexBuffer_ = requireDevice().createBuffer(desc, initialData);
     if (!vertexBuffer_) core::reportFatalError("Failed to create vertex buffer for Mesh!", meshErrorExitCode);
 }
 

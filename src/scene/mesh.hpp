@@ -70,6 +70,10 @@ class Mesh : public core::HandleOwner {
         std::shared_ptr<Image> defaultTexture;
         // Pass 0; null gives the engine's default technique.
         std::shared_ptr<ShaderTechnique> technique;
+        // What the buffers start with, for geometry built on the CPU in one go: stride ×
+        // vertexCount bytes and indexCount indices. Empty, or of another size, leaves them zeroed.
+        std::span<const std::uint8_t> initialVertices;
+        std::span<const std::uint32_t> initialIndices;
     };
 
     // Fatal when a GPU buffer cannot be made.
@@ -167,7 +171,7 @@ class Mesh : public core::HandleOwner {
 
   private:
     Mesh() = default;
-    void createVertexBuffer(bool dynamic);
+    void createVertexBuffer(bool dynamic, const std::uint8_t* initialData = nullptr);
     void createIndexBuffer(const std::uint32_t* initialData);
     void setDefaultResources(const std::shared_ptr<Image>& defaultTexture);
     void recomputeBounds();

@@ -25,5 +25,6 @@ std::span<const CommandEntry> meshCommands();  // meshes
 std::span<const CommandEntry> objectCommands();  // objects
 std::span<const CommandEntry> limbCommands();  // limbs
 std::span<const CommandEntry> lineCommands();  // 3D lines
+std::span<const CommandEntry> primitiveCommands();  // objects of primitive shapes
 
 }  // namespace tavro::host
