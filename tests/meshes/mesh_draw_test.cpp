@@ -1,6 +1,7 @@
 // Meshes drawn by read-back: quads written through the lock commands land where their
 // instances' world matrices put them, every instance of a mesh in one GL draw per pass;
 // null meshes draw shader-made vertices; textures bind once and never from the target.
+#include "support/frame_target.hpp"
 #include "mesh_test_support.hpp"
 
 #include <algorithm>
@@ -26,43 +27,7 @@ constexpr std::uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
 
 gfx::DeviceContext& context() { return *engine().context; }
 
-// A B8G8R8A8 target cleared to blue, bound with a viewport of its size, and the per-frame
-// matrices (View, Projection, ViewProj all identity) at b0 of the vertex stage, as the
-// camera pass binds them.
-struct Target {
-    explicit Target(U size)
-        : size(size),
-          image(Image::createRenderTarget(size, size, gfx::dxgi::B8G8R8A8_UNorm, 1, false)),
-          view(engine().device->createRenderTargetView(image->texture())),
-          frame(std::make_shared<ConstantBuffer>(true, 192)) {
-        const float clear[4] = {0, 0, 1, 1};
-        context().clearRenderTargetView(*view, clear);
-        gfx::RenderTargetView* targets[] = {view.get()};
-        context().setRenderTargets(targets, nullptr);
-        const gfx::Viewport viewport{0, 0, float(size), float(size), 0, 1};
-        context().setViewports({&viewport, 1});
-        for (U offset : {0u, 64u, 128u}) frame->writeMatrix(offset, math::identityMatrix());
-        const std::shared_ptr<gfx::Buffer> buffers[] = {frame->getBuffer()};
-        context().setConstantBuffers(gfx::ShaderStage::Vertex, 0, buffers);
-    }
-    // The pixel at column x, row y as 0xAARRGGBB.
-    std::uint32_t pixel(U x, U y) {
-        if (pixels.empty()) pixels = context().readTexture(*image->texture());
-        std::uint32_t v;
-        std::memcpy(&v, &pixels[(std::size_t(y) * size + x) * 4], 4);
-        return v;
-    }
-    // The pixel at the centre of normalised device coordinates (x, y).
-    std::uint32_t at(float x, float y) {
-        return pixel(static_cast<U>((x + 1) * 0.5f * float(size)), static_cast<U>((1 - y) * 0.5f * float(size)));
-    }
-
-    U size;
-    std::shared_ptr<Image> image;
-    std::shared_ptr<gfx::RenderTargetView> view;
-    std::shared_ptr<ConstantBuffer> frame;
-    std::vector<std::uint8_t> pixels;
-};
+using Target = testing::FrameTarget;
 
 std::shared_ptr<Image> solid(float r, float g, float b) {
     const float colour[4] = {r, g, b, 1};

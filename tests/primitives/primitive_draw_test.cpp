@@ -1,6 +1,7 @@
 // A box drawn through the default technique, read back: from outside only the faces
 // turned to the viewer show, each with its texture upright; from inside nothing shows,
 // unless a mirroring world turns every triangle round.
+#include "support/frame_target.hpp"
 #include "primitive_test_support.hpp"
 
 #include "engine/engine.hpp"
@@ -19,43 +20,7 @@ constexpr float pi = 3.1415927f;
 
 gfx::DeviceContext& context() { return *engine().context; }
 
-// A B8G8R8A8 target cleared to blue with a viewport of its size, and the per-frame
-// matrices at b0 of the vertex stage with ViewProj set, as the camera pass binds them.
-// No depth buffer: faces that are drawn land in draw order.
-struct Target {
-    Target(U size, const math::Float4x4& viewProjection)
-        : size(size),
-          image(Image::createRenderTarget(size, size, gfx::dxgi::B8G8R8A8_UNorm, 1, false)),
-          view(engine().device->createRenderTargetView(image->texture())),
-          frame(std::make_shared<ConstantBuffer>(true, 192)) {
-        const float clear[4] = {0, 0, 1, 1};
-        context().clearRenderTargetView(*view, clear);
-        gfx::RenderTargetView* targets[] = {view.get()};
-        context().setRenderTargets(targets, nullptr);
-        const gfx::Viewport viewport{0, 0, float(size), float(size), 0, 1};
-        context().setViewports({&viewport, 1});
-        frame->writeMatrix(0, math::identityMatrix());
-        frame->writeMatrix(64, math::identityMatrix());
-        frame->writeMatrix(128, viewProjection);
-        const std::shared_ptr<gfx::Buffer> buffers[] = {frame->getBuffer()};
-        context().setConstantBuffers(gfx::ShaderStage::Vertex, 0, buffers);
-    }
-    // The pixel at normalised device coordinates (x, y) as 0xAARRGGBB.
-    U at(float x, float y) {
-        if (pixels.empty()) pixels = context().readTexture(*image->texture());
-        const auto column = static_cast<U>((x + 1) * 0.5f * float(size)),
-                   row = static_cast<U>((1 - y) * 0.5f * float(size));
-        U v;
-        std::memcpy(&v, &pixels[(std::size_t(row) * size + column) * 4], 4);
-        return v;
-    }
-
-    U size;
-    std::shared_ptr<Image> image;
-    std::shared_ptr<gfx::RenderTargetView> view;
-    std::shared_ptr<ConstantBuffer> frame;
-    std::vector<std::uint8_t> pixels;
-};
+using Target = testing::FrameTarget;
 
 // 4 x 4 texels, a colour to each quadrant of 2 x 2: red top left, green top right,
 // yellow bottom left, magenta bottom right. Filtering inside a quadrant keeps its colour.

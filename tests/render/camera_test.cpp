@@ -8,6 +8,7 @@
 
 #include "engine/engine.hpp"
 #include "host/commands/camera_commands.hpp"
+#include "image/image.hpp"
 #include "host/commands/engine_commands.hpp"
 #include "core/registries.hpp"
 #include "math/math_handles.hpp"
