@@ -17,6 +17,7 @@
 #include "render/camera.hpp"
 #include "render/light_manager.hpp"
 #include "render/line_batch.hpp"
+#include "render/world_sectors.hpp"
 #include "math/math_handles.hpp"
 #include "platform/clock.hpp"
 #include "platform/dialog.hpp"
@@ -130,8 +131,9 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     e.swapChain->setFullscreenState(fullscreen);
     scanDisplayModes();
 
-    // Include handler, input object, world sectors and depth-stencil states are set up here
-    // as their subsystems arrive.
+    // Include handler, input object and depth-stencil states are set up here as their
+    // subsystems arrive.
+    createWorldSectors(defaultSectorSize, defaultSectorSize, defaultSectorSize);
 
     createDefaultDepthStencilStates();
     createMainOutputViews(e.screenWidth, e.screenHeight);
@@ -172,6 +174,8 @@ void shutdownEngine() {
     e.shutDown = true;
 
     core::registries().clearAll();
+    // Objects still alive somewhere keep no references into the grid.
+    destroyWorldSectors();
     math::mathHandles().clear();
     destroyFilePaths();
     defaultPipeline().instanceLayout.reset();

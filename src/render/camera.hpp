@@ -68,6 +68,9 @@ class Camera : public Entity3D {
 
     math::Float4x4 view;
     math::Float4x4 projection;
+    // Left, right, top, bottom, near, far as (a, b, c, d) of a x + b y + c z + d, from the
+    // last render; all zero until the camera renders.
+    std::array<math::Float4, 6> frustumPlanes{};
     std::array<std::shared_ptr<gfx::RenderTargetView>, maxCameraTargets> renderTargetViews;
     std::shared_ptr<gfx::DepthStencilView> depthStencilView;
     std::array<std::shared_ptr<Image>, maxCameraTargets> targetImages;

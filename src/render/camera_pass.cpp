@@ -8,6 +8,7 @@
 #include "platform/dialog.hpp"
 #include "gpu/sr_buffer.hpp"
 #include "image/image.hpp"
+#include "render/frustum.hpp"
 
 namespace tavro {
 namespace {
@@ -74,6 +75,7 @@ void renderCamera(Camera& camera) {
     EngineState& e = engineState();
     if (!e.device) return;
     camera.updateMatrices();
+    updateFrustum(camera);
     e.drawCallCount = 0;
     e.drawnInstanceCount = 0;
     e.context->setViewports({&camera.viewport, 1});

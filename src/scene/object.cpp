@@ -7,6 +7,7 @@
 
 #include "core/fatal_error.hpp"
 #include "gpu/default_pipeline.hpp"
+#include "render/world_sectors.hpp"
 #include "scene/mesh.hpp"
 
 namespace tavro {
@@ -56,6 +57,7 @@ Object::Object() : rootMatrix(math::identityMatrix()) {
 
 Object::~Object() {
     detachTree();
+    removeFromSector(*this);
     ObjectLists& lists = objectLists();
     if (inMovedObjects) eraseFrom(lists.movedObjects, this);
     eraseFrom(lists.gluedObjects, this);
@@ -73,6 +75,7 @@ std::shared_ptr<Object> Object::create(std::shared_ptr<Mesh> mesh) {
     object->rootLimb = std::make_shared<Limb>(std::move(mesh), defaultPipeline().defaultTechnique, "Root");
     object->limbsByName.emplace(object->rootLimb->name, object->rootLimb);
     object->rebuildFlatLimbs();
+    placeInSector(*object);
     return object;
 }
 
@@ -92,8 +95,6 @@ std::shared_ptr<Object> Object::copy(bool copyMeshes, const std::shared_ptr<Imag
     made->boundingBoxMin = boundingBoxMin;
     made->boundingBoxMax = boundingBoxMax;
     made->boundingRadius = boundingRadius;
-    made->sector = sector;
-    made->pendingSector = pendingSector;
     made->cameraMask = cameraMask;
     made->catchAllSector = catchAllSector;
     if (rootLimb) {
@@ -110,6 +111,8 @@ std::shared_ptr<Object> Object::copy(bool copyMeshes, const std::shared_ptr<Imag
             made->limbsByName.emplace(name, found->second->shared_from_this());
         }
     }
+    // Filed on its own, where the copied placement puts it.
+    placeInSector(*made);
     return made;
 }
 

@@ -20,6 +20,7 @@ class Animation;
 class Image;
 class Mesh;
 class ShaderTechnique;
+struct Sector;
 
 class Object;
 
@@ -77,8 +78,10 @@ class Object : public Entity3D {
     std::shared_ptr<Limb> rootLimb;
     math::Float3 boundingBoxMin, boundingBoxMax;
     float boundingRadius = 0;
-    // The sector system's references, carried opaquely until it exists.
-    std::shared_ptr<void> sector, pendingSector;
+    // The sector whose list holds the object, and the one it moves to at its next update.
+    // The grid owns both.
+    Sector* sector = nullptr;
+    Sector* pendingSector = nullptr;
     std::uint32_t cameraMask = allCameras;
     bool catchAllSector = false;
     std::int32_t excluded = 0;

@@ -1,0 +1,98 @@
+#pragma once
+// The world split into a grid of cells so that a camera only walks the objects of the
+// cells it can see. Each cell is cut into thirds per axis and refers to the 27 sectors of
+// a grid that is one sector larger on every side; an object is filed in the sector picked
+// by the third its origin falls in, so the sectors a cell refers to hold every object that
+// can reach into that cell as long as it is smaller than a third. Everything outside the
+// world box, and objects asked to stay there, are filed in the catch-all sector, which
+// every camera walks.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "math/vector.hpp"
+
+namespace tavro {
+
+class Camera;
+class Object;
+
+struct Sector {
+    // In the order they were filed.
+    std::vector<Object*> objects;
+    bool gathered = false;
+    // Indices in the bordered grid; -1 for the catch-all sector.
+    std::int32_t x = -1, y = -1, z = -1;
+};
+
+struct SectorCell {
+    // The bordered sector (x + a, y + b, z + c) of the cell (x, y, z) at a * 9 + b * 3 + c.
+    std::array<Sector*, 27> sectors{};
+};
+
+// More bordered sectors than this is taken for a mistake rather than a world.
+constexpr std::uint64_t maxBorderedSectors = std::uint64_t{1} << 24;
+
+constexpr std::uint32_t defaultSectorCountX = 10, defaultSectorCountY = 2, defaultSectorCountZ = 10;
+constexpr float defaultSectorSize = 600.0f;
+
+class WorldSectors {
+  public:
+    // Counts of 0 give an axis without cells: everything ends up in the catch-all sector.
+    // `command` names the caller in the fatal error of a grid too large to hold.
+    WorldSectors(std::uint32_t countX, std::uint32_t countY, std::uint32_t countZ, const math::Float3& size,
+                 const char* command);
+    WorldSectors(const WorldSectors&) = delete;
+    WorldSectors& operator=(const WorldSectors&) = delete;
+
+    // The sector an object at `point` is filed in.
+    Sector* findSector(const math::Float3& point);
+    // The cell holding `point`; false outside the world box.
+    bool findCell(const math::Float3& point, std::int32_t cell[3]) const;
+
+    SectorCell& cell(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+        return cells[(static_cast<std::size_t>(x) * countY + y) * countZ + z];
+    }
+    Sector& borderedSector(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+        return allSectors[1 + (static_cast<std::size_t>(x) * (countY + 2) + y) * (countZ + 2) + z];
+    }
+    Sector* catchAll() { return &allSectors.front(); }
+
+    std::uint32_t countX, countY, countZ;
+    std::vector<SectorCell> cells;
+    // The catch-all sector first, then the bordered grid with x outermost and z innermost.
+    // Never resized after construction: objects and cells point into it.
+    std::vector<Sector> allSectors;
+    math::Float3 size, third, min, max;
+};
+
+// The grid of the process, or null before the engine starts and after it shuts down.
+WorldSectors* worldSectors();
+
+// At engine start: a grid of the default counts with cells of these sizes, unless one with
+// exactly that shape is already there.
+void createWorldSectors(float sizeX, float sizeY, float sizeZ);
+// A new grid; every filed object is filed again by its stored position.
+void setWorldSectors(std::uint32_t countX, std::uint32_t countY, std::uint32_t countZ, const math::Float3& size,
+                     const char* command);
+// At shutdown: objects still filed only lose their references.
+void destroyWorldSectors();
+
+// A new object, filed by its stored position (or in the catch-all sector).
+void placeInSector(Object& object);
+// Works out the sector of the object's world origin and moves it there.
+void updateObjectSector(Object& object);
+// The object moves to the catch-all sector, or back, at its next update.
+void setObjectCatchAllSector(Object& object, bool catchAll);
+// Takes the object out of its sector's list (it is going away).
+void removeFromSector(Object& object);
+// Before a frame's cameras walk the sectors: every moved object (the list is emptied) and
+// every glued object is filed where its origin now is.
+void refileMovedAndGluedObjects();
+
+// The sectors the camera's frustum reaches, each once, the catch-all sector first. The
+// list is emptied and refilled, so a caller can keep it from frame to frame.
+void gatherVisibleSectors(const Camera& camera, std::vector<Sector*>& list);
+
+}  // namespace tavro

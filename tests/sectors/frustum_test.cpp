@@ -1,0 +1,109 @@
+// View volumes: the planes a render leaves on its camera, culling boxes against them, and
+// the sectors a camera gathers for its walk.
+#include <set>
+
+#include "render/camera.hpp"
+#include "render/frustum.hpp"
+#include "sector_test_support.hpp"
+
+namespace tavro {
+namespace {
+
+using namespace testing;
+
+U frustumCull(U camera, math::Float3 min, math::Float3 max) {
+    return call<U>("TAVRO FRUSTUM CULL BB[", "DDFFFFFF", camera, min.x, min.y, min.z, max.x, max.y, max.z);
+}
+
+// A camera of near range 1 and far range 3000 at the origin, looking down +Z, rendered once.
+U renderedCameraAtOrigin() {
+    ensureEngine();
+    const U camera = host::tavroCreateCamera();
+    call<void>("TAVRO SET CAMERA POSITION", "DFFF", camera, 0.0f, 0.0f, 0.0f);
+    call<void>("TAVRO SET CAMERA ANGLE", "DFFF", camera, 0.0f, 0.0f, 0.0f);
+    call<void>("TAVRO RENDER CAMERA", "D", camera);
+    return camera;
+}
+
+Camera& cameraAt(U handle) { return core::registries().cameras.resolve(handle, "test"); }
+
+TEST(Frustum, ARenderLeavesNormalisedPlanesFacingIntoTheVolume) {
+    const U handle = renderedCameraAtOrigin();
+    const Camera& camera = cameraAt(handle);
+    for (const math::Float4& plane : camera.frustumPlanes) {
+        EXPECT_NEAR(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z, 1.0f, 1e-5f);
+    }
+    const math::Float4& nearPlane = camera.frustumPlanes[4];
+    const math::Float4& farPlane = camera.frustumPlanes[5];
+    EXPECT_NEAR(nearPlane.z, 1.0f, 1e-6f);
+    EXPECT_NEAR(nearPlane.w, -1.0f, 1e-5f) << "z = 1 is on the near plane";
+    EXPECT_NEAR(farPlane.z, -1.0f, 1e-6f);
+    // 1 - f / (f - n) loses most of its digits in single precision.
+    EXPECT_NEAR(farPlane.w, 3000.0f, 1.0f);
+    const math::Float4& left = camera.frustumPlanes[0];
+    const math::Float4& right = camera.frustumPlanes[1];
+    EXPECT_GT(left.x, 0.0f);
+    EXPECT_LT(right.x, 0.0f);
+    EXPECT_LT(camera.frustumPlanes[2].y, 0.0f) << "top";
+    EXPECT_GT(camera.frustumPlanes[3].y, 0.0f) << "bottom";
+}
+
+TEST(Frustum, CullingRejectsOnlyBoxesWhollyOutsideOnePlane) {
+    const U camera = renderedCameraAtOrigin();
+    const struct {
+        const char* what;
+        math::Float3 min, max;
+        U culled;
+    } cases[] = {
+        {"around the camera", {-1, -1, -1}, {1, 1, 1}, 0},
+        {"ahead", {-10, -10, 100}, {10, 10, 120}, 0},
+        {"far behind", {-10, -10, -500}, {10, 10, -400}, 1},
+        {"touching the near plane from outside", {-0.1f, -0.1f, 0.5f}, {0.1f, 0.1f, 1.0f}, 0},
+        {"just short of the near plane", {-0.1f, -0.1f, 0.5f}, {0.1f, 0.1f, 0.99f}, 1},
+        {"beyond the far plane", {-10, -10, 3100}, {10, 10, 3200}, 1},
+        {"far off to the left", {-5000, -1, 100}, {-4000, 1, 101}, 1},
+        {"far off above", {-1, 4000, 100}, {1, 5000, 101}, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(frustumCull(camera, c.min, c.max), c.culled) << c.what;
+
+    call<void>("TAVRO SET CAMERA POSITION", "DFFF", camera, 0.0f, 0.0f, -1000.0f);
+    EXPECT_EQ(frustumCull(camera, {-10, -10, -500}, {10, 10, -400}), 1u) << "the planes of the last render count";
+    call<void>("TAVRO RENDER CAMERA", "D", camera);
+    EXPECT_EQ(frustumCull(camera, {-10, -10, -500}, {10, 10, -400}), 0u);
+}
+
+TEST(Frustum, ACameraThatNeverRenderedCullsNothing) {
+    ensureEngine();
+    const U camera = host::tavroCreateCamera();
+    EXPECT_EQ(frustumCull(camera, {-10, -10, -500}, {10, 10, -400}), 0u);
+    EXPECT_EQ(frustumCull(camera, {1e6f, 1e6f, 1e6f}, {2e6f, 2e6f, 2e6f}), 0u);
+}
+
+TEST(Frustum, GatheringListsEachVisibleSectorOnceWithTheCatchAllSectorFirst) {
+    const U camera = renderedCameraAtOrigin();
+    setDefaultWorldSectors();
+    const U ahead = restingObjectAt(0, 0, 1000), behind = restingObjectAt(0, 0, -2500);
+    std::vector<Sector*> visible;
+    gatherVisibleSectors(cameraAt(camera), visible);
+    ASSERT_FALSE(visible.empty());
+    EXPECT_EQ(visible.front(), worldSectors()->catchAll());
+    EXPECT_EQ(std::set<Sector*>(visible.begin(), visible.end()).size(), visible.size()) << "a sector listed twice";
+    const auto listed = [&visible](U object) {
+        return std::count(visible.begin(), visible.end(), objectAt(object).sector) == 1;
+    };
+    EXPECT_TRUE(listed(ahead));
+    EXPECT_FALSE(listed(behind));
+    EXPECT_LT(visible.size(), worldSectors()->allSectors.size()) << "sectors behind the camera are left out";
+
+    // The list is refilled, not extended, and a turned camera sees the other side.
+    call<void>("TAVRO SET CAMERA ANGLE", "DFFF", camera, 0.0f, 180.0f, 0.0f);
+    call<void>("TAVRO RENDER CAMERA", "D", camera);
+    gatherVisibleSectors(cameraAt(camera), visible);
+    EXPECT_EQ(visible.front(), worldSectors()->catchAll());
+    EXPECT_EQ(std::count(visible.begin(), visible.end(), worldSectors()->catchAll()), 1);
+    EXPECT_FALSE(listed(ahead));
+    EXPECT_TRUE(listed(behind));
+}
+
+}  // namespace
+}  // namespace tavro
