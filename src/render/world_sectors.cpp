@@ -98,8 +98,12 @@ bool WorldSectors::findCell(const math::Float3& point, std::int32_t out[3]) cons
     for (int axis = 0; axis < 3; ++axis) {
         // Written so that a NaN coordinate is outside too.
         if (!(point[axis] > min[axis] && point[axis] < max[axis])) return false;
+        // Compared as floats before any conversion: sizes that overflow give NaN here.
         const float cellIndex = std::trunc((point[axis] - min[axis]) / size[axis]);
-        out[axis] = std::min(static_cast<std::int32_t>(cellIndex), static_cast<std::int32_t>(counts[axis]) - 1);
+        const float lastCell = static_cast<float>(counts[axis] - 1);
+        out[axis] = cellIndex >= lastCell ? static_cast<std::int32_t>(counts[axis] - 1)
+                    : cellIndex > 0.0f   ? static_cast<std::int32_t>(cellIndex)
+                                         : 0;
     }
     return true;
 }
@@ -110,9 +114,9 @@ Sector* WorldSectors::findSector(const math::Float3& point) {
     std::int32_t part[3];
     for (int axis = 0; axis < 3; ++axis) {
         const float cellStart = static_cast<float>(index[axis]) * size[axis] + min[axis];
-        const float t = std::trunc((point[axis] - cellStart) / third[axis]);
+        const float t = (point[axis] - cellStart) / third[axis];
         // Rounding can put a point at the very end of a cell into a fourth third.
-        part[axis] = std::clamp(static_cast<std::int32_t>(t), 0, 2);
+        part[axis] = t >= 2.0f ? 2 : t >= 1.0f ? 1 : 0;
     }
     return cell(index[0], index[1], index[2]).sectors[part[0] * 9 + part[1] * 3 + part[2]];
 }

@@ -1,4 +1,7 @@
 // The fatal errors of the sector commands: exit code and text of each.
+#include <cstdio>
+#include <cstdlib>
+
 #include "sector_test_support.hpp"
 
 namespace tavro {
@@ -36,6 +39,37 @@ TEST(SectorDeathTest, FatalErrorsEndTheProgramWithTheirCodeAndText) {
             },
             ::testing::ExitedWithCode(c.exitCode), fatalPattern("Error", c.text))
             << c.what;
+    }
+}
+
+// Each case starts an engine of its own, after a grid was made before TAVRO INIT; the
+// child reports on standard error what the start did with that grid.
+TEST(SectorDeathTest, TheEngineKeepsAGridOfItsOwnShapeAndReplacesAnyOther) {
+    const struct {
+        U countX, countY, countZ;
+        float size;
+        const char* outcome;
+    } cases[] = {
+        {10, 2, 10, 600.0f, "kept"},
+        {10, 2, 10, 500.0f, "rebuilt"},
+        {3, 3, 3, 600.0f, "rebuilt"},
+        {10, 10, 2, 600.0f, "rebuilt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                setWorldSectors(c.countX, c.countY, c.countZ, c.size, c.size, c.size);
+                worldSectors()->allSectors[1].gathered = true;  // a mark only this grid carries
+                ensureEngine();
+                const WorldSectors& grid = *worldSectors();
+                const bool defaultShape = grid.countX == 10 && grid.countY == 2 && grid.countZ == 10 &&
+                                          grid.size.x == 600.0f && grid.size.y == 600.0f && grid.size.z == 600.0f;
+                std::fprintf(stderr, "%s %s\n", grid.allSectors[1].gathered ? "kept" : "rebuilt",
+                             defaultShape ? "default" : "other");
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), std::string(c.outcome) + " default")
+            << c.countX << " x " << c.countY << " x " << c.countZ << " of " << c.size;
     }
 }
 

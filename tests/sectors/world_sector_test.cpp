@@ -1,5 +1,7 @@
 // The sector grid: which cell and sector a point falls in, how new, moved, glued and
 // deleted objects are filed, the catch-all sector and a new grid taking every object along.
+#include <limits>
+
 #include "sector_test_support.hpp"
 
 namespace tavro {
@@ -69,6 +71,15 @@ TEST(WorldSectors, ASmallGridUsesOnlyThePairOfCellsAroundTheOrigin) {
     EXPECT_EQ(worldSector(100, 0, 0).x, -1);
     EXPECT_EQ(objectSector(restingObjectAt(100, 0, 0)).x, -1);
     EXPECT_EQ(objectSector(restingObjectAt(99, 0, 0)), (SectorIndices{3, 1, 1}));
+
+    // Sizes beyond floats still give every point one cell and every object one sector.
+    const float huge = std::numeric_limits<float>::infinity();
+    setWorldSectors(4, 4, 4, huge, huge, huge);
+    EXPECT_EQ(worldSector(0, 0, 0), (SectorIndices{0, 0, 0}));
+    EXPECT_EQ(timesFiled(objectAt(restingObjectAt(0, 0, 0))), 1u);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(worldSector(nan, 0, 0).x, -1);
+    EXPECT_EQ(objectSector(restingObjectAt(nan, 0, 0)).x, -1);
 
     setWorldSectors(0, 4, 4, 100.0f, 100.0f, 100.0f);
     EXPECT_EQ(worldSector(0, 0, 0).x, -1) << "an axis without cells leaves everything outside";
