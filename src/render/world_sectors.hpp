@@ -2,10 +2,10 @@
 // The world split into a grid of cells so that a camera only walks the objects of the
 // cells it can see. Each cell is cut into thirds per axis and refers to the 27 sectors of
 // a grid that is one sector larger on every side; an object is filed in the sector picked
-// by the third its origin falls in, so the sectors a cell refers to hold every object that
-// can reach into that cell as long as it is smaller than a third. Everything outside the
-// world box, and objects asked to stay there, are filed in the catch-all sector, which
-// every camera walks.
+// by its cell and the third its origin falls in, so the sectors a cell refers to hold every
+// object whose origin lies within two thirds of a cell of the cell's box: objects up to that
+// size are found from every cell they reach into. Everything outside the world box, and
+// objects asked to stay there, are filed in the catch-all sector, which every camera walks.
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -1,0 +1,73 @@
+// What the sector grid costs per frame: gathering the sectors a camera sees on the default
+// grid and on a large one, and refiling 1000 moved objects, half of them into another
+// sector each frame. Runs under a (virtual) X display.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench_engine.hpp"
+#include "gpu/default_pipeline.hpp"
+#include "render/camera.hpp"
+#include "render/frustum.hpp"
+#include "render/world_sectors.hpp"
+#include "scene/mesh.hpp"
+#include "scene/object.hpp"
+
+namespace {
+
+using namespace tavro;
+
+constexpr int movedObjects = 1000;
+
+std::shared_ptr<Camera> renderedCamera() {
+    auto camera = Camera::createPerspective(defaultCameraFov, 4.0f / 3.0f, 1.0f, 3000.0f, 320, 240);
+    camera->transform().setPosition(0, 0, 0);
+    camera->updateMatrices();
+    updateFrustum(*camera);
+    return camera;
+}
+
+void BM_GatherVisibleSectors(benchmark::State& state) {
+    bench::engineDevice();
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    setWorldSectors(count, 2, count, {600.0f, 600.0f, 600.0f}, "bench");
+    auto camera = renderedCamera();
+    std::vector<Sector*> visible;
+    for (auto _ : state) {
+        gatherVisibleSectors(*camera, visible);
+        benchmark::DoNotOptimize(visible.data());
+    }
+    state.counters["sectors"] = static_cast<double>(visible.size());
+    setWorldSectors(defaultSectorCountX, defaultSectorCountY, defaultSectorCountZ,
+                    {defaultSectorSize, defaultSectorSize, defaultSectorSize}, "bench");
+}
+BENCHMARK(BM_GatherVisibleSectors)->Arg(10)->Arg(100);
+
+void BM_RefileMovedObjects(benchmark::State& state) {
+    bench::engineDevice();
+    Mesh::Options options;
+    options.layout = defaultPipeline().defaultVertexLayout;
+    options.defaultTexture = engine().defaultImage;
+    auto source = Object::create(std::make_shared<Mesh>(3, 3, options));
+    std::vector<std::shared_ptr<Object>> objects;
+    for (int i = 0; i < movedObjects; ++i) objects.push_back(source->instance());
+    float step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        step = step == 0 ? 250.0f : 0;
+        for (int i = 0; i < movedObjects; ++i) {
+            // Odd objects jump a third back and forth; even ones stay within their third.
+            const float x = float(i % 20) * 10.0f + (i % 2 ? step : step * 0.01f);
+            objects[i]->transform().setPosition(x, 0, float(i / 20) * 10.0f);
+            objects[i]->transform().getWorldMatrix();
+        }
+        state.ResumeTiming();
+        refileMovedAndGluedObjects();
+    }
+}
+BENCHMARK(BM_RefileMovedObjects);
+
+}  // namespace
+
+BENCHMARK_MAIN();
