@@ -31,6 +31,20 @@ TEST(WorldSectors, TheEngineStartsWithTheDefaultGridAroundTheOrigin) {
     EXPECT_EQ((SectorIndices{third.x, third.y, third.z}), (SectorIndices{0, 0, 1})) << "z innermost";
     const Sector& last = grid.allSectors.back();
     EXPECT_EQ((SectorIndices{last.x, last.y, last.z}), (SectorIndices{11, 3, 11}));
+
+    WorldSectors& writable = *worldSectors();
+    for (const SectorIndices cell : {SectorIndices{0, 0, 0}, SectorIndices{4, 1, 7}, SectorIndices{9, 1, 9}}) {
+        const auto& refs = writable.cell(cell.x, cell.y, cell.z).sectors;
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) {
+                for (int c = 0; c < 3; ++c) {
+                    const Sector& s = *refs[a * 9 + b * 3 + c];
+                    EXPECT_EQ((SectorIndices{s.x, s.y, s.z}), (SectorIndices{cell.x + a, cell.y + b, cell.z + c}))
+                        << "reference " << a * 9 + b * 3 + c << " of cell " << cell.x << ", " << cell.y << ", " << cell.z;
+                }
+            }
+        }
+    }
 }
 
 TEST(WorldSectors, PointsFallInTheCellAndObjectsInTheSectorOfTheirThird) {
