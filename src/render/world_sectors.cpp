@@ -148,6 +148,7 @@ void setWorldSectors(std::uint32_t countX, std::uint32_t countY, std::uint32_t c
         currentGrid.reset();
     }
     currentGrid = std::make_unique<WorldSectors>(countX, countY, countZ, size, command);
+    setObjectFiling({&placeInSector, &removeFromSector});
     for (Object* object : filed) placeInSector(*object);
 }
 

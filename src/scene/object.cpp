@@ -7,11 +7,12 @@
 
 #include "core/fatal_error.hpp"
 #include "gpu/default_pipeline.hpp"
-#include "render/world_sectors.hpp"
 #include "scene/mesh.hpp"
 
 namespace tavro {
 namespace {
+
+ObjectFiling objectFiling;
 
 void eraseFrom(std::vector<Object*>& list, Object* object) {
     list.erase(std::remove(list.begin(), list.end(), object), list.end());
@@ -31,6 +32,8 @@ void preOrder(Limb* root, Visit visit) {
 }
 
 }  // namespace
+
+void setObjectFiling(ObjectFiling filing) { objectFiling = filing; }
 
 ObjectLists& objectLists() {
     // Never destroyed: objects may be released after static destruction has begun.
@@ -57,7 +60,7 @@ Object::Object() : rootMatrix(math::identityMatrix()) {
 
 Object::~Object() {
     detachTree();
-    removeFromSector(*this);
+    if (objectFiling.remove) objectFiling.remove(*this);
     ObjectLists& lists = objectLists();
     if (inMovedObjects) eraseFrom(lists.movedObjects, this);
     eraseFrom(lists.gluedObjects, this);
@@ -75,7 +78,7 @@ std::shared_ptr<Object> Object::create(std::shared_ptr<Mesh> mesh) {
     object->rootLimb = std::make_shared<Limb>(std::move(mesh), defaultPipeline().defaultTechnique, "Root");
     object->limbsByName.emplace(object->rootLimb->name, object->rootLimb);
     object->rebuildFlatLimbs();
-    placeInSector(*object);
+    if (objectFiling.place) objectFiling.place(*object);
     return object;
 }
 
@@ -112,7 +115,7 @@ std::shared_ptr<Object> Object::copy(bool copyMeshes, const std::shared_ptr<Imag
         }
     }
     // Filed on its own, where the copied placement puts it.
-    placeInSector(*made);
+    if (objectFiling.place) objectFiling.place(*made);
     return made;
 }
 

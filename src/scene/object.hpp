@@ -21,6 +21,15 @@ class Image;
 class Mesh;
 class ShaderTechnique;
 struct Sector;
+class Object;
+
+// Filing in the world's sector grid, installed by the grid when it is built: an object is
+// filed when it is made and leaves its sector when it is destroyed.
+struct ObjectFiling {
+    void (*place)(Object&) = nullptr;
+    void (*remove)(Object&) = nullptr;
+};
+void setObjectFiling(ObjectFiling filing);
 
 class Object;
 
