@@ -267,4 +267,17 @@ Float4x4 scaling(float x, float y, float z) {
     return m;
 }
 
+// Its centre moves as a point and each half-extent becomes the sum of the absolute basis
+// rows it scales.
+void transformBox(const Float3& min, const Float3& max, const Float4x4& m, Float3& outMin, Float3& outMax) {
+    const Float3 centre{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f};
+    const Float3 half{(max.x - min.x) * 0.5f, (max.y - min.y) * 0.5f, (max.z - min.z) * 0.5f};
+    for (int c = 0; c < 3; ++c) {
+        const float moved = centre.x * m(0, c) + centre.y * m(1, c) + centre.z * m(2, c) + m(3, c);
+        const float extent = half.x * std::fabs(m(0, c)) + half.y * std::fabs(m(1, c)) + half.z * std::fabs(m(2, c));
+        outMin[c] = moved - extent;
+        outMax[c] = moved + extent;
+    }
+}
+
 }  // namespace tavro::math

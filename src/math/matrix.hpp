@@ -44,6 +44,8 @@ Float2 transformCoord(const Float2& v, const Float4x4& m);
 Float3 transformCoord(const Float3& v, const Float4x4& m);
 // Directions: the translation row is ignored.
 Float3 transformNormal(const Float3& v, const Float4x4& m);
+// The axis-aligned box around the box [min, max] transformed by `m` (points, row vectors).
+void transformBox(const Float3& min, const Float3& max, const Float4x4& m, Float3& outMin, Float3& outMax);
 
 // View matrices.
 Float4x4 lookToLH(const Float3& eye, const Float3& direction, const Float3& up);

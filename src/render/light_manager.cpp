@@ -17,32 +17,10 @@ namespace {
 
 std::unique_ptr<LightManager> theLightManager;
 
-constexpr gfx::ShaderStage graphicsStages[] = {gfx::ShaderStage::Vertex, gfx::ShaderStage::Pixel,
-                                               gfx::ShaderStage::Hull, gfx::ShaderStage::Domain,
-                                               gfx::ShaderStage::Geometry};
-
 constexpr std::uint32_t rangeBytes = 8;  // first index, count
 constexpr std::uint32_t maxLightTableRows = 1u << 16;
 constexpr std::uint32_t maxLightsPerInstanceLimit = 256;
 constexpr std::uint32_t maxInitialInstances = 1u << 16;
-
-// The world-space box around the mesh box's eight corners under `world`.
-void worldBox(const MeshBounds& box, const math::Float4x4& world, math::Float3& low, math::Float3& high) {
-    // Each output axis is the row-weighted sum of the input axes; taking per axis the
-    // smaller and larger product gives the box without visiting the corners.
-    const float lo[3] = {box.min.x, box.min.y, box.min.z}, hi[3] = {box.max.x, box.max.y, box.max.z};
-    float outLow[3], outHigh[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        outLow[axis] = outHigh[axis] = world.m[3][axis];
-        for (int input = 0; input < 3; ++input) {
-            const float a = world.m[input][axis] * lo[input], b = world.m[input][axis] * hi[input];
-            outLow[axis] += std::min(a, b);
-            outHigh[axis] += std::max(a, b);
-        }
-    }
-    low = {outLow[0], outLow[1], outLow[2]};
-    high = {outHigh[0], outHigh[1], outHigh[2]};
-}
 
 bool sphereTouchesBox(const math::Float3& centre, float radius, const math::Float3& low, const math::Float3& high) {
     const float dx = std::max({low.x - centre.x, 0.0f, centre.x - high.x});
@@ -109,8 +87,8 @@ void LightManager::prepare(const Mesh& mesh) {
     if (lights_.empty()) {
         // Nothing to pick: the ranges only need clearing where an earlier mesh wrote some.
         if (writtenInstances_ > 0) {
-            picked_.assign(std::size_t(writtenInstances_) * 2, 0);
-            instanceRanges_->write(0, picked_.data(), writtenInstances_ * rangeBytes);
+            zeros_.assign(std::size_t(writtenInstances_) * 2, 0);
+            instanceRanges_->write(0, zeros_.data(), writtenInstances_ * rangeBytes);
             writtenInstances_ = 0;
         }
         bind();
@@ -120,7 +98,7 @@ void LightManager::prepare(const Mesh& mesh) {
     const std::uint32_t perInstance = settings_.maxLightsPerInstance;
     for (std::uint32_t i = 0; i < count; ++i) {
         math::Float3 low, high;
-        worldBox(mesh.bounds, *instances[i].world, low, high);
+        math::transformBox(mesh.bounds.min, mesh.bounds.max, *instances[i].world, low, high);
         std::uint32_t found = 0;
         for (std::uint32_t light = 0; light < lights_.size() && found < perInstance; ++light) {
             const PointLight& l = lights_[light];
@@ -142,7 +120,7 @@ void LightManager::bind() {
     const std::shared_ptr<gfx::ShaderResourceView> views[3] = {
         lightTable_->shaderResourceView(), instanceRanges_->shaderResourceView(), lightIndices_->shaderResourceView()};
     const std::shared_ptr<gfx::Buffer> constants[1] = {constants_->getBuffer()};
-    for (gfx::ShaderStage stage : graphicsStages) {
+    for (gfx::ShaderStage stage : gfx::graphicsStages) {
         context.setShaderResources(stage, lightTableSlot, views);
         context.setConstantBuffers(stage, lightConstantSlot, constants);
     }

@@ -76,7 +76,7 @@ class LightManager {
     std::uint32_t instanceCapacity_ = 0;
     // Instances whose ranges were last written non-zero; zero ranges need no rewrite.
     std::uint32_t writtenInstances_ = 0;
-    std::vector<std::uint32_t> picked_;  // reused per mesh
+    std::vector<std::uint32_t> zeros_;  // reused to clear ranges
 };
 
 // The engine's manager, made at the first start of the process and kept until it ends.

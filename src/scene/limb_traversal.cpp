@@ -19,21 +19,6 @@ namespace {
 constexpr std::uint64_t maxDepth = 16777215;  // 24 bits
 constexpr int missingTechniqueExitCode = 4;
 
-// The axis-aligned box around a box transformed by `m`: its centre moves as a point and
-// each half-extent becomes the sum of the absolute basis rows it scales.
-void transformBox(const math::Float3& min, const math::Float3& max, const math::Float4x4& m, math::Float3& outMin,
-                  math::Float3& outMax) {
-    const math::Float3 centre{(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f};
-    const math::Float3 half{(max.x - min.x) * 0.5f, (max.y - min.y) * 0.5f, (max.z - min.z) * 0.5f};
-    for (int c = 0; c < 3; ++c) {
-        const float moved = centre.x * m(0, c) + centre.y * m(1, c) + centre.z * m(2, c) + m(3, c);
-        const float extent =
-            half.x * std::fabs(m(0, c)) + half.y * std::fabs(m(1, c)) + half.z * std::fabs(m(2, c));
-        outMin[c] = moved - extent;
-        outMax[c] = moved + extent;
-    }
-}
-
 bool finite(const math::Float3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Depth of the limb's origin in 24 bits: 0 at the near plane, 16777215 at the far one.
@@ -79,7 +64,7 @@ void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated
     math::Float3 localMin, localMax;
     if (!meshBox(localMin, localMax)) return;
     math::Float3 worldMin, worldMax;
-    transformBox(localMin, localMax, worldMatrix, worldMin, worldMax);
+    math::transformBox(localMin, localMax, worldMatrix, worldMin, worldMax);
     if (pass.frustum && !pass.frustum(pass.frustumContext, worldMin, worldMax)) return;
 
     if (techniques.empty()) {

@@ -20,10 +20,6 @@ namespace {
 MeshLightingHook lightingHook = nullptr;
 bool indirectInstancingWarned = false;
 
-constexpr gfx::ShaderStage graphicsStages[] = {gfx::ShaderStage::Vertex, gfx::ShaderStage::Pixel,
-                                               gfx::ShaderStage::Hull, gfx::ShaderStage::Domain,
-                                               gfx::ShaderStage::Geometry};
-
 // Binds `views` at `firstSlot` of every graphics stage when any differs from `bound`.
 template <std::size_t N>
 void bindViewsIfChanged(gfx::DeviceContext& context, std::uint32_t firstSlot,
@@ -38,7 +34,7 @@ void bindViewsIfChanged(gfx::DeviceContext& context, std::uint32_t firstSlot,
         }
     }
     if (!changed) return;
-    for (gfx::ShaderStage stage : graphicsStages) context.setShaderResources(stage, firstSlot, views);
+    for (gfx::ShaderStage stage : gfx::graphicsStages) context.setShaderResources(stage, firstSlot, views);
 }
 
 }  // namespace
@@ -66,7 +62,7 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
     if (piece) {
         // Written once, straight into the ring.
         writeInstanceRecords(reinterpret_cast<float*>(piece.data), viewProjection);
-        for (gfx::ShaderStage stage : graphicsStages) {
+        for (gfx::ShaderStage stage : gfx::graphicsStages) {
             context.setStructuredBufferRange(stage, instanceRecordSlot, context.streamRing().buffer(), piece.offset,
                                              recordBytes);
         }
@@ -212,7 +208,7 @@ void Mesh::streamOverflowRecords(std::uint64_t recordBytes) {
         range.bottom = 1;
         context.updateSubresource(*overflowRecords_, records_.data(), &range);
     }
-    for (gfx::ShaderStage stage : graphicsStages) {
+    for (gfx::ShaderStage stage : gfx::graphicsStages) {
         context.setStructuredBufferRange(stage, instanceRecordSlot, overflowRecords_, 0, recordBytes);
     }
 }

@@ -21,7 +21,7 @@ namespace {
 
 using namespace host;
 using testing::ensureEngine;
-using testing::fatalPattern;
+using testing::errorPattern;
 namespace dxgi = gfx::dxgi;
 
 struct FatalCase {
@@ -33,7 +33,7 @@ struct FatalCase {
 };
 
 void expectFatal(const FatalCase& c) {
-    EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(c.exitCode), fatalPattern(c.text, c.caption)) << c.what;
+    EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(c.exitCode), errorPattern(c.text, c.caption)) << c.what;
 }
 
 TEST(SRBuffersDeathTest, CreationRefusesWhatCouldNotWork) {
@@ -198,7 +198,7 @@ TEST(SRBuffersDeathTest, RenderTargetsAndWritableOutputsShareEightRegisters) {
     for (std::uint32_t slot = 0; slot < 8; ++slot) tavroSetCameraRWBuffer(camera, tavroCreateStructuredBuffer(4, 4, 2), slot);
     Camera& cam = core::registries().cameras.resolve(camera, "test");
     // The dying child runs this test alone, so its camera has another id than here.
-    std::string pattern = fatalPattern("The combined number of render targets and writable output buffers for camera "
+    std::string pattern = errorPattern("The combined number of render targets and writable output buffers for camera "
                                        "@ID@ must not exceed 8 (since they share GPU registers)!");
     pattern.replace(pattern.find("@ID@"), 4, "[0-9]+");
     EXPECT_EXIT(bindCameraOutputs(cam), ::testing::ExitedWithCode(99), pattern);
@@ -212,7 +212,7 @@ TEST(SRBuffersDeathTest, CameraBufferSlotsNeedTavroMode) {
         tavroSetCameraRWBuffer(tavroCreateCamera(1, 100, 60, 1), 0, 0);
     };
     EXPECT_EXIT(dx10(), ::testing::ExitedWithCode(98),
-                fatalPattern("Can only bind read/write buffers to a camera in TAVRO mode!"));
+                errorPattern("Can only bind read/write buffers to a camera in TAVRO mode!"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/fatal_pattern.hpp"
 #include "core/registries.hpp"
 #include "engine/engine.hpp"
 #include "gpu/sr_buffer.hpp"
@@ -26,19 +27,9 @@ inline StructuredBuffer& structuredOf(std::uint32_t handle) {
     return core::registries().structuredBuffers.resolve(handle, "test");
 }
 
-// The whole line a fatal error prints, as a pattern that matches only that text.
-inline std::string fatalPattern(std::string_view text, std::string_view caption = "Error") {
-    std::string pattern = "\\[error\\] ";
-    auto escape = [&pattern](std::string_view part) {
-        for (char c : part) {
-            if (std::string_view(".()[]\\^$*+?{}|").find(c) != std::string_view::npos) pattern += '\\';
-            pattern += c;
-        }
-    };
-    escape(caption);
-    pattern += "\n";
-    escape(text);
-    return pattern + "\n";
+// The whole line a fatal error prints, for the text first and the usual caption.
+inline std::string errorPattern(std::string_view text, std::string_view caption = "Error") {
+    return fatalPattern(caption, text);
 }
 
 // Bytes of the buffer's CPU copy.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/host_array.hpp"
 #include "core/registries.hpp"
 #include "image/image.hpp"
 #include "support/engine_session.hpp"
@@ -20,25 +21,7 @@ using namespace host;
 using namespace tavro::core;
 using testing::ensureEngine;
 
-// A host array as the runtime lays it out: the count 16 bytes before a table of pointers
-// to 32-bit elements.
-class HostArray {
-  public:
-    explicit HostArray(std::vector<std::uint32_t> values) : values_(std::move(values)) {
-        block_.resize(16 + values_.size() * sizeof(std::uintptr_t));
-        auto count = static_cast<std::uint32_t>(values_.size());
-        std::memcpy(block_.data(), &count, 4);
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            std::uint32_t* cell = &values_[i];
-            std::memcpy(block_.data() + 16 + i * sizeof cell, &cell, sizeof cell);
-        }
-    }
-    std::uintptr_t address() { return reinterpret_cast<std::uintptr_t>(block_.data() + 16); }
-
-  private:
-    std::vector<std::uint32_t> values_;
-    std::vector<unsigned char> block_;
-};
+using testing::HostArray;
 
 std::uint32_t firstPixel(std::uint32_t image, std::uint32_t slice) {
     EXPECT_EQ(tavroLockImage(image, slice), 1);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/host_array.hpp"
+#include "support/fatal_pattern.hpp"
 #include "core/registries.hpp"
 #include "gpu/default_pipeline.hpp"
 #include "gpu/vertex_layout.hpp"
@@ -80,35 +82,6 @@ inline std::vector<platform::DialogRecord> dialogsSince(std::size_t first) {
 }
 
 
-// The standard-error text of a fatal error box, as a death-test pattern.
-inline std::string fatalPattern(std::string_view caption, std::string_view text) {
-    std::string pattern;
-    const std::string literal = "[error] " + std::string(caption) + "\n" + std::string(text) + "\n";
-    for (char c : literal) {
-        if (std::string_view(".()[]\\^$*+?{}|").find(c) != std::string_view::npos) pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}
 
-// A host array as the runtime lays it out: the count 16 bytes before a table of pointers
-// to 32-bit elements.
-class HostArray {
-  public:
-    explicit HostArray(std::vector<std::uint32_t> values) : values_(std::move(values)) {
-        block_.resize(16 + values_.size() * sizeof(std::uintptr_t));
-        auto count = static_cast<std::uint32_t>(values_.size());
-        std::memcpy(block_.data(), &count, 4);
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            std::uint32_t* cell = &values_[i];
-            std::memcpy(block_.data() + 16 + i * sizeof cell, &cell, sizeof cell);
-        }
-    }
-    std::uintptr_t address() { return reinterpret_cast<std::uintptr_t>(block_.data() + 16); }
-
-  private:
-    std::vector<std::uint32_t> values_;
-    std::vector<unsigned char> block_;
-};
 
 }  // namespace tavro::testing

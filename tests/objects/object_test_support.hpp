@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/fatal_pattern.hpp"
 #include "core/registries.hpp"
 #include "gpu/default_pipeline.hpp"
 #include "gpu/shader_technique.hpp"
@@ -84,16 +85,6 @@ inline std::vector<std::string> limbNames(const Object& object) {
 inline U newVector() { return math::mathHandles().createPersistent(math::Float3{}); }
 inline math::Float3 vectorAt(U handle) { return math::resolveValue<math::Float3>(handle, "test"); }
 
-// The standard-error text of a fatal error box, as a death-test pattern.
-inline std::string fatalPattern(std::string_view caption, std::string_view text) {
-    std::string pattern;
-    const std::string literal = "[error] " + std::string(caption) + "\n" + std::string(text) + "\n";
-    for (char c : literal) {
-        if (std::string_view(".()[]\\^$*+?{}|").find(c) != std::string_view::npos) pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}
 
 // The host's side of the core block: a string allocator on malloc, and host arrays laid
 // out as the runtime lays them out (the count 16 bytes before a table of element

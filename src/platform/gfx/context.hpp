@@ -169,7 +169,7 @@ class DeviceContext {
     std::vector<std::uint8_t> readBuffer(const Buffer& buffer);
 
     // The present's blit switched the scissor test off: put back what the shadow says.
-    void forgetOutputState();
+    void restoreScissorTest();
     // Applies the graphics state as a draw would, without drawing (warming, benchmarks).
     bool commitGraphicsState() { return commit(false); }
 

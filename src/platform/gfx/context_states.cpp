@@ -129,7 +129,7 @@ void DeviceContext::commitStates(std::uint32_t dirty) {
     }
 }
 
-void DeviceContext::forgetOutputState() {
+void DeviceContext::restoreScissorTest() {
     // The present's blit obeys only the scissor test of all the output state.
     if (gl_.scissorTest) glEnable(GL_SCISSOR_TEST);
 }

@@ -101,7 +101,7 @@ void SwapChain::present() {
     glBlitNamedFramebuffer(readFramebuffer_, 0, 0, 0, static_cast<GLint>(d.width), static_cast<GLint>(d.height), 0,
                            h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(window_.sdlWindow());
-    device_.immediateContext().forgetOutputState();  // the scissor test was switched off
+    device_.immediateContext().restoreScissorTest();  // the scissor test was switched off
     device_.immediateContext().endFrame();
     ++presentCount_;
     TAVRO_GL_CHECK("Present");

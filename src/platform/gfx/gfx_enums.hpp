@@ -10,6 +10,10 @@ namespace tavro::gfx {
 enum class ShaderStage : std::uint8_t { Vertex = 0, Hull, Domain, Geometry, Pixel, Compute };
 constexpr std::size_t shaderStageCount = 6;
 constexpr std::size_t graphicsStageCount = 5;
+// The stages of a draw, as the engine binds per-draw resources to all of them.
+inline constexpr ShaderStage graphicsStages[graphicsStageCount] = {ShaderStage::Vertex, ShaderStage::Pixel,
+                                                                    ShaderStage::Hull, ShaderStage::Domain,
+                                                                    ShaderStage::Geometry};
 constexpr std::size_t stageIndex(ShaderStage s) { return static_cast<std::size_t>(s); }
 
 // Slots per stage, as D3D11 has them.
