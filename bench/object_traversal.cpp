@@ -56,7 +56,7 @@ void BM_ObjectTraversal(benchmark::State& state) {
         objects.push_back(source->instance());
         objects.back()->transform().setPosition(float(i % 40), float(i / 40), 10);
     }
-    std::vector<Mesh*> first, second;
+    DrawList first, second;
     LimbTraversal pass;
     pass.viewProjection = math::perspectiveFovLH(1.0f, 1.0f, 0.1f, 100.0f);
     pass.firstList = &first;
@@ -71,8 +71,8 @@ void BM_ObjectTraversal(benchmark::State& state) {
             object->traverse(pass);
         }
         state.PauseTiming();
-        for (Mesh* mesh : first) queued += mesh->queuedInstances().size();
-        for (Mesh* mesh : first) mesh->draw(pass.viewProjection);
+        for (auto [key, mesh] : first) queued += mesh->queuedInstances().size();
+        for (auto [key, mesh] : first) mesh->draw(pass.viewProjection);
         finishDrawList(first);
         engine().context->endFrame();
         clearMovedObjects();

@@ -32,6 +32,14 @@ using AnimationEvaluator = void (*)(Limb& limb, AnimationState& state);
 void setAnimationEvaluator(AnimationEvaluator evaluator);
 AnimationEvaluator animationEvaluator();
 
+// A mesh a traversal met first in the frame, with the sort key of the limb that showed it.
+struct DrawListEntry {
+    std::uint64_t key = 0;
+    Mesh* mesh = nullptr;
+    bool operator==(const DrawListEntry&) const = default;
+};
+using DrawList = std::vector<DrawListEntry>;
+
 // Whether a world-space box may be seen; null means everything is.
 using FrustumTest = bool (*)(const void* context, const math::Float3& min, const math::Float3& max);
 
@@ -44,8 +52,8 @@ struct LimbTraversal {
     math::Float4x4 objectWorld;
     math::Float4x4 viewProjection;
     bool alternateVisibility = false;  // limbs' alternateVisible decides instead of the masks
-    std::vector<Mesh*>* firstList = nullptr;
-    std::vector<Mesh*>* secondList = nullptr;
+    DrawList* firstList = nullptr;
+    DrawList* secondList = nullptr;
     math::Float3* boxMin = nullptr;  // the object's world box, widened by each drawn limb
     math::Float3* boxMax = nullptr;
     FrustumTest frustum = nullptr;
@@ -54,7 +62,7 @@ struct LimbTraversal {
 
 // After the listed meshes are drawn: their flags cleared for the next frame and the list
 // emptied (its capacity kept).
-void finishDrawList(std::vector<Mesh*>& list);
+void finishDrawList(DrawList& list);
 
 // One mesh of a limb. `world` is where the traversal leaves the matrix the mesh's queued
 // instance points at, so it stays put until the mesh is drawn.

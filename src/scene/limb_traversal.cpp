@@ -42,8 +42,8 @@ std::uint64_t stateKey(const ShaderTechnique* technique) {
 
 }  // namespace
 
-void finishDrawList(std::vector<Mesh*>& list) {
-    for (Mesh* mesh : list) mesh->drawnThisFrame = false;
+void finishDrawList(DrawList& list) {
+    for (const DrawListEntry& entry : list) entry.mesh->drawnThisFrame = false;
     list.clear();
 }
 
@@ -78,14 +78,14 @@ void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated
     const std::uint64_t state = stateKey(techniques.front().get());
     const std::uint64_t key = sortMode == 1 ? ((maxDepth - depth) << 32) | state : (state << 32) | depth;
 
-    std::vector<Mesh*>* list = sortMode == 0 ? pass.firstList : pass.secondList;
+    DrawList* list = sortMode == 0 ? pass.firstList : pass.secondList;
     for (const auto& slot : meshSlots) {
         Mesh* mesh = slot->mesh.get();
         if (!mesh) continue;
         slot->world = worldMatrix;
         mesh->queueInstance(key, &slot->world);
         if (mesh->drawnThisFrame) continue;
-        if (list) list->push_back(mesh);
+        if (list) list->push_back({key, mesh});
         for (std::uint32_t p = 0; p < techniques.size(); ++p) {
             if (p == 0) mesh->setTechnique(techniques[0]);
             else mesh->setTechniquePass(p, techniques[p]);

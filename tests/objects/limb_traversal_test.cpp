@@ -35,19 +35,25 @@ struct Frame {
     void run(Object& object) {
         object.traverse(pass);
         for (auto* list : {&first, &second}) {
-            for (Mesh* mesh : *list) instances[mesh] = mesh->queuedInstances();
+            for (auto [key, mesh] : *list) instances[mesh] = mesh->queuedInstances();
         }
     }
     void end() {
         for (auto* list : {&first, &second}) {
-            for (Mesh* mesh : *list) mesh->draw(math::identityMatrix());
+            for (auto [key, mesh] : *list) mesh->draw(math::identityMatrix());
             finishDrawList(*list);
         }
     }
-    std::vector<Mesh*> first, second;
+    DrawList first, second;
     LimbTraversal pass;
     std::map<Mesh*, std::vector<MeshInstance>> instances;
 };
+
+std::vector<Mesh*> meshesOf(const DrawList& list) {
+    std::vector<Mesh*> meshes;
+    for (const DrawListEntry& entry : list) meshes.push_back(entry.mesh);
+    return meshes;
+}
 
 Mesh* meshOfLimb(U limb) { return limbAt(limb).meshSlots[0]->mesh.get(); }
 
@@ -135,6 +141,9 @@ TEST(LimbTraversal, SortKeysCombineTheTechniqueStateAndTheDepth) {
         EXPECT_EQ(frame.instances[mesh][0].sortKey, c.key) << "z " << c.z << " mode " << c.sortMode;
         EXPECT_EQ(frame.first.size(), c.second ? 0u : 1u);
         EXPECT_EQ(frame.second.size(), c.second ? 1u : 0u);
+        const DrawList& listed = c.second ? frame.second : frame.first;
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0], (DrawListEntry{c.key, mesh})) << "the list sorts by the same key";
         frame.end();
     }
 }
@@ -202,7 +211,7 @@ TEST(LimbTraversal, ChildrenComeFirstAndTheFrustumSeesWorldBoxes) {
     call<void>("TAVRO SET LIMB POSITION", "DFFF", a1, 3.0f, 0.0f, 0.0f);
     Frame frame;
     frame.run(objectAt(object));
-    EXPECT_EQ(frame.first, (std::vector<Mesh*>{meshOfLimb(a1), meshOfLimb(a), meshOfLimb(b),
+    EXPECT_EQ(meshesOf(frame.first), (std::vector<Mesh*>{meshOfLimb(a1), meshOfLimb(a), meshOfLimb(b),
                                                meshOfLimb(tavroGetObjectRootLimb(object))}));
     frame.end();
 
@@ -211,7 +220,7 @@ TEST(LimbTraversal, ChildrenComeFirstAndTheFrustumSeesWorldBoxes) {
     culled.pass.frustum = &logFrustum;
     culled.pass.frustumContext = &log;
     culled.run(objectAt(object));
-    EXPECT_EQ(culled.first, std::vector<Mesh*>{meshOfLimb(a1)}) << "only A1 is right of x = 1";
+    EXPECT_EQ(meshesOf(culled.first), std::vector<Mesh*>{meshOfLimb(a1)}) << "only A1 is right of x = 1";
     ASSERT_EQ(log.mins.size(), 4u);
     EXPECT_NEAR(log.mins[0].x, 2.9f, 1e-6f);
     EXPECT_NEAR(log.maxs[0].x, 3.1f, 1e-6f);
@@ -232,7 +241,7 @@ TEST(LimbTraversal, AMeshSharedByTwoLimbsIsListedOnceWithTheFirstLimbsPasses) {
     Frame frame;
     for (int round = 0; round < 2; ++round) {
         frame.run(objectAt(object));
-        EXPECT_EQ(frame.first, std::vector<Mesh*>{&mesh}) << "round " << round;
+        EXPECT_EQ(meshesOf(frame.first), std::vector<Mesh*>{&mesh}) << "round " << round;
         EXPECT_EQ(mesh.queuedInstances().size(), 2u) << "one instance per limb";
         EXPECT_EQ(mesh.techniques(), limbAt(arm).techniques) << "the child, traversed first, gives its passes";
         EXPECT_TRUE(mesh.drawnThisFrame);
@@ -302,7 +311,7 @@ TEST(LimbTraversal, ATwoLimbObjectIsDrawnWhereItsLimbsAre) {
     frame.run(objectAt(object));
     ASSERT_EQ(frame.first.size(), 2u);
     U drawn = 0;
-    for (Mesh* mesh : frame.first) drawn += mesh->draw(frame.pass.viewProjection);
+    for (auto [key, mesh] : frame.first) drawn += mesh->draw(frame.pass.viewProjection);
     finishDrawList(frame.first);
     EXPECT_EQ(drawn, 2u);
     EXPECT_EQ(target.at(-0.5f, 0.25f), red);

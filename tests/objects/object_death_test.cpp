@@ -18,7 +18,7 @@ struct FatalCase {
 };
 
 void traverseOnce(Object& object) {
-    std::vector<Mesh*> first, second;
+    DrawList first, second;
     LimbTraversal pass;
     pass.viewProjection = math::identityMatrix();
     pass.firstList = &first;

@@ -102,7 +102,7 @@ TEST(LimbPlacement, StoredPositionOrWhereTheTraversalPutTheLimb) {
     const U limb = addLimb(object, 0, makeQuad(), "Arm");
     call<void>("TAVRO SET LIMB POSITION", "DFFF", limb, 1.0f, 2.0f, 3.0f);
     setPosition(object, 10, 20, 30);
-    std::vector<Mesh*> first, second;
+    DrawList first, second;
     LimbTraversal pass;
     pass.viewProjection = math::identityMatrix();
     pass.firstList = &first;
@@ -119,7 +119,7 @@ TEST(LimbPlacement, StoredPositionOrWhereTheTraversalPutTheLimb) {
         EXPECT_EQ(asFloat(call<U>(axis.name, "FDD", limb, 1)), axis.world) << axis.name;
     }
     EXPECT_EQ(first.size(), 2u);
-    for (Mesh* mesh : first) mesh->draw(math::identityMatrix());  // the queued instances point into the limbs
+    for (auto [key, mesh] : first) mesh->draw(math::identityMatrix());  // the queued instances point into the limbs
     finishDrawList(first);
 }
 
@@ -168,14 +168,14 @@ TEST(ObjectCopies, CopiesTakeThePlacementAndReportTheirOwnRebuilds) {
 
 // Draws what one traversal of the object lists; the number of instances drawn.
 U drawOnce(Object& object) {
-    std::vector<Mesh*> first, second;
+    DrawList first, second;
     LimbTraversal pass;
     pass.viewProjection = math::identityMatrix();
     pass.firstList = &first;
     pass.secondList = &second;
     object.traverse(pass);
     U drawn = 0;
-    for (Mesh* mesh : first) drawn += mesh->draw(math::identityMatrix());
+    for (auto [key, mesh] : first) drawn += mesh->draw(math::identityMatrix());
     finishDrawList(first);
     return drawn;
 }
