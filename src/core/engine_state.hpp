@@ -24,9 +24,14 @@ struct EngineState {
     std::string tempFolder;  // ends with '/'
     std::uint32_t defaultBackdropColour = 0;
 
-    // Draw statistics of the frame being rendered.
+    // Draw statistics of the last camera pass: draw-list entries drawn, instances drawn,
+    // objects tested against the frustum and culled by it, and clock ticks (nanoseconds)
+    // spent gathering, testing and traversing objects.
     std::uint32_t drawCallCount = 0;
     std::uint32_t drawnInstanceCount = 0;
+    std::uint32_t objectsTested = 0;
+    std::uint32_t objectsCulled = 0;
+    std::uint64_t submissionTicks = 0;
 
     bool initialised = false;
 

@@ -139,6 +139,7 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     createMainOutputViews(e.screenWidth, e.screenHeight);
     bindMainOutputs();
     createDefaultStates();
+    createPerFrameBuffer();
 
     // Default states, constant buffers, instance layout, cameras, shaders, layouts,
     // techniques, line batch, default image, fonts, drawables and light manager follow

@@ -125,7 +125,10 @@ void warmEngineTechniques() {
     context.setVertexBuffers(0, noBuffer, zero, zero);
 }
 
+void createPerFrameBuffer() { defaultPipeline().perFrameBuffer = std::make_shared<ConstantBuffer>(true, perFrameBufferBytes); }
+
 void releaseDefaultPipeline() {
+    defaultPipeline().perFrameBuffer.reset();
     defaultPipeline().lineConstantBuffer.reset();
     defaultPipeline().lineTechnique.reset();
     defaultPipeline().lineVertexLayout.reset();

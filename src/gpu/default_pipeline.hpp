@@ -1,5 +1,6 @@
 #pragma once
 // The engine's default pipeline states and techniques, made while the engine starts.
+#include <cstdint>
 #include <memory>
 
 namespace tavro {
@@ -16,6 +17,9 @@ class RenderState;
 class ShaderTechnique;
 class VertexLayout;
 class ConstantBuffer;
+
+// View, Projection, ViewProj (float4x4 each) and CameraPos (float4).
+constexpr std::uint32_t perFrameBufferBytes = 3 * 64 + 16;
 
 // What the engine draws with when a host program gives nothing else.
 struct DefaultPipeline {
@@ -41,6 +45,9 @@ struct DefaultPipeline {
     std::shared_ptr<VertexLayout> lineVertexLayout;
     std::shared_ptr<ShaderTechnique> lineTechnique;
     std::shared_ptr<ConstantBuffer> lineConstantBuffer;
+    // What every shader of a camera pass reads at b0: view, projection, their product and
+    // the camera's position.
+    std::shared_ptr<ConstantBuffer> perFrameBuffer;
 };
 
 DefaultPipeline& defaultPipeline();
@@ -52,6 +59,8 @@ void createDefaultDepthStencilStates();
 void createDefaultStates();
 // The default, depth-only and sprite techniques (after the default shaders exist).
 void createEngineTechniques();
+// The per-frame constant buffer (208 bytes, written by each camera pass).
+void createPerFrameBuffer();
 void releaseDefaultPipeline();
 
 // Draws one degenerate triangle with each engine technique into the bound outputs, so the

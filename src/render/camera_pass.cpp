@@ -8,16 +8,72 @@
 #include "platform/dialog.hpp"
 #include "gpu/sr_buffer.hpp"
 #include "image/image.hpp"
+#include "gpu/constant_buffer.hpp"
+#include "gpu/default_pipeline.hpp"
+#include "gpu/pipeline_states.hpp"
+#include "gpu/shader_technique.hpp"
+#include "platform/debug_output.hpp"
+#include "platform/gfx/context.hpp"
 #include "render/frustum.hpp"
+#include "render/line_batch.hpp"
+#include "render/scene_submission.hpp"
+#include "render/world_sectors.hpp"
 
 namespace tavro {
 namespace {
+
+bool perFrameSizeReported = false;
+OverlayPasses overlayPasses;
+std::array<gfx::SerialId, maxCameraTargets> outputTextures{};
+std::size_t outputTextureCount = 0;
+
+const std::array<std::shared_ptr<gfx::ShaderResourceView>, 24> noResourceViews{};
+const std::array<std::shared_ptr<gfx::UnorderedAccessView>, maxCameraTargets> noWritableViews{};
 
 void argbToFloats(std::uint32_t argb, float out[4]) {
     out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
     out[1] = static_cast<float>((argb >> 8) & 0xFF) / 255.0f;
     out[2] = static_cast<float>(argb & 0xFF) / 255.0f;
     out[3] = static_cast<float>((argb >> 24) & 0xFF) / 255.0f;
+}
+
+// Slots t0..t23 of the draw stages let go: nothing a previous pass or dispatch bound is
+// read by accident, and no texture stays bound while it becomes a target.
+void unbindShaderResources(gfx::DeviceContext& context) {
+    for (gfx::ShaderStage stage : gfx::graphicsStages) context.setShaderResources(stage, 0, noResourceViews);
+}
+
+void clearCamera(Camera& camera) {
+    gfx::DeviceContext& context = *engineState().context;
+    for (int slot = 0; slot < maxCameraTargets; ++slot) {
+        if (!camera.renderTargetViews[slot]) continue;
+        float colour[4];
+        argbToFloats(camera.backdrop[slot], colour);
+        context.clearRenderTargetView(*camera.renderTargetViews[slot], colour);
+    }
+    if (camera.depthStencilView) {
+        context.clearDepthStencilView(*camera.depthStencilView, gfx::clearFlag::Depth | gfx::clearFlag::Stencil, 1.0f, 0);
+    }
+}
+
+void recordOutputImages(const Camera& camera) {
+    outputTextureCount = 0;
+    for (const std::shared_ptr<Image>& image : camera.targetImages) {
+        if (!image || !image->texture()) continue;
+        outputTextures[outputTextureCount++] = image->texture()->serial();
+    }
+}
+
+// What 2D overlays start from: the default rasterizer and blend states and the sprite
+// technique's shaders and states.
+void setUpOverlays(gfx::DeviceContext& context, DefaultPipeline& pipeline) {
+    BoundPipeline& bound = boundPipeline();
+    context.setRasterizerState(nullptr);
+    bound.rasterizerState = 0;
+    BlendState& blend = *pipeline.defaultBlendState;
+    context.setBlendState(blend.resolve(), blend.blendFactor, blend.sampleMask);
+    bound.blendState = blend.handle();
+    pipeline.spriteTechnique->apply(false);
 }
 
 }  // namespace
@@ -71,28 +127,91 @@ void bindCameraOutputs(Camera& camera) {
     e.context->setUnorderedAccessViews(gfx::ShaderStage::Pixel, 0, views, keepCounters);
 }
 
+math::Float4x4 overlayProjection(float width, float height) {
+    math::Float4x4 m = math::identityMatrix();
+    m(0, 0) = 2.0f / width;
+    m(1, 1) = 2.0f / height;
+    m(2, 2) = 1.0f / 2999.0f;
+    m(3, 0) = -1.0f;
+    m(3, 1) = -1.0f;
+    m(3, 2) = -1.0f / 2999.0f;
+    return m;
+}
+
+void setOverlayPasses(OverlayPasses passes) { overlayPasses = passes; }
+
+std::span<const gfx::SerialId> outputImageTextures() { return {outputTextures.data(), outputTextureCount}; }
+
 void renderCamera(Camera& camera) {
     EngineState& e = engineState();
     if (!e.device) return;
+    gfx::DeviceContext& context = *e.context;
+    DefaultPipeline& pipeline = defaultPipeline();
     camera.updateMatrices();
     updateFrustum(camera);
+
+    refileMovedAndGluedObjects();
+    context.setViewports({&camera.viewport, 1});
+    unbindShaderResources(context);
+    context.setUnorderedAccessViews(gfx::ShaderStage::Compute, 0, noWritableViews);
+    BoundPipeline& bound = boundPipeline();
+    bound.meshTextures.fill(0);
+    bound.meshBuffers.fill(0);
+
+    clearCamera(camera);
+    bindCameraOutputs(camera);
+    recordOutputImages(camera);
+
+    const math::Float4x4 viewProjection = camera.view * camera.projection;
+    // Lines queued for the early set go to whichever camera renders next, before the scene.
+    drawLines(LineSet::Early, viewProjection);
+
+    ConstantBuffer& perFrame = *pipeline.perFrameBuffer;
+    perFrame.writeMatrix(0, camera.view);
+    perFrame.writeMatrix(64, camera.projection);
+    perFrame.writeMatrix(128, viewProjection);
+    const math::Float3& position = camera.transform().position();
+    const float cameraPosition[4] = {position.x, position.y, position.z, 0.0f};
+    perFrame.write(192, cameraPosition, sizeof cameraPosition);
+    const std::shared_ptr<gfx::Buffer> perFrameBuffers[] = {perFrame.getBuffer()};
+    for (gfx::ShaderStage stage : gfx::graphicsStages) context.setConstantBuffers(stage, 0, perFrameBuffers);
+    if (!perFrameSizeReported) {
+        perFrameSizeReported = true;
+        platform::debugOutput("Per Frame buffer size: " + std::to_string(perFrame.size()) + "\n\n");
+    }
+
+    RenderLists& lists = renderLists();
+    lists.first.clear();
+    lists.second.clear();
     e.drawCallCount = 0;
     e.drawnInstanceCount = 0;
-    e.context->setViewports({&camera.viewport, 1});
-    for (int slot = 0; slot < maxCameraTargets; ++slot) {
-        if (!camera.renderTargetViews[slot]) continue;
-        float colour[4];
-        argbToFloats(camera.backdrop[slot], colour);
-        e.context->clearRenderTargetView(*camera.renderTargetViews[slot], colour);
+    e.objectsTested = 0;
+    e.objectsCulled = 0;
+    e.submissionTicks = 0;
+    submitVisibleObjects(camera, viewProjection, lists);
+
+    // Every cached state to "none": the first draw binds all it needs, whatever the
+    // previous pass or the host's own drawing left bound.
+    clearBoundPipeline();
+    bindDepthStencilState(*pipeline.defaultDepthStencilState);
+    drawRenderLists(lists, viewProjection, outputImageTextures());
+
+    if (camera.spritesEnabled || camera.drawablesEnabled || camera.lines3DEnabled) {
+        bindDepthStencilState(*pipeline.overlayDepthStencilState);
+        if (camera.lines3DEnabled) drawLines(LineSet::Late, viewProjection);
+        setUpOverlays(context, pipeline);
+        const math::Float4x4 projection = overlayProjection(camera.viewport.width, camera.viewport.height);
+        if (camera.spritesEnabled && overlayPasses.sprites) {
+            overlayPasses.sprites(projection, 1u << (camera.id % 32), camera.viewport.height);
+        }
+        if (camera.drawablesEnabled && overlayPasses.drawables) {
+            overlayPasses.drawables(projection, camera.viewport.height);
+        }
     }
-    if (camera.depthStencilView) {
-        e.context->clearDepthStencilView(*camera.depthStencilView, gfx::clearFlag::Depth | gfx::clearFlag::Stencil, 1.0f,
-                                         0);
-    }
-    bindCameraOutputs(camera);
-    // The scene, 3D lines, sprites and drawables are drawn here as their subsystems arrive.
+
     // Every pass presents, also one that renders into images.
     e.swapChain->present();
+    unbindShaderResources(context);
 }
 
 }  // namespace tavro

@@ -56,6 +56,8 @@ struct LimbTraversal {
     DrawList* secondList = nullptr;
     math::Float3* boxMin = nullptr;  // the object's world box, widened by each drawn limb
     math::Float3* boxMax = nullptr;
+    // The box in the object's own space around every limb with meshes, drawn or not.
+    math::Float3 objectBoxMin, objectBoxMax;
     FrustumTest frustum = nullptr;
     const void* frustumContext = nullptr;
 };

@@ -57,12 +57,25 @@ void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated
 
     for (const auto& child : children) child->traverse(pass, accumulatedMatrix);
 
+    math::Float3 localMin, localMax;
+    const bool hasMeshes = meshBox(localMin, localMax);
+    // The object's own box covers every limb that has meshes, drawn now or not, so that a
+    // limb hidden or outside the view this frame is still found when it comes into view.
+    if (hasMeshes) {
+        math::Float3 objectMin = localMin, objectMax = localMax;
+        if (!math::isIdentity(accumulatedMatrix)) math::transformBox(localMin, localMax, accumulatedMatrix, objectMin, objectMax);
+        if (finite(objectMin) && finite(objectMax)) {
+            for (int axis = 0; axis < 3; ++axis) {
+                pass.objectBoxMin[axis] = std::min(pass.objectBoxMin[axis], objectMin[axis]);
+                pass.objectBoxMax[axis] = std::max(pass.objectBoxMax[axis], objectMax[axis]);
+            }
+        }
+    }
+
     if (excluded) return;
     const bool visible = pass.alternateVisibility ? alternateVisible != 0 : ((cameraMask >> (pass.cameraId % 32)) & 1u) != 0;
-    if (!visible) return;
+    if (!visible || !hasMeshes) return;
 
-    math::Float3 localMin, localMax;
-    if (!meshBox(localMin, localMax)) return;
     math::Float3 worldMin, worldMax;
     math::transformBox(localMin, localMax, worldMatrix, worldMin, worldMax);
     if (pass.frustum && !pass.frustum(pass.frustumContext, worldMin, worldMax)) return;
@@ -114,7 +127,14 @@ void Object::traverse(LimbTraversal& pass) {
                                                      : rootMatrix * transform().getWorldMatrix();
     pass.boxMin = &worldBoxMin;
     pass.boxMax = &worldBoxMax;
+    pass.objectBoxMin = {FLT_MAX, FLT_MAX, FLT_MAX};
+    pass.objectBoxMax = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     rootLimb->traverse(pass, math::identityMatrix());
+    // The next frame's culling tests the box of the limbs as they are now (animated, moved).
+    if (pass.objectBoxMin.x <= pass.objectBoxMax.x) {
+        boundingBoxMin = pass.objectBoxMin;
+        boundingBoxMax = pass.objectBoxMax;
+    }
 }
 
 }  // namespace tavro

@@ -130,9 +130,7 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
         } else {
             context.drawInstanced(nullVertexCount_, count, 0, 0);
         }
-        ++e.drawCallCount;
     }
-    e.drawnInstanceCount += count;
     // Drawn: the next pass's traversal lists the mesh again when it meets it first.
     drawnThisFrame = false;
     instances_.clear();

@@ -58,18 +58,15 @@ U makeQuad() {
 
 struct DrawCounts {
     std::uint64_t commits, skipped;
-    std::uint32_t drawCalls, instances;
+    std::uint32_t instances;
 };
 
 // Draws the mesh's queued instances and counts what reached GL.
 DrawCounts drawCounted(Mesh& mesh, const math::Float4x4& viewProjection = math::identityMatrix(),
                        std::span<const gfx::SerialId> targets = {}) {
-    EngineState& e = engine();
-    const std::uint32_t calls = e.drawCallCount, instances = e.drawnInstanceCount;
     context().resetStats();
-    mesh.draw(viewProjection, targets);
-    return {context().stats().commits, context().stats().skippedDraws, e.drawCallCount - calls,
-            e.drawnInstanceCount - instances};
+    const std::uint32_t instances = mesh.draw(viewProjection, targets);
+    return {context().stats().commits, context().stats().skippedDraws, instances};
 }
 
 TEST(MeshDraw, OneAndTwoInstancesLandWhereTheirWorldsPutThemInOneDraw) {
@@ -90,7 +87,6 @@ TEST(MeshDraw, OneAndTwoInstancesLandWhereTheirWorldsPutThemInOneDraw) {
         const DrawCounts counts = drawCounted(quad);
         EXPECT_EQ(counts.commits, 1u) << "one GL draw for every instance";
         EXPECT_EQ(counts.skipped, 0u) << context().lastProgramError();
-        EXPECT_EQ(counts.drawCalls, 1u);
         EXPECT_EQ(counts.instances, worlds.size());
         EXPECT_TRUE(quad.queuedInstances().empty());
         EXPECT_FALSE(quad.drawnThisFrame) << "ready to be listed again by the next pass";
@@ -117,7 +113,6 @@ TEST(MeshDraw, AThousandInstancesInOneDraw) {
     const DrawCounts counts = drawCounted(quad);
     EXPECT_EQ(counts.commits, 1u);
     EXPECT_EQ(counts.skipped, 0u) << context().lastProgramError();
-    EXPECT_EQ(counts.drawCalls, 1u);
     EXPECT_EQ(counts.instances, 1000u);
     U wrong = 0;
     for (U row = 0; row < 25; ++row) {
@@ -196,7 +191,6 @@ TEST(MeshDraw, ANullMeshDrawsShaderMadeVerticesInKeyOrder) {
     setMeshLightingHook(engineHook);
     EXPECT_EQ(counts.commits, 1u);
     EXPECT_EQ(counts.skipped, 0u) << context().lastProgramError();
-    EXPECT_EQ(counts.drawCalls, 1u);
     EXPECT_EQ(keysSeenByLighting, (std::vector<std::uint64_t>{2, 7})) << "lighting sees the sorted instances";
     EXPECT_EQ(target.at(0.4f, 0), green);
     EXPECT_EQ(target.at(-0.4f, 0), red);
@@ -312,7 +306,6 @@ TEST(MeshDraw, EveryTechniquePassIsOneDraw) {
     quad.queueInstance(1, &worlds[1]);
     const DrawCounts counts = drawCounted(quad);
     EXPECT_EQ(counts.commits, 3u);
-    EXPECT_EQ(counts.drawCalls, 3u);
     EXPECT_EQ(counts.instances, 2u);
     EXPECT_EQ(target.at(-0.5f, 0), red);
     EXPECT_EQ(target.at(0.5f, 0), red);

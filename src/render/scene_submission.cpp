@@ -1,0 +1,76 @@
+#include "render/scene_submission.hpp"
+
+#include <algorithm>
+
+#include "core/engine_state.hpp"
+#include "math/matrix.hpp"
+#include "platform/clock.hpp"
+#include "render/camera.hpp"
+#include "render/frustum.hpp"
+#include "render/world_sectors.hpp"
+#include "scene/mesh.hpp"
+#include "scene/object.hpp"
+
+namespace tavro {
+namespace {
+
+bool limbInFrustum(const void* camera, const math::Float3& min, const math::Float3& max) {
+    return boxInFrustum(*static_cast<const Camera*>(camera), min, max);
+}
+
+}  // namespace
+
+RenderLists& renderLists() {
+    static RenderLists lists;
+    return lists;
+}
+
+void submitVisibleObjects(const Camera& camera, const math::Float4x4& viewProjection, RenderLists& lists) {
+    EngineState& e = engineState();
+    const std::int64_t start = platform::performanceCounter();
+    gatherVisibleSectors(camera, lists.visibleSectors);
+
+    LimbTraversal pass;
+    pass.cameraId = camera.id;
+    pass.viewProjection = viewProjection;
+    pass.firstList = &lists.first;
+    pass.secondList = &lists.second;
+    const std::uint32_t cameraBit = 1u << (camera.id % 32);
+    for (Sector* sector : lists.visibleSectors) {
+        for (Object* object : sector->objects) {
+            if (object->excluded || !(object->cameraMask & cameraBit)) continue;
+            const math::Float4x4& world = object->transform().getWorldMatrix();
+            math::Float3 worldMin, worldMax;
+            math::transformBox(object->boundingBoxMin, object->boundingBoxMax, world, worldMin, worldMax);
+            ++e.objectsTested;
+            if (!boxInFrustum(camera, worldMin, worldMax)) {
+                ++e.objectsCulled;
+                continue;
+            }
+            if (!object->rootLimb) continue;
+            // A single limb's box is the object's box, which has just passed the same test.
+            const bool manyLimbs = object->flatLimbs.size() > 1;
+            pass.frustum = manyLimbs ? limbInFrustum : nullptr;
+            pass.frustumContext = manyLimbs ? &camera : nullptr;
+            object->traverse(pass);
+        }
+    }
+    const std::int64_t ticks = platform::performanceCounter() - start;
+    e.submissionTicks += static_cast<std::uint64_t>(ticks > 0 ? ticks : 0);
+}
+
+void drawRenderLists(RenderLists& lists, const math::Float4x4& viewProjection,
+                     std::span<const gfx::SerialId> targetTextures) {
+    EngineState& e = engineState();
+    const auto byKey = [](const DrawListEntry& a, const DrawListEntry& b) { return a.key < b.key; };
+    for (DrawList* list : {&lists.first, &lists.second}) {
+        std::sort(list->begin(), list->end(), byKey);
+        for (const DrawListEntry& entry : *list) {
+            ++e.drawCallCount;
+            e.drawnInstanceCount += entry.mesh->draw(viewProjection, targetTextures);
+        }
+        finishDrawList(*list);
+    }
+}
+
+}  // namespace tavro
