@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)"
-program="${DEMO_PROGRAM:-examples/camera_backdrop.dba}"
+program="${DEMO_PROGRAM:-examples/scene_3d.dba}"
 if [ -n "${DISPLAY:-}" ]; then
   exec ./build/tavro run "$program" "$@"
 else
