@@ -11,6 +11,7 @@
 #include "gpu/shader_technique.hpp"
 #include "gpu/sr_buffer.hpp"
 #include "gpu/vertex_layout.hpp"
+#include "scene/mesh_skin.hpp"
 #include "image/image.hpp"
 #include "platform/gfx/format.hpp"
 
@@ -98,7 +99,12 @@ std::shared_ptr<Mesh> Mesh::clone(const std::shared_ptr<Image>& defaultTexture) 
     options.layout = layout_;
     options.topology = topology;
     options.defaultTexture = defaultTexture;
+    // A skinned clone is posed on its own: its vertices stay CPU-writable and its skin is
+    // its own copy, skinned at its own times.
+    options.dynamic = skinned;
     auto copy = std::make_shared<Mesh>(vertexCount_, indexCount_, options);
+    copy->skinned = skinned;
+    if (skin) copy->skin = std::make_shared<MeshSkin>(*skin);
 
     const bool lockedSourceVertices = !vertexLocked_, lockedSourceIndices = !indexLocked_;
     if (lockedSourceVertices) lockVertexData();

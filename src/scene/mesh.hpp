@@ -17,6 +17,8 @@
 
 namespace tavro {
 
+struct MeshSkin;
+
 class Image;
 class SRBuffer;
 class ByteAddressBuffer;
@@ -167,6 +169,8 @@ class Mesh : public core::HandleOwner {
     bool drawnThisFrame = false;
     bool geometryChanged = true;
     bool skinned = false;
+    // Bind pose and bone influences of a skinned mesh (model import); null otherwise.
+    std::shared_ptr<MeshSkin> skin;
     bool isNull = false;
 
   private:
