@@ -1,20 +1,24 @@
 // Whole 3D frames of the engine against the least plain OpenGL needs for the same picture.
 //
-// BM_EngineVsPlainGL/cubes:N: N cubes of size 1 sharing one mesh on a square grid of
-// spacing 3, the main camera at (0, 60, -40) looking at the grid's middle row, 800 x 600;
-// every frame half of the cubes move (even-indexed ones on even frames, odd-indexed ones on
-// odd frames). The engine frame is those SET OBJECT POSITION calls and TAVRO SYNC; the
-// plain GL frame (plain_gl_cubes.hpp) updates the same matrices, uploads all of them, and
-// draws once. Both end waiting for the GPU (glFinish), so its time counts in both. The two
-// run in alternating blocks of frames in one benchmark, so load from elsewhere on the
-// machine falls on both alike. The picture is compared pixel by pixel before timing.
+// BM_EngineVsPlainGL/cubes:N/technique:T: N cubes of size 1 sharing one mesh on a square
+// grid of spacing 3, the main camera at (0, 60, -40) looking at the grid's middle row,
+// 800 x 600; every frame half of the cubes move (even-indexed ones on even frames,
+// odd-indexed ones on odd frames). The engine frame is those SET OBJECT POSITION calls and
+// TAVRO SYNC, the cubes drawn with the engine's default technique (T = 0) or with one as
+// trivial as the plain GL shaders (T = 1); the plain GL frame (plain_gl_cubes.hpp) updates
+// the same matrices, uploads all of them, and draws once. Both end waiting for the GPU
+// (glFinish), so its time counts in both. The two run in alternating blocks of frames in
+// one benchmark, so load from elsewhere on the machine falls on both alike, and the
+// picture is compared pixel by pixel before timing. Besides wall-clock medians ("ratio"),
+// the CPU time of the whole process per frame ("work", which with a software rasterizer
+// holds the GPU's work) and of the calling thread ("cpu").
 //
 // BM_Culling: 10,000 cubes spread over the world with about 1 % in view, against a scene
 // of only the cubes in view; also how many objects the pass tested and how many the
 // gathered sectors held.
 //
 // BM_StartupAndMemory: a child process of this program runs TAVRO INIT, makes the
-// 10,000-cube scene and syncs once; the times, and its peak resident set.
+// 10,000-cube scene and syncs once; the times, and its resident set.
 //
 // Run under a (virtual) X display with MESA_SHADER_CACHE_DISABLE=true.
 #include <benchmark/benchmark.h>
@@ -60,11 +64,17 @@ constexpr float spacing = 3.0f;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double threadCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+// This thread's CPU time: the engine's or the plain GL code's own work, with what the GL
+// driver does on the calling thread.
+double threadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+// Every thread's: with the software rasterizer's threads, the GPU's work too. Less at the
+// mercy of other load on the machine than the wall clock.
+double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 // Commands are found in the command table once and called through their entries, as the
 // host calls them.
@@ -88,6 +98,13 @@ struct Commands {
         command<void, U, float, float, float>("TAVRO SET CAMERA POSITION", "DFFF");
     void (*setCameraLookAt)(U, float, float, float) =
         command<void, U, float, float, float>("TAVRO SET CAMERA LOOKAT", "DFFF");
+    U (*defaultVertexLayout)() = command<U>("TAVRO GET DEFAULT VERTEX LAYOUT[", "D");
+    U (*loadVertexShader)(const char*, const char*, const char*) =
+        command<U, const char*, const char*, const char*>("TAVRO LOAD VERTEX SHADER[", "DSSS");
+    U (*loadPixelShader)(const char*, const char*, const char*) =
+        command<U, const char*, const char*, const char*>("TAVRO LOAD PIXEL SHADER[", "DSSS");
+    U (*createTechnique)(U, U, U) = command<U, U, U, U>("TAVRO CREATE SHADER TECHNIQUE[", "DDDD");
+    void (*setObjectTechnique)(U, U) = command<void, U, U>("TAVRO SET OBJECT SHADER TECHNIQUE", "DD");
     void (*setSyncMask)(U) = command<void, U>("TAVRO SET SYNC MASK", "D");
     void (*setEscapeKey)(std::int32_t) = command<void, std::int32_t>("TAVRO SET ESCAPEKEY", "D");
     void (*sync)() = command<void>("TAVRO SYNC", "0");
@@ -112,6 +129,45 @@ void startEngine() {
 
 // Waits until the GPU has done everything submitted so far, the same call in both variants.
 void waitForGpu() { glFinish(); }
+
+// A technique that does what the plain GL shaders do: the instance's world x view x
+// projection (which the engine streams with every instance) applied to the position, and
+// one colour. The cubes drawn with it cost the GPU what the plain GL cubes cost, so what
+// is left between the two is the engine's own.
+constexpr const char* trivialTechniqueSource = R"(
+struct InstanceTransform
+{
+    float4x4 World;
+    float4x4 WorldViewProjection;
+};
+StructuredBuffer<InstanceTransform> Transform : register(t24);
+
+float4 VS(float4 position : POSITION, uint instance : SV_InstanceId) : SV_POSITION
+{
+    return mul(position, Transform[instance].WorldViewProjection);
+}
+
+float4 PS() : SV_TARGET
+{
+    return float4(0.9f, 0.9f, 0.9f, 1.0f);
+}
+)";
+
+U trivialTechnique() {
+    static const U technique = [] {
+        const std::string path = std::string(P_tmpdir) + "/frame-cubes-" + std::to_string(getpid()) + ".fx";
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        if (!file || std::fputs(trivialTechniqueSource, file) < 0 || std::fclose(file) != 0) return U{0};
+        const Commands& c = commands();
+        const U vertex = c.loadVertexShader(path.c_str(), "VS", "vs_4_0");
+        const U pixel = c.loadPixelShader(path.c_str(), "PS", "ps_4_0");
+        std::remove(path.c_str());
+        return c.createTechnique(c.defaultVertexLayout(), vertex, pixel);
+    }();
+    return technique;
+}
+
+enum class Technique { Default = 0, Trivial = 1 };
 
 // ---- scenes ----
 
@@ -160,11 +216,18 @@ std::vector<float> flatten(const std::vector<Point>& points) {
 // The cubes as engine objects: one cube made, the rest instances of it.
 class EngineScene {
   public:
-    EngineScene(const std::vector<Point>& positions, const View& view) : positions_(positions) {
+    EngineScene(const std::vector<Point>& positions, const View& view, Technique technique = Technique::Default)
+        : positions_(positions) {
         startEngine();
         const Commands& c = commands();
         for (std::size_t i = 0; i < positions.size(); ++i) {
-            const U object = i == 0 ? c.createCube(1.0f) : c.instanceObject(objects_.front());
+            U object = 0;
+            if (i > 0) {
+                object = c.instanceObject(objects_.front());
+            } else {
+                object = c.createCube(1.0f);
+                if (technique == Technique::Trivial) c.setObjectTechnique(object, trivialTechnique());
+            }
             c.setObjectPosition(object, positions[i].x, positions[i].y, positions[i].z);
             // A moved object is filed again only once its world matrix has been built, and
             // a camera builds it only for objects in the sectors it sees: asked for here, so
@@ -252,10 +315,11 @@ bool plainGlCullsBackFaces(bench::PlainGlCubes& cubes) {
 // ---- engine against plain GL ----
 
 struct FrameSamples {
-    std::vector<double> frame, cpu;
-    void add(double frameSeconds, double cpuSeconds) {
+    std::vector<double> frame, cpu, work;
+    void add(double frameSeconds, double cpuSeconds, double workSeconds) {
         frame.push_back(frameSeconds);
         cpu.push_back(cpuSeconds);
+        work.push_back(workSeconds);
     }
 };
 
@@ -273,7 +337,8 @@ double median(std::vector<double> v) {
 
 void BM_EngineVsPlainGL(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    const int block = static_cast<int>(state.range(1));
+    const auto technique = static_cast<Technique>(state.range(1));
+    const int block = static_cast<int>(state.range(2));
     bench::PlainGlCubes& plain = plainGl();
     if (!plain.error().empty()) {
         state.SkipWithError(("plain GL: " + plain.error()).c_str());
@@ -281,7 +346,7 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     }
     const std::vector<Point> positions = gridPositions(count);
     const View view = gridView(count);
-    EngineScene scene(positions, view);
+    EngineScene scene(positions, view, technique);
     const Commands& c = commands();
     Engine& e = engine();
 
@@ -309,6 +374,7 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
                             std::uint64_t* submissionTicks) {
         double total = 0;
         for (int f = 0; f < frames; ++f) {
+            const double workStart = processCpuSeconds();
             const double cpuStart = threadCpuSeconds();
             const auto start = Clock::now();
             scene.moveHalf(engineFrame++);
@@ -320,7 +386,7 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
             const double frame = seconds(Clock::now() - start);
             total += frame;
             if (!samples) continue;
-            samples->add(frame, cpuEnd - cpuStart);
+            samples->add(frame, cpuEnd - cpuStart, processCpuSeconds() - workStart);
             *moveSeconds += seconds(moved - start);
             *syncSeconds += seconds(synced - moved);
             *submissionTicks += e.submissionTicks;
@@ -330,13 +396,14 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     auto plainFrames = [&](int frames, FrameSamples* samples) {
         bench::PlainGlCubes::Activation active(plain);
         for (int f = 0; f < frames; ++f) {
+            const double workStart = processCpuSeconds();
             const double cpuStart = threadCpuSeconds();
             const auto start = Clock::now();
             moveHalf(plain, positions, plainFrame++);
             plain.drawFrame();
             const double cpuEnd = threadCpuSeconds();
             waitForGpu();
-            if (samples) samples->add(seconds(Clock::now() - start), cpuEnd - cpuStart);
+            if (samples) samples->add(seconds(Clock::now() - start), cpuEnd - cpuStart, processCpuSeconds() - workStart);
         }
     };
     // Warm: the stream ring has gone round, every buffer has its size.
@@ -365,6 +432,9 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     state.counters["ratio_of_means"] = mean(engineSamples.frame) / mean(plainSamples.frame);
     state.counters["engine_cpu_ms"] = 1e3 * median(engineSamples.cpu);
     state.counters["plain_gl_cpu_ms"] = 1e3 * median(plainSamples.cpu);
+    state.counters["engine_work_ms"] = 1e3 * median(engineSamples.work);
+    state.counters["plain_gl_work_ms"] = 1e3 * median(plainSamples.work);
+    state.counters["work_ratio"] = median(engineSamples.work) / median(plainSamples.work);
     state.counters["sync_ms"] = 1e3 * syncSeconds / frames;
     state.counters["gl_draws_per_frame"] = double(stats.commits) / frames;
     state.counters["gl_binds_per_frame"] = double(stats.total()) / frames;
@@ -380,16 +450,21 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     }
     if (c.quit()) state.SkipWithError("the engine was asked to quit during the frames");
 }
-// Arguments: cube count, frames per block (each variant runs a block in turn). No cubes:
-// what a frame costs before anything is drawn.
+// Arguments: cube count, technique (0 the engine's default, 1 one as trivial as the plain
+// GL shaders), frames per block (each variant runs a block in turn). No cubes: what a frame
+// costs before anything is drawn.
 BENCHMARK(BM_EngineVsPlainGL)
-    ->ArgNames({"cubes", "block"})
-    ->Args({0, 20})
-    ->Args({100, 20})
-    ->Args({1000, 10})
-    ->Args({3000, 5})
-    ->Args({10000, 4})
-    ->Iterations(30)
+    ->ArgNames({"cubes", "technique", "block"})
+    ->Args({0, 0, 20})
+    ->Args({100, 0, 20})
+    ->Args({100, 1, 20})
+    ->Args({1000, 0, 10})
+    ->Args({1000, 1, 10})
+    ->Args({3000, 0, 5})
+    ->Args({3000, 1, 5})
+    ->Args({10000, 0, 4})
+    ->Args({10000, 1, 4})
+    ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
