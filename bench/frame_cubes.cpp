@@ -312,6 +312,31 @@ bool plainGlCullsBackFaces(bench::PlainGlCubes& cubes) {
     return std::abs(depth - nearFace) < std::abs(depth - farFace);
 }
 
+// Vertex and fragment shader invocations of one frame as the GL counts them; zeros when it
+// cannot. They tell apart work that differs in amount from work that differs in cost.
+struct ShaderInvocations {
+    GLuint64 vertices = 0, fragments = 0;
+};
+
+template <class Frame> ShaderInvocations countInvocations(Frame&& frame) {
+    ShaderInvocations counted;
+    if (epoxy_gl_version() < 46 && !epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query")) {
+        frame();
+        return counted;
+    }
+    GLuint queries[2];
+    glGenQueries(2, queries);
+    glBeginQuery(GL_VERTEX_SHADER_INVOCATIONS_ARB, queries[0]);
+    glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, queries[1]);
+    frame();
+    glEndQuery(GL_VERTEX_SHADER_INVOCATIONS_ARB);
+    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    glGetQueryObjectui64v(queries[0], GL_QUERY_RESULT, &counted.vertices);
+    glGetQueryObjectui64v(queries[1], GL_QUERY_RESULT, &counted.fragments);
+    glDeleteQueries(2, queries);
+    return counted;
+}
+
 // ---- engine against plain GL ----
 
 struct FrameSamples {
@@ -367,6 +392,13 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     if ((count > 0 && pictures.engineCovered == 0) || pictures.different > pictures.engineCovered / 50 + 100) {
         state.SkipWithError("the engine and plain GL draw different pictures");
         return;
+    }
+
+    const ShaderInvocations engineShaded = countInvocations([&] { c.sync(); });
+    ShaderInvocations plainShaded;
+    {
+        bench::PlainGlCubes::Activation active(plain);
+        plainShaded = countInvocations([&] { plain.drawFrame(); });
     }
 
     std::int64_t engineFrame = 0, plainFrame = 0;
@@ -439,6 +471,10 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     state.counters["gl_draws_per_frame"] = double(stats.commits) / frames;
     state.counters["gl_binds_per_frame"] = double(stats.total()) / frames;
     state.counters["gl_repacks_per_frame"] = double(stats.repacks) / frames;
+    state.counters["engine_vs_invocations"] = double(engineShaded.vertices);
+    state.counters["engine_fs_invocations"] = double(engineShaded.fragments);
+    state.counters["plain_gl_vs_invocations"] = double(plainShaded.vertices);
+    state.counters["plain_gl_fs_invocations"] = double(plainShaded.fragments);
     state.counters["pixels_covered"] = double(pictures.engineCovered);
     state.counters["pixels_different"] = double(pictures.different);
     state.counters["cores"] = std::thread::hardware_concurrency();
