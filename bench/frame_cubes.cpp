@@ -468,6 +468,7 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     state.counters["plain_gl_work_ms"] = 1e3 * median(plainSamples.work);
     state.counters["work_ratio"] = median(engineSamples.work) / median(plainSamples.work);
     state.counters["sync_ms"] = 1e3 * syncSeconds / frames;
+    state.counters["submission_us"] = double(submissionTicks) / frames / 1e3;
     state.counters["gl_draws_per_frame"] = double(stats.commits) / frames;
     state.counters["gl_binds_per_frame"] = double(stats.total()) / frames;
     state.counters["gl_repacks_per_frame"] = double(stats.repacks) / frames;
