@@ -524,7 +524,7 @@ std::vector<Point> spreadPositions() {
 const View cornerView{{-2450, 420, -2450}, {-2450, 0, -2400}};
 
 struct StaticFrames {
-    std::vector<double> seconds;
+    std::vector<double> seconds, work, submission;
     std::uint32_t tested = 0, culled = 0, drawn = 0;
     std::size_t inGatheredSectors = 0, gatheredSectors = 0;
 };
@@ -536,10 +536,13 @@ void staticFrames(int frames, StaticFrames& result) {
     for (int f = 0; f < 3; ++f) c.sync();
     waitForGpu();
     for (int f = 0; f < frames; ++f) {
+        const double workStart = processCpuSeconds();
         const auto start = Clock::now();
         c.sync();
         waitForGpu();
         result.seconds.push_back(seconds(Clock::now() - start));
+        result.work.push_back(processCpuSeconds() - workStart);
+        result.submission.push_back(double(e.submissionTicks) * 1e-9);
     }
     result.tested = e.objectsTested;
     result.culled = e.objectsCulled;
@@ -585,6 +588,9 @@ void BM_Culling(benchmark::State& state) {
     state.counters["spread_ms"] = spreadMs;
     state.counters["in_view_only_ms"] = inViewMs;
     state.counters["ratio"] = spreadMs / inViewMs;
+    state.counters["work_ratio"] = median(spread.work) / median(onlyInView.work);
+    state.counters["spread_submission_us"] = 1e6 * median(spread.submission);
+    state.counters["in_view_only_submission_us"] = 1e6 * median(onlyInView.submission);
     state.counters["drawn"] = spread.drawn;
     state.counters["tested"] = spread.tested;
     state.counters["culled"] = spread.culled;
