@@ -11,7 +11,8 @@
 // one benchmark, so load from elsewhere on the machine falls on both alike, and the
 // picture is compared pixel by pixel before timing. Besides wall-clock medians ("ratio"),
 // the CPU time of the whole process per frame ("work", which with a software rasterizer
-// holds the GPU's work) and of the calling thread ("cpu").
+// holds the GPU's work), of the calling thread ("cpu"), the page faults per frame, and the
+// shader invocations of one frame.
 //
 // BM_Culling: 10,000 cubes spread over the world with about 1 % in view, against a scene
 // of only the cubes in view; also how many objects the pass tested and how many the
@@ -23,6 +24,7 @@
 // Run under a (virtual) X display with MESA_SHADER_CACHE_DISABLE=true.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -75,6 +77,13 @@ double threadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 // Every thread's: with the software rasterizer's threads, the GPU's work too. Less at the
 // mercy of other load on the machine than the wall clock.
 double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+// Pages the process has touched for the first time: memory freed to the system and taken
+// again each frame shows up here, and costs a fault per page.
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 // Commands are found in the command table once and called through their entries, as the
 // host calls them.
@@ -340,11 +349,12 @@ template <class Frame> ShaderInvocations countInvocations(Frame&& frame) {
 // ---- engine against plain GL ----
 
 struct FrameSamples {
-    std::vector<double> frame, cpu, work;
-    void add(double frameSeconds, double cpuSeconds, double workSeconds) {
+    std::vector<double> frame, cpu, work, faults;
+    void add(double frameSeconds, double cpuSeconds, double workSeconds, long pageFaults) {
         frame.push_back(frameSeconds);
         cpu.push_back(cpuSeconds);
         work.push_back(workSeconds);
+        faults.push_back(double(pageFaults));
     }
 };
 
@@ -402,14 +412,16 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     }
 
     std::int64_t engineFrame = 0, plainFrame = 0;
-    auto engineFrames = [&](int frames, FrameSamples* samples, double* moveSeconds, double* syncSeconds,
+    auto engineFrames = [&](int frames, FrameSamples* samples, double* moveCpuSeconds, double* syncSeconds,
                             std::uint64_t* submissionTicks) {
         double total = 0;
         for (int f = 0; f < frames; ++f) {
+            const long faultsStart = pageFaults();
             const double workStart = processCpuSeconds();
             const double cpuStart = threadCpuSeconds();
             const auto start = Clock::now();
             scene.moveHalf(engineFrame++);
+            const double cpuMoved = threadCpuSeconds();
             const auto moved = Clock::now();
             c.sync();
             const auto synced = Clock::now();
@@ -418,8 +430,8 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
             const double frame = seconds(Clock::now() - start);
             total += frame;
             if (!samples) continue;
-            samples->add(frame, cpuEnd - cpuStart, processCpuSeconds() - workStart);
-            *moveSeconds += seconds(moved - start);
+            samples->add(frame, cpuEnd - cpuStart, processCpuSeconds() - workStart, pageFaults() - faultsStart);
+            *moveCpuSeconds += cpuMoved - cpuStart;
             *syncSeconds += seconds(synced - moved);
             *submissionTicks += e.submissionTicks;
         }
@@ -428,6 +440,7 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     auto plainFrames = [&](int frames, FrameSamples* samples) {
         bench::PlainGlCubes::Activation active(plain);
         for (int f = 0; f < frames; ++f) {
+            const long faultsStart = pageFaults();
             const double workStart = processCpuSeconds();
             const double cpuStart = threadCpuSeconds();
             const auto start = Clock::now();
@@ -435,7 +448,10 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
             plain.drawFrame();
             const double cpuEnd = threadCpuSeconds();
             waitForGpu();
-            if (samples) samples->add(seconds(Clock::now() - start), cpuEnd - cpuStart, processCpuSeconds() - workStart);
+            if (samples) {
+                samples->add(seconds(Clock::now() - start), cpuEnd - cpuStart, processCpuSeconds() - workStart,
+                             pageFaults() - faultsStart);
+            }
         }
     };
     // Warm: the stream ring has gone round, every buffer has its size.
@@ -443,11 +459,11 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     plainFrames(2 * block, nullptr);
 
     FrameSamples engineSamples, plainSamples;
-    double moveSeconds = 0, syncSeconds = 0;
+    double moveCpuSeconds = 0, syncSeconds = 0;
     std::uint64_t submissionTicks = 0;
     e.context->resetStats();
     for (auto _ : state) {
-        const double engineSeconds = engineFrames(block, &engineSamples, &moveSeconds, &syncSeconds, &submissionTicks);
+        const double engineSeconds = engineFrames(block, &engineSamples, &moveCpuSeconds, &syncSeconds, &submissionTicks);
         plainFrames(block, &plainSamples);
         state.SetIterationTime(engineSeconds / block);
     }
@@ -467,6 +483,8 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     state.counters["engine_work_ms"] = 1e3 * median(engineSamples.work);
     state.counters["plain_gl_work_ms"] = 1e3 * median(plainSamples.work);
     state.counters["work_ratio"] = median(engineSamples.work) / median(plainSamples.work);
+    state.counters["engine_page_faults"] = median(engineSamples.faults);
+    state.counters["plain_gl_page_faults"] = median(plainSamples.faults);
     state.counters["sync_ms"] = 1e3 * syncSeconds / frames;
     state.counters["submission_us"] = double(submissionTicks) / frames / 1e3;
     state.counters["gl_draws_per_frame"] = double(stats.commits) / frames;
@@ -483,7 +501,8 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
         state.counters["cpu_overhead_ns_per_object"] =
             1e9 * (median(engineSamples.cpu) - median(plainSamples.cpu)) / count;
         state.counters["submission_ns_per_object"] = double(submissionTicks) / frames / count;
-        state.counters["set_position_ns"] = 1e9 * moveSeconds / (frames * double(count / 2));
+        // Thread CPU time: the share of the frame the machine's other load cannot stretch.
+        state.counters["set_position_cpu_ns"] = 1e9 * moveCpuSeconds / (frames * double(count / 2));
     }
     if (c.quit()) state.SkipWithError("the engine was asked to quit during the frames");
 }
@@ -721,6 +740,13 @@ int main(int argc, char** argv) {
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return 1;
     selfPath.assign(path, static_cast<std::size_t>(length));
+    // The software rasterizer allocates large buffers per draw. With the allocator's
+    // defaults they are given back to the system and faulted in again every frame (some 900
+    // faults a frame at 10,000 cubes), in whichever variant runs once the heap has reached
+    // that state, so the two would be compared at random. Keeping freed memory makes every
+    // frame of both pay the same. The start-up child above runs with the defaults.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     benchmark::Initialize(&argc, argv);
     benchmark::AddCustomContext("hardware_concurrency", std::to_string(std::thread::hardware_concurrency()));
     benchmark::RunSpecifiedBenchmarks();
