@@ -18,202 +18,43 @@
 // of only the cubes in view; also how many objects the pass tested and how many the
 // gathered sectors held.
 //
-// BM_StartupAndMemory: a child process of this program runs TAVRO INIT, makes the
-// 10,000-cube scene and syncs once; the times, and its resident set.
+// Start-up and memory are measured by first_3d_frame.cpp.
 //
 // Run under a (virtual) X display with MESA_SHADER_CACHE_DISABLE=true.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "cube_scenes.hpp"
 #include "engine/engine.hpp"
-#include "host/command_table.hpp"
-#include "host/commands/engine_commands.hpp"
-#include "platform/gfx/context.hpp"
 #include "plain_gl_cubes.hpp"
+#include "platform/gfx/context.hpp"
 #include "render/camera.hpp"
 #include "render/frustum.hpp"
 #include "render/scene_submission.hpp"
 #include "render/world_sectors.hpp"
 
-extern char** environ;
-
 namespace {
 
 using namespace tavro;
-using U = std::uint32_t;
-using Clock = std::chrono::steady_clock;
+using namespace tavro::bench;
 
-constexpr int screenWidth = 800, screenHeight = 600;
-constexpr float spacing = 3.0f;
+// ---- the plain GL frame ----
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double cpuSeconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-// This thread's CPU time: the engine's or the plain GL code's own work, with what the GL
-// driver does on the calling thread.
-double threadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
-// Every thread's: with the software rasterizer's threads, the GPU's work too. Less at the
-// mercy of other load on the machine than the wall clock.
-double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
-// Pages the process has touched for the first time: memory freed to the system and taken
-// again each frame shows up here, and costs a fault per page.
-long pageFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
-}
-
-// Commands are found in the command table once and called through their entries, as the
-// host calls them.
-template <class R, class... A> R (*command(std::string_view name, std::string_view types))(A...) {
-    for (const host::CommandEntry& entry : host::commandTable()) {
-        if (name == entry.name && types == entry.types) return reinterpret_cast<R (*)(A...)>(entry.function);
-    }
-    std::fprintf(stderr, "no command %.*s %%%.*s%%\n", int(name.size()), name.data(), int(types.size()), types.data());
-    std::exit(1);
-}
-
-struct Commands {
-    U (*createCube)(float) = command<U, float>("TAVRO CREATE OBJECT CUBE[", "DF");
-    U (*instanceObject)(U) = command<U, U>("TAVRO INSTANCE OBJECT[", "DD");
-    void (*deleteObject)(U) = command<void, U>("TAVRO DELETE OBJECT", "D");
-    void (*setObjectPosition)(U, float, float, float) =
-        command<void, U, float, float, float>("TAVRO SET OBJECT POSITION", "DFFF");
-    U (*objectWorldMatrix)(U) = command<U, U>("TAVRO GET OBJECT WORLD MATRIX[", "DD");
-    U (*mainCamera)() = command<U>("TAVRO GET MAIN CAMERA[", "D");
-    void (*setCameraPosition)(U, float, float, float) =
-        command<void, U, float, float, float>("TAVRO SET CAMERA POSITION", "DFFF");
-    void (*setCameraLookAt)(U, float, float, float) =
-        command<void, U, float, float, float>("TAVRO SET CAMERA LOOKAT", "DFFF");
-    U (*defaultVertexLayout)() = command<U>("TAVRO GET DEFAULT VERTEX LAYOUT[", "D");
-    U (*loadVertexShader)(const char*, const char*, const char*) =
-        command<U, const char*, const char*, const char*>("TAVRO LOAD VERTEX SHADER[", "DSSS");
-    U (*loadPixelShader)(const char*, const char*, const char*) =
-        command<U, const char*, const char*, const char*>("TAVRO LOAD PIXEL SHADER[", "DSSS");
-    U (*createTechnique)(U, U, U) = command<U, U, U, U>("TAVRO CREATE SHADER TECHNIQUE[", "DDDD");
-    void (*setObjectTechnique)(U, U) = command<void, U, U>("TAVRO SET OBJECT SHADER TECHNIQUE", "DD");
-    void (*setSyncMask)(U) = command<void, U>("TAVRO SET SYNC MASK", "D");
-    void (*setEscapeKey)(std::int32_t) = command<void, std::int32_t>("TAVRO SET ESCAPEKEY", "D");
-    void (*sync)() = command<void>("TAVRO SYNC", "0");
-    std::int32_t (*quit)() = command<std::int32_t>("TAVRO QUIT[", "D");
-};
-const Commands& commands() {
-    static const Commands table;
-    return table;
-}
-
-void startEngine() {
-    static const bool started = [] {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        host::tavroInit(screenWidth, screenHeight, 0, "frame cubes", 0xB000u, 0u);
-        // Only the main camera renders, and no key or close request changes what a frame does.
-        commands().setSyncMask(1);
-        commands().setEscapeKey(0);
-        return true;
-    }();
-    (void)started;
-}
-
-// Waits until the GPU has done everything submitted so far, the same call in both variants.
-void waitForGpu() { glFinish(); }
-
-// A technique that does what the plain GL shaders do: the instance's world x view x
-// projection (which the engine streams with every instance) applied to the position, and
-// one colour. The cubes drawn with it cost the GPU what the plain GL cubes cost, so what
-// is left between the two is the engine's own.
-constexpr const char* trivialTechniqueSource = R"(
-struct InstanceTransform
-{
-    float4x4 World;
-    float4x4 WorldViewProjection;
-};
-StructuredBuffer<InstanceTransform> Transform : register(t24);
-
-float4 VS(float4 position : POSITION, uint instance : SV_InstanceId) : SV_POSITION
-{
-    return mul(position, Transform[instance].WorldViewProjection);
-}
-
-float4 PS() : SV_TARGET
-{
-    return float4(0.9f, 0.9f, 0.9f, 1.0f);
-}
-)";
-
-U trivialTechnique() {
-    static const U technique = [] {
-        const std::string path = std::string(P_tmpdir) + "/frame-cubes-" + std::to_string(getpid()) + ".fx";
-        std::FILE* file = std::fopen(path.c_str(), "w");
-        if (!file || std::fputs(trivialTechniqueSource, file) < 0 || std::fclose(file) != 0) return U{0};
-        const Commands& c = commands();
-        const U vertex = c.loadVertexShader(path.c_str(), "VS", "vs_4_0");
-        const U pixel = c.loadPixelShader(path.c_str(), "PS", "ps_4_0");
-        std::remove(path.c_str());
-        return c.createTechnique(c.defaultVertexLayout(), vertex, pixel);
-    }();
-    return technique;
-}
-
-enum class Technique { Default = 0, Trivial = 1 };
-
-// ---- scenes ----
-
-struct Point {
-    float x, y, z;
-};
-
-struct View {
-    Point eye, target;
-};
-
-int gridSide(int count) { return static_cast<int>(std::ceil(std::sqrt(double(count)))); }
-
-std::vector<Point> gridPositions(int count) {
-    const int side = gridSide(count);
-    std::vector<Point> points;
-    for (int i = 0; i < count; ++i) points.push_back({spacing * float(i % side), 0, spacing * float(i / side)});
-    return points;
-}
-
-View gridView(int count) { return {{0, 60, -40}, {0, 0, 1.5f * float(gridSide(count))}}; }
-
-// How high a moving cube stands on frame `frame`: a little different every other frame.
-float lift(std::int64_t frame) { return 0.1f * float((frame / 2) % 4); }
-
-// What the plain GL frame must match: the main camera's lens as the engine set it up
-// (a left-handed perspective, 61.96 degrees, the screen's aspect, 1 to 3000) and the
-// backdrop it clears to.
-const Camera& mainCamera() { return *engineCameras().mainCamera; }
-std::uint32_t backdropArgb() { return engine().defaultBackdropColour; }
-
-bench::Matrix viewProjection(const View& view) {
+Matrix viewProjection(const View& view) {
     const float eye[3] = {view.eye.x, view.eye.y, view.eye.z};
     const float target[3] = {view.target.x, view.target.y, view.target.z};
     const Camera& lens = mainCamera();
-    return bench::multiply(bench::lookAtLH(eye, target),
-                           bench::perspectiveLH(lens.fov, lens.aspect, lens.nearRange, lens.farRange));
+    return multiply(lookAtLH(eye, target), perspectiveLH(lens.fov, lens.aspect, lens.nearRange, lens.farRange));
 }
 
 std::vector<float> flatten(const std::vector<Point>& points) {
@@ -222,66 +63,18 @@ std::vector<float> flatten(const std::vector<Point>& points) {
     return out;
 }
 
-// The cubes as engine objects: one cube made, the rest instances of it.
-class EngineScene {
-  public:
-    EngineScene(const std::vector<Point>& positions, const View& view, Technique technique = Technique::Default)
-        : positions_(positions) {
-        startEngine();
-        const Commands& c = commands();
-        for (std::size_t i = 0; i < positions.size(); ++i) {
-            U object = 0;
-            if (i > 0) {
-                object = c.instanceObject(objects_.front());
-            } else {
-                object = c.createCube(1.0f);
-                if (technique == Technique::Trivial) c.setObjectTechnique(object, trivialTechnique());
-            }
-            c.setObjectPosition(object, positions[i].x, positions[i].y, positions[i].z);
-            // A moved object is filed again only once its world matrix has been built, and
-            // a camera builds it only for objects in the sectors it sees: asked for here, so
-            // that the first pass files every cube where it stands, also the one made at
-            // the origin and moved where no camera looks at the origin.
-            c.objectWorldMatrix(object);
-            objects_.push_back(object);
-        }
-        const U camera = c.mainCamera();
-        c.setCameraPosition(camera, view.eye.x, view.eye.y, view.eye.z);
-        c.setCameraLookAt(camera, view.target.x, view.target.y, view.target.z);
-    }
-    ~EngineScene() {
-        // Instances first, the cube they were made from last.
-        for (auto object = objects_.rbegin(); object != objects_.rend(); ++object) commands().deleteObject(*object);
-    }
-    EngineScene(const EngineScene&) = delete;
-    EngineScene& operator=(const EngineScene&) = delete;
-
-    void moveHalf(std::int64_t frame) {
-        const float y = lift(frame);
-        for (std::size_t i = std::size_t(frame % 2); i < objects_.size(); i += 2) {
-            commands().setObjectPosition(objects_[i], positions_[i].x, y, positions_[i].z);
-        }
-    }
-
-    std::size_t size() const { return objects_.size(); }
-
-  private:
-    std::vector<Point> positions_;
-    std::vector<U> objects_;
-};
-
-void moveHalf(bench::PlainGlCubes& cubes, const std::vector<Point>& positions, std::int64_t frame) {
+void moveHalf(PlainGlCubes& cubes, const std::vector<Point>& positions, std::int64_t frame) {
     const float y = lift(frame);
     for (std::size_t i = std::size_t(frame % 2); i < positions.size(); i += 2) {
         cubes.setPosition(GLsizei(i), positions[i].x, y, positions[i].z);
     }
 }
 
-bench::PlainGlCubes& plainGl() {
-    static std::unique_ptr<bench::PlainGlCubes> cubes;
+PlainGlCubes& plainGl() {
+    static std::unique_ptr<PlainGlCubes> cubes;
     if (!cubes) {
         startEngine();  // first, so that its window and context are the ones put back
-        cubes = std::make_unique<bench::PlainGlCubes>(screenWidth, screenHeight, backdropArgb());
+        cubes = std::make_unique<PlainGlCubes>(screenWidth, screenHeight, backdropArgb());
     }
     return *cubes;
 }
@@ -311,13 +104,13 @@ PictureComparison comparePictures(const std::vector<std::uint8_t>& engine, const
 
 // A cube straight ahead at distance 5: the centre pixel must hold its near face's depth,
 // which only the right winding and culling leave there.
-bool plainGlCullsBackFaces(bench::PlainGlCubes& cubes) {
+bool plainGlCullsBackFaces(PlainGlCubes& cubes) {
     const View view{{0, 0, -5}, {0, 0, 0}};
     cubes.setScene({0, 0, 0}, viewProjection(view));
     const float depth = cubes.drawAndReadCentreDepth();
     const Camera& lens = mainCamera();
-    const float nearFace = bench::depthAt(4.5f, lens.nearRange, lens.farRange);
-    const float farFace = bench::depthAt(5.5f, lens.nearRange, lens.farRange);
+    const float nearFace = depthAt(4.5f, lens.nearRange, lens.farRange);
+    const float farFace = depthAt(5.5f, lens.nearRange, lens.farRange);
     return std::abs(depth - nearFace) < std::abs(depth - farFace);
 }
 
@@ -374,7 +167,7 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const auto technique = static_cast<Technique>(state.range(1));
     const int block = static_cast<int>(state.range(2));
-    bench::PlainGlCubes& plain = plainGl();
+    PlainGlCubes& plain = plainGl();
     if (!plain.error().empty()) {
         state.SkipWithError(("plain GL: " + plain.error()).c_str());
         return;
@@ -388,7 +181,7 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     // The same picture from both, before anything is timed.
     std::vector<std::uint8_t> plainPicture;
     {
-        bench::PlainGlCubes::Activation active(plain);
+        PlainGlCubes::Activation active(plain);
         if (!plainGlCullsBackFaces(plain)) {
             state.SkipWithError("the plain GL cube's winding does not match the culled faces");
             return;
@@ -407,7 +200,7 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     const ShaderInvocations engineShaded = countInvocations([&] { c.sync(); });
     ShaderInvocations plainShaded;
     {
-        bench::PlainGlCubes::Activation active(plain);
+        PlainGlCubes::Activation active(plain);
         plainShaded = countInvocations([&] { plain.drawFrame(); });
     }
 
@@ -438,7 +231,7 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
         return total;
     };
     auto plainFrames = [&](int frames, FrameSamples* samples) {
-        bench::PlainGlCubes::Activation active(plain);
+        PlainGlCubes::Activation active(plain);
         for (int f = 0; f < frames; ++f) {
             const long faultsStart = pageFaults();
             const double workStart = processCpuSeconds();
@@ -624,127 +417,14 @@ void BM_Culling(benchmark::State& state) {
 // Argument: frames timed per scene and round.
 BENCHMARK(BM_Culling)->ArgName("frames")->Arg(40)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// ---- start-up and memory ----
-
-std::string selfPath;
-
-double peakResidentMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
-double residentMegabytes() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return 0;
-    char line[256];
-    double kilobytes = 0;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "VmRSS: %lf kB", &kilobytes) == 1) break;
-    }
-    std::fclose(status);
-    return kilobytes / 1024.0;
-}
-
-// In a process of its own: TAVRO INIT, the 10,000-cube grid, the first frame that shows
-// it (GPU finished), then some frames that move the cubes. Prints the times in seconds,
-// and in megabytes the resident set after INIT and with the scene, and the peak.
-[[noreturn]] void runStartupChild() {
-    const auto start = Clock::now();
-    startEngine();
-    const auto initialised = Clock::now();
-    const double initMegabytes = residentMegabytes();
-    constexpr int count = 10000;
-    EngineScene scene(gridPositions(count), gridView(count));
-    const auto built = Clock::now();
-    commands().sync();
-    waitForGpu();
-    const auto firstFrame = Clock::now();
-    const std::uint32_t drawn = engine().drawnInstanceCount;
-    for (int frame = 0; frame < 10; ++frame) {
-        scene.moveHalf(frame);
-        commands().sync();
-    }
-    waitForGpu();
-    std::printf("%.9f %.9f %.9f %.3f %.3f %.3f %u\n", seconds(initialised - start), seconds(built - initialised),
-                seconds(firstFrame - built), initMegabytes, residentMegabytes(), peakResidentMegabytes(), drawn);
-    std::fflush(stdout);
-    _exit(0);
-}
-
-struct StartupFigures {
-    double init = 0, scene = 0, firstFrame = 0, initMegabytes = 0, sceneMegabytes = 0, peakMegabytes = 0;
-    unsigned drawn = 0;
-    bool ok = false;
-};
-
-StartupFigures measureStartupChild() {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    char* argv[] = {selfPath.data(), const_cast<char*>("--startup-child"), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, selfPath.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    if (spawned == 0) waitpid(pid, &status, 0);
-    StartupFigures f;
-    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return f;
-    f.ok = std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %u", &f.init, &f.scene, &f.firstFrame, &f.initMegabytes,
-                       &f.sceneMegabytes, &f.peakMegabytes, &f.drawn) == 7;
-    return f;
-}
-
-void BM_StartupAndMemory(benchmark::State& state) {
-    StartupFigures sum;
-    for (auto _ : state) {
-        const StartupFigures f = measureStartupChild();
-        if (!f.ok) {
-            state.SkipWithError("the start-up child process failed");
-            return;
-        }
-        sum.init += f.init;
-        sum.scene += f.scene;
-        sum.firstFrame += f.firstFrame;
-        sum.initMegabytes = std::max(sum.initMegabytes, f.initMegabytes);
-        sum.sceneMegabytes = std::max(sum.sceneMegabytes, f.sceneMegabytes);
-        sum.peakMegabytes = std::max(sum.peakMegabytes, f.peakMegabytes);
-        sum.drawn = f.drawn;
-        state.SetIterationTime(f.init + f.scene + f.firstFrame);
-    }
-    const double runs = double(state.iterations());
-    state.counters["init_ms"] = 1e3 * sum.init / runs;
-    state.counters["scene_10k_ms"] = 1e3 * sum.scene / runs;
-    state.counters["first_frame_ms"] = 1e3 * sum.firstFrame / runs;
-    state.counters["init_to_first_frame_ms"] = 1e3 * (sum.init + sum.scene + sum.firstFrame) / runs;
-    state.counters["rss_after_init_mb"] = sum.initMegabytes;
-    state.counters["rss_10k_mb"] = sum.sceneMegabytes;
-    state.counters["peak_rss_mb"] = sum.peakMegabytes;
-    state.counters["first_frame_drawn"] = sum.drawn;
-}
-BENCHMARK(BM_StartupAndMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--startup-child") == 0) runStartupChild();
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return 1;
-    selfPath.assign(path, static_cast<std::size_t>(length));
     // The software rasterizer allocates large buffers per draw. With the allocator's
     // defaults they are given back to the system and faulted in again every frame (some 900
     // faults a frame at 10,000 cubes), in whichever variant runs once the heap has reached
     // that state, so the two would be compared at random. Keeping freed memory makes every
-    // frame of both pay the same. The start-up child above runs with the defaults.
+    // frame of both pay the same.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
     benchmark::Initialize(&argc, argv);
