@@ -27,5 +27,7 @@ std::span<const CommandEntry> limbCommands();  // limbs
 std::span<const CommandEntry> lineCommands();  // 3D lines
 std::span<const CommandEntry> primitiveCommands();  // objects of primitive shapes
 std::span<const CommandEntry> sectorCommands();  // world sectors and frustum culling
+std::span<const CommandEntry> modelCommands();   // objects from model files
+std::span<const CommandEntry> pickCommands();    // picking and ray intersection
 
 }  // namespace tavro::host
