@@ -55,16 +55,18 @@ struct Walk {
 
 void testMesh(Walk& walk, Mesh& mesh, const Float4x4& m) {
     const MeshPickCopy& copy = mesh.pickCopy();
+    // Each vertex placed once, not once for every triangle using it; the list is kept
+    // between tests.
+    static std::vector<Float3> placed;
+    placed.resize(copy.positions.size());
+    for (std::size_t v = 0; v < placed.size(); ++v) placed[v] = math::transform(copy.positions[v], m);
     std::uint32_t found[3] = {0, 0, 0};
     bool improved = false;
     for (std::size_t i = 0; i + 2 < copy.indices.size(); i += 3) {
         const std::uint32_t a = copy.indices[i], b = copy.indices[i + 1], c = copy.indices[i + 2];
-        if (a >= copy.positions.size() || b >= copy.positions.size() || c >= copy.positions.size()) continue;
+        if (a >= placed.size() || b >= placed.size() || c >= placed.size()) continue;
         float t = 0;
-        if (!rayTriangle(walk.origin, walk.direction, math::transform(copy.positions[a], m),
-                         math::transform(copy.positions[b], m), math::transform(copy.positions[c], m), t)) {
-            continue;
-        }
+        if (!rayTriangle(walk.origin, walk.direction, placed[a], placed[b], placed[c], t)) continue;
         if (t < walk.best) {
             walk.best = t;
             found[0] = a, found[1] = b, found[2] = c;
