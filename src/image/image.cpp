@@ -5,9 +5,11 @@
 
 #include "core/engine_state.hpp"
 #include "core/fatal_error.hpp"
+#include "core/file_paths.hpp"
 #include "image/dds_file.hpp"
 #include "platform/gfx/format.hpp"
 #include "image/image_data.hpp"
+#include "image/image_file.hpp"
 #include "image/picture_file.hpp"
 #include "image/pixel_map.hpp"
 #include "image/pixel_conversion.hpp"
@@ -358,6 +360,22 @@ bool Image::saveTexture(const std::string& path) {
         }
     }
     return image::writeDdsFile(path, data);
+}
+
+std::shared_ptr<Image> loadImageFile(const std::string& path, const std::string& name, bool generateMips,
+                                     bool convertToB8G8R8A8, ImageAccess access) {
+    std::vector<std::uint8_t> bytes;
+    readFileOrFatal(path, bytes, image::maxImageFileSize);
+    image::ImageLoadOptions options;
+    options.generateMips = generateMips;
+    options.convertToB8G8R8A8 = convertToB8G8R8A8;
+    image::LoadedImage loaded = image::loadImageData(bytes, options);
+    std::shared_ptr<Image> made = loaded.result.ok() ? Image::fromData(loaded.result.image, access) : nullptr;
+    if (!made) {
+        core::reportFatalError((loaded.dds ? "Failed to load DDS image '" : "Failed to load image '") + name + "'",
+                               "Failed to load image", 1);
+    }
+    return made;
 }
 
 }  // namespace tavro

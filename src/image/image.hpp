@@ -89,4 +89,9 @@ class Image : public core::HandleOwner {
     std::int32_t lockedSlice_ = -1, lockedMip_ = -1;
 };
 
+// The image file at `path` read, decoded and uploaded, as TAVRO LOAD IMAGE does; a file
+// that cannot be read or decoded is the fatal load error naming `name`.
+std::shared_ptr<Image> loadImageFile(const std::string& path, const std::string& name, bool generateMips,
+                                     bool convertToB8G8R8A8, ImageAccess access);
+
 }  // namespace tavro

@@ -78,6 +78,27 @@ Limb::Limb(std::shared_ptr<Mesh> mesh, std::shared_ptr<ShaderTechnique> techniqu
     techniques.push_back(std::move(technique));
 }
 
+Limb::Limb(std::shared_ptr<ShaderTechnique> technique, std::string limbName) : Limb() {
+    name = std::move(limbName);
+    techniques.push_back(std::move(technique));
+}
+
+void Limb::addMeshSlot(std::shared_ptr<Mesh> mesh) {
+    if (mesh) {
+        if (meshSlots.empty()) {
+            boundingBoxMin = mesh->bounds.min;
+            boundingBoxMax = mesh->bounds.max;
+        } else {
+            for (int axis = 0; axis < 3; ++axis) {
+                boundingBoxMin[axis] = std::min(boundingBoxMin[axis], mesh->bounds.min[axis]);
+                boundingBoxMax[axis] = std::max(boundingBoxMax[axis], mesh->bounds.max[axis]);
+            }
+        }
+        boundingRadius = boxRadius(boundingBoxMin, boundingBoxMax);
+    }
+    meshSlots.push_back(std::make_unique<MeshSlot>(std::move(mesh)));
+}
+
 Limb::~Limb() = default;
 
 std::shared_ptr<Limb> Limb::copyTree(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const {

@@ -90,6 +90,10 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
   public:
     // Identity matrices, one slot showing `mesh`, the mesh's box, `technique` as pass 0.
     Limb(std::shared_ptr<Mesh> mesh, std::shared_ptr<ShaderTechnique> technique, std::string limbName);
+    // A limb without mesh slots (a node of an imported model); its box is (0,0,0)-(0,0,0).
+    Limb(std::shared_ptr<ShaderTechnique> technique, std::string limbName);
+    // Another slot showing `mesh`; the limb's box grows by the mesh's.
+    void addMeshSlot(std::shared_ptr<Mesh> mesh);
     ~Limb() override;
 
     // A copy of this limb and its descendants. With `copyMeshes`, each slot gets a clone of

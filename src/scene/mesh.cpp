@@ -40,6 +40,7 @@ Mesh::Mesh(std::uint32_t vertexCount, std::uint32_t indexCount, const Options& o
     const bool vertexDataFits = options.initialVertices.size() == std::size_t(stride_) * vertexCount_;
     const bool indexDataFits = options.initialIndices.size() == indexCount_;
     createVertexBuffer(options.dynamic, vertexDataFits ? options.initialVertices.data() : nullptr);
+    if (vertexDataFits) recomputeBounds(options.initialVertices.data());
     createIndexBuffer(indexDataFits ? options.initialIndices.data() : nullptr);
     if (!indexBuffer_) core::reportFatalError("Failed to create index buffer for Mesh!", meshErrorExitCode);
     setDefaultResources(options.defaultTexture);

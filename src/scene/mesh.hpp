@@ -13,6 +13,7 @@
 
 #include "core/handles.hpp"
 #include "math/matrix.hpp"
+#include "math/vector.hpp"
 #include "platform/gfx/resources.hpp"
 
 namespace tavro {
@@ -59,7 +60,13 @@ struct TangentFrame {
     math::Float3 binormal;
 };
 
-class Mesh : public core::HandleOwner {
+// A mesh's positions and indices on the CPU, for ray tests.
+struct MeshPickCopy {
+    std::vector<math::Float3> positions;
+    std::vector<std::uint32_t> indices;
+};
+
+class Mesh : public core::HandleOwner, public std::enable_shared_from_this<Mesh> {
   public:
     struct Options {
         // Null: the built-in layout (POSITION, COLOR, TEXCOORD, NORMAL).
@@ -124,6 +131,9 @@ class Mesh : public core::HandleOwner {
     TangentFrame triangleTangents(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c) const;
     // TANGENT and BINORMAL of every vertex from the triangles using it (the last one wins).
     void generateTangents();
+    // The CPU copy of positions and indices, read from the buffers again when the geometry
+    // changed since the last call.
+    const MeshPickCopy& pickCopy();
 
     // ---- resources ----
     void setTexture(std::uint32_t slot, std::shared_ptr<Image> image);
@@ -178,7 +188,8 @@ class Mesh : public core::HandleOwner {
     void createVertexBuffer(bool dynamic, const std::uint8_t* initialData = nullptr);
     void createIndexBuffer(const std::uint32_t* initialData);
     void setDefaultResources(const std::shared_ptr<Image>& defaultTexture);
-    void recomputeBounds();
+    // The box of the vertices at `vertices` (stride × vertexCount bytes), from the origin.
+    void recomputeBounds(const std::uint8_t* vertices);
     const gfx::Buffer* indirectArgumentBuffer() const;
 
     std::shared_ptr<VertexLayout> layout_;
@@ -215,6 +226,7 @@ class Mesh : public core::HandleOwner {
     // Ascending by key; the scratch list is kept so that sorting allocates nothing.
     void sortInstances();
     std::vector<MeshInstance> sortScratch_;
+    std::unique_ptr<MeshPickCopy> pickCopy_;  // made by the first ray test
 };
 
 }  // namespace tavro

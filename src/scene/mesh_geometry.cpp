@@ -50,13 +50,13 @@ class LockScope {
 
 }  // namespace
 
-void Mesh::recomputeBounds() {
+void Mesh::recomputeBounds(const std::uint8_t* vertices) {
     const std::uint32_t position = layout_->findOffset("POSITION", 0);
-    if (position == none || !lockedVertices_) return;
+    if (position == none || !vertices) return;
     // The box starts at the origin, so it always contains it.
     math::Float3 low, high;
     for (std::uint32_t v = 0; v < vertexCount_; ++v) {
-        const auto p = readAt<math::Float3>(lockedVertices_ + std::size_t(v) * stride_ + position);
+        const auto p = readAt<math::Float3>(vertices + std::size_t(v) * stride_ + position);
         for (int axis = 0; axis < 3; ++axis) {
             if (p[axis] < low[axis]) low[axis] = p[axis];
             else if (p[axis] > high[axis]) high[axis] = p[axis];
@@ -161,6 +161,25 @@ void Mesh::generateTangents() {
     }
     unlockIndexData();
     unlockVertexData();
+}
+
+const MeshPickCopy& Mesh::pickCopy() {
+    if (!pickCopy_) pickCopy_ = std::make_unique<MeshPickCopy>();
+    if (!geometryChanged || isNull) return *pickCopy_;
+    MeshPickCopy& copy = *pickCopy_;
+    const std::uint32_t position = layout_->findOffset("POSITION", 0);
+    {
+        LockScope lock(*this, true, true);
+        if (!lock.ok()) return copy;
+        copy.positions.resize(position == none ? 0 : vertexCount_);
+        for (std::size_t v = 0; v < copy.positions.size(); ++v) {
+            copy.positions[v] = readAt<math::Float3>(lockedVertices_ + v * stride_ + position);
+        }
+        copy.indices.assign(lockedIndices_, lockedIndices_ + indexCount_);
+    }
+    // Reading needed a lock, whose unlock marks the geometry changed.
+    geometryChanged = false;
+    return copy;
 }
 
 }  // namespace tavro

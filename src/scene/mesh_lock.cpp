@@ -82,7 +82,7 @@ bool Mesh::lockVertexData() {
 bool Mesh::unlockVertexData() {
     const bool wasLocked = vertexLocked_;
     if (wasLocked) {
-        recomputeBounds();
+        recomputeBounds(lockedVertices_);
         if (shadowLocked_) {
             if (void* discard = context().map(*vertexBuffer_, gfx::MapType::WriteDiscard)) {
                 std::memcpy(discard, vertexShadow_.data(), std::size_t(stride_) * vertexCount_);

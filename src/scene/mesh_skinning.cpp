@@ -49,7 +49,7 @@ void widen(math::Float3& min, math::Float3& max, const math::Float3& byMin, cons
 
 }  // namespace
 
-bool skinMesh(Mesh& mesh, const Object& object, std::uint32_t t) {
+bool skinMesh(Mesh& mesh, const Object& object, std::uint32_t t, const Limb* meshLimb) {
     if (!mesh.skinned || !mesh.skin || mesh.isNull) return false;
     MeshSkin& skin = *mesh.skin;
     if (skin.skinnedOnce && skin.lastSkinned == t) return false;
@@ -74,6 +74,10 @@ bool skinMesh(Mesh& mesh, const Object& object, std::uint32_t t) {
                        : bone.accumulatedMatrix;
     }
 
+    if (meshLimb && !math::isIdentity(meshLimb->accumulatedMatrix)) {
+        const math::Float4x4 toMeshSpace = math::inverse(meshLimb->accumulatedMatrix);
+        for (math::Float4x4& bone : bones) bone = bone * toMeshSpace;
+    }
     if (!mesh.lockVertexData()) return false;
     const std::size_t vertices =
         std::min({std::size_t(mesh.vertexCount()), skin.bindPositions.size(), skin.influences.size()});
@@ -110,7 +114,7 @@ void skinNotedMeshes(const Object& object, LimbTraversal& pass) {
         // Only limbs of this object: its bones are the ones that pose the mesh.
         const auto flat = static_cast<std::size_t>(limb.flatIndex);
         if (limb.flatIndex < 0 || flat >= object.flatLimbs.size() || object.flatLimbs[flat] != &limb) continue;
-        skinMesh(*entry.mesh, object, t);
+        skinMesh(*entry.mesh, object, t, &limb);
         const MeshBounds& bounds = entry.mesh->bounds;
         math::Float3 min, max;
         math::transformBox(bounds.min, bounds.max, limb.accumulatedMatrix, min, max);

@@ -15,7 +15,9 @@ struct LimbTraversal;
 // positions go through the mesh's vertex lock, whose unlock sends them to the GPU and
 // recomputes the mesh's box. False when nothing was written (no skin, posed at `t`
 // already, or the host holds the vertices locked).
-bool skinMesh(Mesh& mesh, const Object& object, std::uint32_t t);
+// `meshLimb`, when given, is the limb the mesh is drawn on: the posed positions are taken
+// into its space, since the draw places them with its matrices again.
+bool skinMesh(Mesh& mesh, const Object& object, std::uint32_t t, const Limb* meshLimb = nullptr);
 
 // The traversal met a skinned mesh, shown by `limb`, for the first time in the frame.
 void noteSkinnedMesh(Mesh& mesh, Limb& limb);

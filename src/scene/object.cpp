@@ -3,6 +3,7 @@
 #include "scene/object.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <unordered_map>
 
 #include "core/fatal_error.hpp"
@@ -78,6 +79,34 @@ std::shared_ptr<Object> Object::create(std::shared_ptr<Mesh> mesh) {
     object->rootLimb = std::make_shared<Limb>(std::move(mesh), defaultPipeline().defaultTechnique, "Root");
     object->limbsByName.emplace(object->rootLimb->name, object->rootLimb);
     object->rebuildFlatLimbs();
+    if (objectFiling.place) objectFiling.place(*object);
+    return object;
+}
+
+std::shared_ptr<Object> Object::createWithTree(std::shared_ptr<Limb> root) {
+    auto object = std::make_shared<Object>();
+    object->rootLimb = std::move(root);
+    object->rebuildFlatLimbs();
+    math::Float3 low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    std::vector<math::Float4x4> placed(object->flatLimbs.size());
+    for (Limb* limb : object->flatLimbs) {
+        object->limbsByName.emplace(limb->name, limb->shared_from_this());  // the first of a name wins
+        const std::size_t index = static_cast<std::size_t>(limb->flatIndex);
+        placed[index] = limb->parentLimb ? limb->animationMatrix * placed[static_cast<std::size_t>(limb->parentLimb->flatIndex)]
+                                         : limb->animationMatrix;
+        math::Float3 meshMin, meshMax;
+        if (!limb->meshBox(meshMin, meshMax)) continue;
+        math::Float3 boxMin, boxMax;
+        math::transformBox(meshMin, meshMax, placed[index], boxMin, boxMax);
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], boxMin[axis]);
+            high[axis] = std::max(high[axis], boxMax[axis]);
+        }
+    }
+    if (low.x > high.x) low = high = {0, 0, 0};
+    object->boundingBoxMin = low;
+    object->boundingBoxMax = high;
+    object->boundingRadius = boxRadius(low, high);
     if (objectFiling.place) objectFiling.place(*object);
     return object;
 }

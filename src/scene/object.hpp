@@ -55,6 +55,11 @@ class Object : public Entity3D {
     Object();
     ~Object() override;
 
+    // An object around a limb tree built elsewhere (a model file's nodes): names and the
+    // flat list made, the box the union of the limbs' boxes placed by their animation
+    // matrices, filed. Not registered.
+    static std::shared_ptr<Object> createWithTree(std::shared_ptr<Limb> root);
+
     // A copy whose limbs show the same meshes.
     std::shared_ptr<Object> instance() const;
     // A copy whose limbs show clones of the meshes (with their textures, buffers and passes).

@@ -202,8 +202,10 @@ TEST(CameraPass, AnImageRenderedByOneCameraShowsOnAQuadOfTheMainCameraInTheSameF
     };
     EXPECT_EQ(at(400, 300), red) << "the quad shows what the other camera drew";
     EXPECT_EQ(at(5, 5), green);
+    // The main camera as it starts, for the tests that follow.
     call<void>("TAVRO SET CAMERA POSITION", "DFFF", main, 0.0f, 0.0f, -0.5f);
     call<void>("TAVRO SET CAMERA LOOKAT", "DFFF", main, 0.0f, 0.0f, 0.0f);
+    call<void>("TAVRO SET CAMERA BACKDROP", "DD", main, 0xFF82CAFFu);
 }
 
 TEST(CameraPass, AnObjectAwayFromTheOriginStaysVisibleFrameAfterFrame) {

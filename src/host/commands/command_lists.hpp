@@ -28,5 +28,7 @@ std::span<const CommandEntry> lineCommands();  // 3D lines
 std::span<const CommandEntry> primitiveCommands();  // objects of primitive shapes
 std::span<const CommandEntry> sectorCommands();  // world sectors and frustum culling
 std::span<const CommandEntry> animationCommands();  // skeletal animations of objects
+std::span<const CommandEntry> modelCommands();   // objects from model files
+std::span<const CommandEntry> pickCommands();    // picking and ray intersection
 
 }  // namespace tavro::host

@@ -31,19 +31,8 @@ ImageAccess accessOrFatal(std::int32_t hostValue, const char* commandName) {
 std::uint32_t load(const char* name, std::int32_t generateMips, std::int32_t convert, std::int32_t access) {
     ImageAccess mode = accessOrFatal(access, "TAVRO LOAD IMAGE");
     const std::string fileName = textOrEmpty(name);
-    const std::string path = resolvedFilePath(fileName);
-    std::vector<std::uint8_t> bytes;
-    readFileOrFatal(path, bytes, image::maxImageFileSize);
-    image::ImageLoadOptions options;
-    options.generateMips = generateMips != 0;
-    options.convertToB8G8R8A8 = convert != 0;
-    image::LoadedImage loaded = image::loadImageData(bytes, options);
-    std::shared_ptr<Image> img = loaded.result.ok() ? Image::fromData(loaded.result.image, mode) : nullptr;
-    if (!img) {
-        reportFatalError((loaded.dds ? "Failed to load DDS image '" : "Failed to load image '") + fileName + "'",
-                         "Failed to load image", 1);
-    }
-    return registries().images.add(std::move(img));
+    return registries().images.add(
+        loadImageFile(resolvedFilePath(fileName), fileName, generateMips != 0, convert != 0, mode));
 }
 
 std::uint32_t create(std::uint32_t width, std::uint32_t height, std::uint32_t arraySize, std::uint32_t format,

@@ -1,0 +1,58 @@
+// What TAVRO LOAD OBJECT costs beyond Assimp's own reading: each test model read by
+// Assimp::Importer::ReadFile alone with the engine's flags, and imported whole (read, meshes
+// built and uploaded, textures loaded, limbs and animations made), timed alternately in the
+// same iterations. The counter `ratio` is import time / ReadFile time (target: at most 1.2).
+#include <benchmark/benchmark.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <chrono>
+#include <string>
+
+#include "bench_engine.hpp"
+#include "gpu/default_pipeline.hpp"
+#include "scene/model_import.hpp"
+#include "scene/object.hpp"
+
+namespace {
+
+using namespace tavro;
+using Clock = std::chrono::steady_clock;
+
+const char* const models[] = {"X/Testwuson.X", "Collada/duck.dae", "OBJ/spider.obj", "Collada/teapots.DAE",
+                              "glTF2/BoxTextured-glTF/BoxTextured.gltf"};
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_ModelImport(benchmark::State& state) {
+    bench::engineDevice();
+    const std::string path = std::string("/usr/share/assimp/models/") + models[state.range(0)];
+    state.SetLabel(models[state.range(0)]);
+    double readTime = 0, importTime = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        {
+            Assimp::Importer importer;
+            const aiScene* scene = importer.ReadFile(path, modelImportFlags);
+            if (!scene) state.SkipWithError("Assimp cannot read the file");
+            benchmark::DoNotOptimize(scene);
+        }
+        const auto read = Clock::now();
+        auto object = importModel(path, path, defaultPipeline().defaultVertexLayout, nullptr);
+        benchmark::DoNotOptimize(object.get());
+        object.reset();
+        const auto imported = Clock::now();
+        readTime += seconds(read - start);
+        importTime += seconds(imported - read);
+    }
+    const double n = double(state.iterations());
+    state.counters["readFileMs"] = readTime / n * 1e3;
+    state.counters["importMs"] = importTime / n * 1e3;
+    state.counters["ratio"] = readTime > 0 ? importTime / readTime : 0;
+}
+BENCHMARK(BM_ModelImport)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

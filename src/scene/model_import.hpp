@@ -1,0 +1,30 @@
+#pragma once
+// Model files through Assimp: the node tree becomes the limb tree, each model mesh a Mesh in
+// the requested vertex layout (shared by every node that uses it), diffuse textures are
+// loaded from beside the model, bone weights are kept for CPU skinning and node animations
+// become the object's animations.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tavro {
+
+class Image;
+class Object;
+class VertexLayout;
+
+// Assimp's post-processing for every model: tangent space, joined vertices, left-handed,
+// triangles, smooth normals, split large meshes, at most four bone weights, sorted by
+// primitive type, invalid data removed, generated texture coordinates, flipped v and
+// clockwise winding.
+inline constexpr std::uint32_t modelImportFlags = 0x18682CF;
+
+// `name` is the host's file name (for messages), `path` where the search paths found it.
+// A file that cannot be opened, one the importer refuses and a mesh without an element the
+// layout asks for are fatal; zero normals and mesh animations are reported and skipped.
+// `defaultTexture` is what meshes without a diffuse texture show.
+std::shared_ptr<Object> importModel(const std::string& name, const std::string& path,
+                                    const std::shared_ptr<VertexLayout>& layout,
+                                    const std::shared_ptr<Image>& defaultTexture);
+
+}  // namespace tavro
