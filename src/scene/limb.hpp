@@ -12,6 +12,7 @@
 #include "math/matrix.hpp"
 #include "math/vector.hpp"
 #include "scene/entity3d.hpp"
+#include "scene/matrix_or_identity.hpp"
 
 namespace tavro {
 
@@ -60,9 +61,8 @@ void finishDrawList(std::vector<Mesh*>& list);
 // instance points at, so it stays put until the mesh is drawn.
 struct MeshSlot {
     explicit MeshSlot(std::shared_ptr<Mesh> shown);
-    math::Float4x4 world;
-    Transform transform;
     std::shared_ptr<Mesh> mesh;
+    math::Float4x4 world;
 };
 
 // A value the host gives a limb for its shaders, with what it refers to kept alive.
@@ -77,9 +77,13 @@ constexpr std::uint32_t maxSortMode = 2;
 constexpr std::uint32_t allCameras = 0xFFFFFFFF;
 
 class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
+    // Only copyTree makes a limb without a slot; it fills in every member.
+    struct CopyTag {};
+
   public:
     // Identity matrices, one slot showing `mesh`, the mesh's box, `technique` as pass 0.
     Limb(std::shared_ptr<Mesh> mesh, std::shared_ptr<ShaderTechnique> technique, std::string limbName);
+    explicit Limb(CopyTag);
     ~Limb() override;
 
     // A copy of this limb and its descendants. With `copyMeshes`, each slot gets a clone of
@@ -108,31 +112,43 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
 
     // The render traversal of this limb and its descendants for one camera
     // (limb_traversal.cpp). `parentAccumulated` is the parent limb's accumulated matrix,
-    // identity for the root.
+    // identity for the root. Every matrix is computed afresh.
     void traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated);
 
-    math::Float4x4 animationMatrix;
-    math::Float4x4 accumulatedMatrix;
-    math::Float4x4 worldMatrix;
-    std::vector<math::Float4x4> boneOffsets;
-    math::Float3 boundingBoxMin, boundingBoxMax;
-    float boundingRadius = 0;
-    std::shared_ptr<Limb> parentLimb;
+    // First what the traversal reads of every limb in every frame, then what it writes, so
+    // that a still limb costs few cache lines.
+    AnimationState* animationState = nullptr;
     std::vector<std::shared_ptr<Limb>> children;
     // Slots never move once made: their world matrices are pointed at from queued instances.
     std::vector<std::unique_ptr<MeshSlot>> meshSlots;
     std::vector<std::shared_ptr<ShaderTechnique>> techniques;
-    std::string name = "Unnamed Limb";
-    std::array<LimbRenderParameter, 2> renderParameters;
     std::uint32_t sortMode = 0;
     std::uint32_t cameraMask = allCameras;
-    AnimationState* animationState = nullptr;
     std::int32_t excluded = 0;
     std::int32_t alternateVisible = 1;
-    std::int32_t flatIndex = -1;
+    MatrixOrIdentity animationMatrix;
 
   private:
-    Limb();
+    // Whether accumulatedMatrix and worldMatrix hold what the inputs give: false until the
+    // first traversal.
+    bool matricesCurrent_ = false;
+
+  public:
+    std::int32_t flatIndex = -1;
+    math::Float4x4 worldMatrix;
+    math::Float3 boundingBoxMin, boundingBoxMax;
+    float boundingRadius = 0;
+    math::Float4x4 accumulatedMatrix;
+    std::shared_ptr<Limb> parentLimb;
+    std::vector<math::Float4x4> boneOffsets;
+    std::string name = "Unnamed Limb";
+    std::array<LimbRenderParameter, 2> renderParameters;
+
+  private:
+    // `parentMoved`: the parent's accumulated matrix or the object's world matrix may differ
+    // from the last traversal's, so this limb's matrices are computed again.
+    void traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated, bool parentMoved);
+    friend class Object;
 };
 
 // Radius of the sphere around a box's centre that holds the box.

@@ -48,14 +48,27 @@ void finishDrawList(std::vector<Mesh*>& list) {
 }
 
 void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated) {
+    traverse(pass, parentAccumulated, true);
+}
+
+void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated, bool parentMoved) {
+    bool moved = parentMoved || !matricesCurrent_;
     if (animationState && (animationState->playing || animationState->refreshOnce)) {
-        if (AnimationEvaluator evaluate = animationEvaluator()) evaluate(*this, *animationState);
+        if (AnimationEvaluator evaluate = animationEvaluator()) {
+            evaluate(*this, *animationState);
+            moved = true;
+        }
+    }
+    // Both changes are taken every time, so that none is left over for a later frame.
+    moved |= transform().takeWorldChange();
+    moved |= animationMatrix.takeChange();
+    if (moved) {
+        accumulatedMatrix = transform().getWorldMatrix() * animationMatrix.value() * parentAccumulated;
+        worldMatrix = accumulatedMatrix * pass.objectWorld;
+        matricesCurrent_ = true;
     }
 
-    accumulatedMatrix = transform().getWorldMatrix() * animationMatrix * parentAccumulated;
-    worldMatrix = accumulatedMatrix * pass.objectWorld;
-
-    for (const auto& child : children) child->traverse(pass, accumulatedMatrix);
+    for (const auto& child : children) child->traverse(pass, accumulatedMatrix, moved);
 
     if (excluded) return;
     const bool visible = pass.alternateVisibility ? alternateVisible != 0 : ((cameraMask >> (pass.cameraId % 32)) & 1u) != 0;
@@ -110,11 +123,13 @@ void Object::traverse(LimbTraversal& pass) {
     worldBoxMax = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     if (!rootLimb || excluded) return;
     if (!pass.alternateVisibility && ((cameraMask >> (pass.cameraId % 32)) & 1u) == 0) return;
-    pass.objectWorld = math::isIdentity(rootMatrix) ? transform().getWorldMatrix()
-                                                     : rootMatrix * transform().getWorldMatrix();
+    bool moved = transform().takeWorldChange();
+    moved |= rootMatrix.takeChange();
+    const math::Float4x4& world = transform().getWorldMatrix();
+    pass.objectWorld = !rootMatrix.assigned() || math::isIdentity(rootMatrix) ? world : rootMatrix.value() * world;
     pass.boxMin = &worldBoxMin;
     pass.boxMax = &worldBoxMax;
-    rootLimb->traverse(pass, math::identityMatrix());
+    rootLimb->traverse(pass, identityConstant, moved);
 }
 
 }  // namespace tavro

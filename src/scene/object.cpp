@@ -54,7 +54,7 @@ void Object::transformRebuilt(void* context, Transform*) {
     objectLists().movedObjects.push_back(object);
 }
 
-Object::Object() : rootMatrix(math::identityMatrix()) {
+Object::Object() {
     transform().setRebuildCallback(&Object::transformRebuilt, this);
 }
 

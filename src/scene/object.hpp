@@ -83,7 +83,8 @@ class Object : public Entity3D {
     // filled in here. The visible world box of the frame ends up in worldBox*.
     void traverse(LimbTraversal& pass);
 
-    math::Float4x4 rootMatrix;
+    // Applied before the transform's world matrix; the identity unless one is assigned.
+    MatrixOrIdentity rootMatrix;
     std::shared_ptr<Limb> rootLimb;
     math::Float3 boundingBoxMin, boundingBoxMax;
     float boundingRadius = 0;
