@@ -60,7 +60,7 @@ Float4x4 axisRotation(LocalAxis axis, float radians) {
 const std::shared_ptr<Entity3D> Transform::noParent_;
 
 Transform::Transform(const Float3& position, const Float3& angle, const Float3& scale, Entity3D* owner)
-    : owner_(owner), position_(position), angle_(angle), scale_(scale) {
+    : position_(position), angle_(angle), scale_(scale), owner_(owner) {
     rotationMatrix_ = eulerRotation(angle_);
     localMatrix_ = math::identityMatrix();
 }

@@ -85,19 +85,20 @@ class Transform {
 
     static const std::shared_ptr<Entity3D> noParent_;
 
-    // The flags and pointers first: a still transform's world matrix is read through them alone.
-    bool rotationDirty_ = true, localDirty_ = true, worldChanged_ = true;
-    bool freeRotation_ = false;
-    RebuildCallback rebuildCallback_ = nullptr;
-    void* rebuildContext_ = nullptr;
-    Entity3D* owner_;
-    std::unique_ptr<Attachments> attachments_;
     // Scale, rotation, translation and pivot: the world matrix while unglued.
     math::Float4x4 localMatrix_;
     // Of the Euler angles, or in free mode the accumulated rotation itself. Its rows are the
     // entity's right, up and forward directions.
     math::Float4x4 rotationMatrix_;
     math::Float3 position_, angle_, scale_;
+    Entity3D* owner_;
+    RebuildCallback rebuildCallback_ = nullptr;
+    void* rebuildContext_ = nullptr;
+    // Last, next to the members of the entity that holds the transform: a still
+    // transform's world matrix is reached through these alone.
+    std::unique_ptr<Attachments> attachments_;
+    bool rotationDirty_ = true, localDirty_ = true, worldChanged_ = true;
+    bool freeRotation_ = false;
 };
 
 // Rotation about one axis by an angle in radians, in the engine's row-vector form.
