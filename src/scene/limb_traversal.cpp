@@ -52,6 +52,10 @@ void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated
 }
 
 void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated, bool parentMoved) {
+    // The lists and slots are allocations of their own: asked for at once, their misses overlap.
+    __builtin_prefetch(children.data());
+    __builtin_prefetch(techniques.data());
+    for (const auto& slot : meshSlots) __builtin_prefetch(slot.get());
     bool moved = parentMoved || !matricesCurrent_;
     if (animationState && (animationState->playing || animationState->refreshOnce)) {
         if (AnimationEvaluator evaluate = animationEvaluator()) {
@@ -68,6 +72,7 @@ void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated
         matricesCurrent_ = true;
     }
 
+    for (const auto& child : children) __builtin_prefetch(&child->animationState);
     for (const auto& child : children) child->traverse(pass, accumulatedMatrix, moved);
 
     if (excluded) return;
