@@ -2,7 +2,8 @@
 // One node of an object's tree: its own placement, the meshes it shows and the technique
 // passes they are drawn with. A limb's world matrix is its transform, times its animation
 // matrix, times its parent limb's accumulated matrix, times the object's world matrix; the
-// render traversal (limb_traversal.cpp) computes it every frame and queues the meshes.
+// render traversal (limb_traversal.cpp) computes it again when one of those changed, and
+// queues the meshes every frame.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -110,11 +111,6 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
     // Children first, then the limb's own meshes.
     void calculateSmoothNormals();
 
-    // The render traversal of this limb and its descendants for one camera
-    // (limb_traversal.cpp). `parentAccumulated` is the parent limb's accumulated matrix,
-    // identity for the root. Every matrix is computed afresh.
-    void traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated);
-
     // First what the traversal reads of every limb in every frame, then what it writes, so
     // that a still limb costs few cache lines.
     AnimationState* animationState = nullptr;
@@ -145,10 +141,12 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
     std::array<LimbRenderParameter, 2> renderParameters;
 
   private:
-    // `parentMoved`: the parent's accumulated matrix or the object's world matrix may differ
-    // from the last traversal's, so this limb's matrices are computed again.
-    void traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated, bool parentMoved);
     friend class Object;
+    // The render traversal of this limb and its descendants for one camera, from
+    // Object::traverse (limb_traversal.cpp). `parentAccumulated` is the parent limb's
+    // accumulated matrix, identity for the root. `parentMoved`: it or the object's world
+    // matrix may differ from the last traversal's, so this limb's matrices are computed again.
+    void traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated, bool parentMoved);
 };
 
 // Radius of the sphere around a box's centre that holds the box.

@@ -1,6 +1,7 @@
-// The render traversal of a limb tree for one camera: world matrices from the transforms,
-// visibility by exclusion, camera mask and frustum, a sort key per limb, and each visible
-// mesh's instance queued with the matrix it is drawn at.
+// The render traversal of a limb tree for one camera: world matrices from the transforms
+// (kept from the frame before while nothing they come from changed), visibility by
+// exclusion, camera mask and frustum, a sort key per limb, and each visible mesh's instance
+// queued with the matrix it is drawn at.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -45,10 +46,6 @@ std::uint64_t stateKey(const ShaderTechnique* technique) {
 void finishDrawList(std::vector<Mesh*>& list) {
     for (Mesh* mesh : list) mesh->drawnThisFrame = false;
     list.clear();
-}
-
-void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated) {
-    traverse(pass, parentAccumulated, true);
 }
 
 void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated, bool parentMoved) {

@@ -61,8 +61,8 @@ const std::shared_ptr<Entity3D> Transform::noParent_;
 
 Transform::Transform(const Float3& position, const Float3& angle, const Float3& scale, Entity3D* owner)
     : position_(position), angle_(angle), scale_(scale), owner_(owner) {
-    rotationMatrix_ = eulerRotation(angle_);
-    localMatrix_ = math::identityMatrix();
+    // Both matrices start dirty: nothing reads them before they are rebuilt.
+    localMatrix_ = rotationMatrix_ = math::identityMatrix();
 }
 
 Transform::~Transform() = default;
@@ -106,8 +106,8 @@ void Transform::rebuildLocal() {
     refreshRotation();
     const Float4x4 local = math::scaling(scale_.x, scale_.y, scale_.z) * rotationMatrix_ *
                            math::translation(position_.x, position_.y, position_.z);
-    // Multiplied by the identity too when no pivot is fixed, so a matrix is the same to the
-    // bit whether or not a pivot block exists.
+    // Multiplied by the identity when no pivot is fixed too, so that the matrix does not
+    // change by a bit when a block is made for gluing.
     localMatrix_ = local * (attachments_ ? attachments_->pivot : math::identityMatrix());
     localDirty_ = false;
     worldChanged_ = true;
