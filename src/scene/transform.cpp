@@ -5,6 +5,7 @@
 #include "core/fatal_error.hpp"
 #include "math/scalar.hpp"
 #include "scene/entity3d.hpp"
+#include "scene/matrix_or_identity.hpp"
 
 namespace tavro {
 namespace {
@@ -29,6 +30,25 @@ double wrapTurn(double radians) {
     return radians;
 }
 
+// math::scaling and math::translation to the bit, made in place: a moved entity's matrix is
+// rebuilt every frame.
+Float4x4 scalingOf(const Float3& s) {
+    Float4x4 m;
+    m.m[0][0] = s.x;
+    m.m[1][1] = s.y;
+    m.m[2][2] = s.z;
+    m.m[3][3] = 1.0f;
+    return m;
+}
+
+Float4x4 translationOf(const Float3& p) {
+    Float4x4 m = identityConstant;
+    m.m[3][0] = p.x;
+    m.m[3][1] = p.y;
+    m.m[3][2] = p.z;
+    return m;
+}
+
 float degreesModulo360(double degrees) {
     double d = std::fmod(degrees, 360.0);
     if (d < 0) d += 360.0;
@@ -39,7 +59,7 @@ float degreesModulo360(double degrees) {
 
 Float4x4 axisRotation(LocalAxis axis, float radians) {
     const float c = std::cos(radians), s = std::sin(radians);
-    Float4x4 m = math::identityMatrix();
+    Float4x4 m = identityConstant;
     switch (axis) {
         case LocalAxis::X:
             m.setRow(1, {0, c, s, 0});
@@ -104,11 +124,10 @@ void Transform::refreshRotation() {
 void Transform::rebuildLocal() {
     if (!localDirty_) return;
     refreshRotation();
-    const Float4x4 local = math::scaling(scale_.x, scale_.y, scale_.z) * rotationMatrix_ *
-                           math::translation(position_.x, position_.y, position_.z);
+    const Float4x4 local = scalingOf(scale_) * rotationMatrix_ * translationOf(position_);
     // Multiplied by the identity when no pivot is fixed too, so that the matrix does not
     // change by a bit when a block is made for gluing.
-    localMatrix_ = local * (attachments_ ? attachments_->pivot : math::identityMatrix());
+    localMatrix_ = local * (attachments_ ? attachments_->pivot : identityConstant);
     localDirty_ = false;
     worldChanged_ = true;
     if (rebuildCallback_) rebuildCallback_(rebuildContext_, this);
@@ -200,7 +219,7 @@ void Transform::fixPivot(std::uint32_t parts) {
     rebuildLocal();
     Float4x4 baked = math::identityMatrix();
     if (parts & pivotPart::Scale) {
-        baked = math::scaling(scale_.x, scale_.y, scale_.z);
+        baked = scalingOf(scale_);
         setScale(1, 1, 1);
     }
     if (parts & pivotPart::Rotation) {
@@ -214,7 +233,7 @@ void Transform::fixPivot(std::uint32_t parts) {
         }
     }
     if (parts & pivotPart::Position) {
-        baked = baked * math::translation(position_.x, position_.y, position_.z);
+        baked = baked * translationOf(position_);
         setPosition(0, 0, 0);
     }
     Float4x4& pivot = attachments().pivot;
