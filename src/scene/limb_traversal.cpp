@@ -125,6 +125,7 @@ void Object::traverse(LimbTraversal& pass) {
     worldBoxMax = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     if (!rootLimb || excluded) return;
     if (!pass.alternateVisibility && ((cameraMask >> (pass.cameraId % 32)) & 1u) == 0) return;
+    __builtin_prefetch(&rootLimb->animationState);
     bool moved = transform().takeWorldChange();
     moved |= rootMatrix.takeChange();
     const math::Float4x4& world = transform().getWorldMatrix();

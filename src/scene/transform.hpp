@@ -85,8 +85,6 @@ class Transform {
 
     static const std::shared_ptr<Entity3D> noParent_;
 
-    // Scale, rotation, translation and pivot: the world matrix while unglued.
-    math::Float4x4 localMatrix_;
     // Of the Euler angles, or in free mode the accumulated rotation itself. Its rows are the
     // entity's right, up and forward directions.
     math::Float4x4 rotationMatrix_;
@@ -94,8 +92,10 @@ class Transform {
     Entity3D* owner_;
     RebuildCallback rebuildCallback_ = nullptr;
     void* rebuildContext_ = nullptr;
-    // Last, next to the members of the entity that holds the transform: a still
-    // transform's world matrix is reached through these alone.
+    // Last, next to the members of the entity that holds the transform, what reading a still
+    // transform's world matrix touches. The local matrix is scale, rotation, translation and
+    // pivot: the world matrix while unglued.
+    math::Float4x4 localMatrix_;
     std::unique_ptr<Attachments> attachments_;
     bool rotationDirty_ = true, localDirty_ = true, worldChanged_ = true;
     bool freeRotation_ = false;
