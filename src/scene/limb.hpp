@@ -126,7 +126,7 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
 
   private:
     // Whether accumulatedMatrix and worldMatrix hold what the inputs give: false until the
-    // first traversal.
+    // first traversal, and again whenever the tree changes shape (Object::rebuildFlatLimbs).
     bool matricesCurrent_ = false;
 
   public:

@@ -195,6 +195,8 @@ void Object::rebuildFlatLimbs() {
     preOrder(rootLimb.get(), [this](Limb* l) {
         l->flatIndex = static_cast<std::int32_t>(flatLimbs.size());
         flatLimbs.push_back(l);
+        // The tree changed shape: a limb may have another parent to accumulate from.
+        l->matricesCurrent_ = false;
     });
 }
 

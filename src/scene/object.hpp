@@ -76,7 +76,9 @@ class Object : public Entity3D {
     // Returns the handles of the limbs that were in it.
     std::vector<std::uint32_t> detachTree();
 
-    // flatLimbs: the tree depth first, each limb before its children; flatIndex set.
+    // flatLimbs: the tree depth first, each limb before its children; flatIndex set. Called
+    // after every change of the tree's shape, so it also has the limbs' matrices computed
+    // afresh by the next traversal.
     void rebuildFlatLimbs();
 
     // One camera's traversal of the tree; `pass.objectWorld` and the box pointers are
