@@ -94,23 +94,47 @@ BENCHMARK(BM_ObjectTraversal)
     ->Unit(benchmark::kMicrosecond);
 
 // Heap bytes in use per instance of a one-limb object (the object, its root limb, the
-// mesh slot and what their containers hold), read from the allocator before and after
-// making a thousand of them.
+// mesh slot, what their containers hold and whatever the first traversal makes), read
+// from the allocator before and after making and traversing a thousand of them. A first
+// round, not counted, lets the shared lists (the mesh's queue, the moved list, the sector
+// grid's lists) grow to their size, since those are the scene's and not the instance's.
 void BM_OneLimbInstanceMemory(benchmark::State& state) {
     bench::engineDevice();
     auto source = makeSource(1);
     constexpr int count = 1000;
     std::vector<std::shared_ptr<Object>> instances;
     instances.reserve(count);
+    DrawList first, second;
+    LimbTraversal pass;
+    pass.viewProjection = math::perspectiveFovLH(1.0f, 1.0f, 0.1f, 100.0f);
+    pass.firstList = &first;
+    pass.secondList = &second;
+    auto makeAndTraverse = [&] {
+        for (int i = 0; i < count; ++i) {
+            instances.push_back(source->instance());
+            instances.back()->transform().setPosition(float(i % 40), float(i / 40), 10);
+            instances.back()->traverse(pass);
+        }
+    };
+    auto release = [&] {
+        for (auto [key, mesh] : first) mesh->draw(pass.viewProjection);
+        finishDrawList(first);
+        engine().context->endFrame();
+        clearMovedObjects();
+        instances.clear();
+    };
+    makeAndTraverse();
+    release();
+
     double bytes = 0;
     std::int64_t made = 0;
     for (auto _ : state) {
         const std::size_t before = mallinfo2().uordblks;
-        for (int i = 0; i < count; ++i) instances.push_back(source->instance());
+        makeAndTraverse();
         bytes += double(mallinfo2().uordblks - before);
         made += count;
         state.PauseTiming();
-        instances.clear();
+        release();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(made);

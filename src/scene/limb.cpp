@@ -54,20 +54,17 @@ void scaleMeshTexcoords(Mesh& mesh, float u, float v) {
 void setAnimationEvaluator(AnimationEvaluator evaluator) { installedEvaluator = evaluator; }
 AnimationEvaluator animationEvaluator() { return installedEvaluator; }
 
-MeshSlot::MeshSlot(std::shared_ptr<Mesh> shown)
-    : world(math::identityMatrix()), transform({0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr), mesh(std::move(shown)) {}
+MeshSlot::MeshSlot(std::shared_ptr<Mesh> shown) : mesh(std::move(shown)), world(math::identityMatrix()) {}
 
 float boxRadius(const math::Float3& min, const math::Float3& max) {
     const float dx = max.x - min.x, dy = max.y - min.y, dz = max.z - min.z;
     return 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-Limb::Limb()
-    : animationMatrix(math::identityMatrix()),
-      accumulatedMatrix(math::identityMatrix()),
-      worldMatrix(math::identityMatrix()) {}
+Limb::Limb(CopyTag) : worldMatrix(math::identityMatrix()), accumulatedMatrix(math::identityMatrix()) {}
 
-Limb::Limb(std::shared_ptr<Mesh> mesh, std::shared_ptr<ShaderTechnique> technique, std::string limbName) : Limb() {
+Limb::Limb(std::shared_ptr<Mesh> mesh, std::shared_ptr<ShaderTechnique> technique, std::string limbName)
+    : Limb(CopyTag{}) {
     name = std::move(limbName);
     if (mesh) {
         boundingBoxMin = mesh->bounds.min;
@@ -78,7 +75,7 @@ Limb::Limb(std::shared_ptr<Mesh> mesh, std::shared_ptr<ShaderTechnique> techniqu
     techniques.push_back(std::move(technique));
 }
 
-Limb::Limb(std::shared_ptr<ShaderTechnique> technique, std::string limbName) : Limb() {
+Limb::Limb(std::shared_ptr<ShaderTechnique> technique, std::string limbName) : Limb(CopyTag{}) {
     name = std::move(limbName);
     techniques.push_back(std::move(technique));
 }
@@ -102,7 +99,7 @@ void Limb::addMeshSlot(std::shared_ptr<Mesh> mesh) {
 Limb::~Limb() = default;
 
 std::shared_ptr<Limb> Limb::copyTree(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const {
-    std::shared_ptr<Limb> copy(new Limb());
+    auto copy = std::make_shared<Limb>(CopyTag{});
     copy->transform() = transform();
     copy->animationMatrix = animationMatrix;
     copy->accumulatedMatrix = accumulatedMatrix;
@@ -127,7 +124,6 @@ std::shared_ptr<Limb> Limb::copyTree(bool copyMeshes, const std::shared_ptr<Imag
         }
         auto& made = copy->meshSlots.emplace_back(std::make_unique<MeshSlot>(std::move(mesh)));
         made->world = slot->world;
-        made->transform = slot->transform;
     }
     for (const auto& child : children) {
         auto childCopy = child->copyTree(copyMeshes, defaultTexture);

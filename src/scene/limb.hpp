@@ -2,7 +2,8 @@
 // One node of an object's tree: its own placement, the meshes it shows and the technique
 // passes they are drawn with. A limb's world matrix is its transform, times its animation
 // matrix, times its parent limb's accumulated matrix, times the object's world matrix; the
-// render traversal (limb_traversal.cpp) computes it every frame and queues the meshes.
+// render traversal (limb_traversal.cpp) computes it again when one of those changed, and
+// queues the meshes every frame.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "math/matrix.hpp"
 #include "math/vector.hpp"
 #include "scene/entity3d.hpp"
+#include "scene/matrix_or_identity.hpp"
 
 namespace tavro {
 
@@ -70,9 +72,8 @@ void finishDrawList(DrawList& list);
 // instance points at, so it stays put until the mesh is drawn.
 struct MeshSlot {
     explicit MeshSlot(std::shared_ptr<Mesh> shown);
-    math::Float4x4 world;
-    Transform transform;
     std::shared_ptr<Mesh> mesh;
+    math::Float4x4 world;
 };
 
 // A value the host gives a limb for its shaders, with what it refers to kept alive.
@@ -87,6 +88,9 @@ constexpr std::uint32_t maxSortMode = 2;
 constexpr std::uint32_t allCameras = 0xFFFFFFFF;
 
 class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
+    // Only copyTree makes a limb without a slot; it fills in every member.
+    struct CopyTag {};
+
   public:
     // Identity matrices, one slot showing `mesh`, the mesh's box, `technique` as pass 0.
     Limb(std::shared_ptr<Mesh> mesh, std::shared_ptr<ShaderTechnique> technique, std::string limbName);
@@ -94,6 +98,7 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
     Limb(std::shared_ptr<ShaderTechnique> technique, std::string limbName);
     // Another slot showing `mesh`; the limb's box grows by the mesh's.
     void addMeshSlot(std::shared_ptr<Mesh> mesh);
+    explicit Limb(CopyTag);
     ~Limb() override;
 
     // A copy of this limb and its descendants. With `copyMeshes`, each slot gets a clone of
@@ -120,33 +125,42 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
     // Children first, then the limb's own meshes.
     void calculateSmoothNormals();
 
-    // The render traversal of this limb and its descendants for one camera
-    // (limb_traversal.cpp). `parentAccumulated` is the parent limb's accumulated matrix,
-    // identity for the root.
-    void traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated);
-
-    math::Float4x4 animationMatrix;
-    math::Float4x4 accumulatedMatrix;
-    math::Float4x4 worldMatrix;
-    std::vector<math::Float4x4> boneOffsets;
-    math::Float3 boundingBoxMin, boundingBoxMax;
-    float boundingRadius = 0;
-    std::shared_ptr<Limb> parentLimb;
+    // First what the traversal reads of every limb in every frame, then what it writes, so
+    // that a still limb costs few cache lines.
+    AnimationState* animationState = nullptr;
     std::vector<std::shared_ptr<Limb>> children;
     // Slots never move once made: their world matrices are pointed at from queued instances.
     std::vector<std::unique_ptr<MeshSlot>> meshSlots;
     std::vector<std::shared_ptr<ShaderTechnique>> techniques;
-    std::string name = "Unnamed Limb";
-    std::array<LimbRenderParameter, 2> renderParameters;
     std::uint32_t sortMode = 0;
     std::uint32_t cameraMask = allCameras;
-    AnimationState* animationState = nullptr;
     std::int32_t excluded = 0;
     std::int32_t alternateVisible = 1;
-    std::int32_t flatIndex = -1;
+    MatrixOrIdentity animationMatrix;
 
   private:
-    Limb();
+    // Whether accumulatedMatrix and worldMatrix hold what the inputs give: false until the
+    // first traversal, and again whenever the tree changes shape (Object::rebuildFlatLimbs).
+    bool matricesCurrent_ = false;
+
+  public:
+    std::int32_t flatIndex = -1;
+    math::Float4x4 worldMatrix;
+    math::Float3 boundingBoxMin, boundingBoxMax;
+    float boundingRadius = 0;
+    math::Float4x4 accumulatedMatrix;
+    std::shared_ptr<Limb> parentLimb;
+    std::vector<math::Float4x4> boneOffsets;
+    std::string name = "Unnamed Limb";
+    std::array<LimbRenderParameter, 2> renderParameters;
+
+  private:
+    friend class Object;
+    // The render traversal of this limb and its descendants for one camera, from
+    // Object::traverse (limb_traversal.cpp). `parentAccumulated` is the parent limb's
+    // accumulated matrix, identity for the root. `parentMoved`: it or the object's world
+    // matrix may differ from the last traversal's, so this limb's matrices are computed again.
+    void traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated, bool parentMoved);
 };
 
 // Radius of the sphere around a box's centre that holds the box.

@@ -1,6 +1,7 @@
-// The render traversal of a limb tree for one camera: world matrices from the transforms,
-// visibility by exclusion, camera mask and frustum, a sort key per limb, and each visible
-// mesh's instance queued with the matrix it is drawn at.
+// The render traversal of a limb tree for one camera: world matrices from the transforms
+// (kept from the frame before while nothing they come from changed), visibility by
+// exclusion, camera mask and frustum, a sort key per limb, and each visible mesh's instance
+// queued with the matrix it is drawn at.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -48,15 +49,29 @@ void finishDrawList(DrawList& list) {
     list.clear();
 }
 
-void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated) {
+void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated, bool parentMoved) {
+    // The lists and slots are allocations of their own: asked for at once, their misses overlap.
+    __builtin_prefetch(children.data());
+    __builtin_prefetch(techniques.data());
+    for (const auto& slot : meshSlots) __builtin_prefetch(slot.get());
+    bool moved = parentMoved || !matricesCurrent_;
     if (animationState && (animationState->playing || animationState->refreshOnce)) {
-        if (AnimationEvaluator evaluate = animationEvaluator()) evaluate(*this, *animationState);
+        if (AnimationEvaluator evaluate = animationEvaluator()) {
+            evaluate(*this, *animationState);
+            moved = true;
+        }
+    }
+    // Both changes are taken every time, so that none is left over for a later frame.
+    moved |= transform().takeWorldChange();
+    moved |= animationMatrix.takeChange();
+    if (moved) {
+        accumulatedMatrix = transform().getWorldMatrix() * animationMatrix.value() * parentAccumulated;
+        worldMatrix = accumulatedMatrix * pass.objectWorld;
+        matricesCurrent_ = true;
     }
 
-    accumulatedMatrix = transform().getWorldMatrix() * animationMatrix * parentAccumulated;
-    worldMatrix = accumulatedMatrix * pass.objectWorld;
-
-    for (const auto& child : children) child->traverse(pass, accumulatedMatrix);
+    for (const auto& child : children) __builtin_prefetch(&child->animationState);
+    for (const auto& child : children) child->traverse(pass, accumulatedMatrix, moved);
 
     math::Float3 localMin, localMax;
     const bool hasMeshes = meshBox(localMin, localMax);
@@ -125,13 +140,16 @@ void Object::traverse(LimbTraversal& pass) {
     worldBoxMax = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     if (!rootLimb || excluded) return;
     if (!pass.alternateVisibility && ((cameraMask >> (pass.cameraId % 32)) & 1u) == 0) return;
-    pass.objectWorld = math::isIdentity(rootMatrix) ? transform().getWorldMatrix()
-                                                     : rootMatrix * transform().getWorldMatrix();
+    __builtin_prefetch(&rootLimb->animationState);
+    bool moved = transform().takeWorldChange();
+    moved |= rootMatrix.takeChange();
+    const math::Float4x4& world = transform().getWorldMatrix();
+    pass.objectWorld = !rootMatrix.assigned() || math::isIdentity(rootMatrix) ? world : rootMatrix.value() * world;
     pass.boxMin = &worldBoxMin;
     pass.boxMax = &worldBoxMax;
     pass.objectBoxMin = {FLT_MAX, FLT_MAX, FLT_MAX};
     pass.objectBoxMax = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    rootLimb->traverse(pass, math::identityMatrix());
+    rootLimb->traverse(pass, identityConstant, moved);
     // Bones may come after the limb showing their mesh, so skinning waits for the whole tree.
     skinNotedMeshes(*this, pass);
     // The next frame's culling tests the box of the limbs as they are now (animated, moved).

@@ -55,7 +55,7 @@ void Object::transformRebuilt(void* context, Transform*) {
     objectLists().movedObjects.push_back(object);
 }
 
-Object::Object() : rootMatrix(math::identityMatrix()) {
+Object::Object() {
     transform().setRebuildCallback(&Object::transformRebuilt, this);
 }
 
@@ -228,6 +228,8 @@ void Object::rebuildFlatLimbs() {
     preOrder(rootLimb.get(), [this](Limb* l) {
         l->flatIndex = static_cast<std::int32_t>(flatLimbs.size());
         flatLimbs.push_back(l);
+        // The tree changed shape: a limb may have another parent to accumulate from.
+        l->matricesCurrent_ = false;
     });
 }
 

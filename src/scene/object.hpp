@@ -81,32 +81,36 @@ class Object : public Entity3D {
     // Returns the handles of the limbs that were in it.
     std::vector<std::uint32_t> detachTree();
 
-    // flatLimbs: the tree depth first, each limb before its children; flatIndex set.
+    // flatLimbs: the tree depth first, each limb before its children; flatIndex set. Called
+    // after every change of the tree's shape, so it also has the limbs' matrices computed
+    // afresh by the next traversal.
     void rebuildFlatLimbs();
 
     // One camera's traversal of the tree; `pass.objectWorld` and the box pointers are
     // filled in here. The visible world box of the frame ends up in worldBox*.
     void traverse(LimbTraversal& pass);
 
-    math::Float4x4 rootMatrix;
+    // First what the traversal reads and writes of every object in every frame.
     std::shared_ptr<Limb> rootLimb;
+    // Applied before the transform's world matrix; the identity unless one is assigned.
+    MatrixOrIdentity rootMatrix;
+    std::uint32_t cameraMask = allCameras;
+    std::int32_t excluded = 0;
+    math::Float3 worldBoxMin, worldBoxMax;
+    bool inMovedObjects = false;
+    bool catchAllSector = false;
     math::Float3 boundingBoxMin, boundingBoxMax;
     float boundingRadius = 0;
     // The sector whose list holds the object, and the one it moves to at its next update.
     // The grid owns both.
     Sector* sector = nullptr;
     Sector* pendingSector = nullptr;
-    std::uint32_t cameraMask = allCameras;
-    bool catchAllSector = false;
-    std::int32_t excluded = 0;
     std::vector<Limb*> flatLimbs;
     std::map<std::string, std::shared_ptr<Limb>> limbsByName;
     std::vector<std::shared_ptr<Animation>> animations;
     std::shared_ptr<Animation> currentAnimation;
     // Every animation whose channel states the limbs point at, kept alive while they do.
     std::vector<std::shared_ptr<Animation>> animationsInUse;
-    bool inMovedObjects = false;
-    math::Float3 worldBoxMin, worldBoxMax;
 
   private:
     std::shared_ptr<Object> copy(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const;

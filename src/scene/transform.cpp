@@ -5,6 +5,7 @@
 #include "core/fatal_error.hpp"
 #include "math/scalar.hpp"
 #include "scene/entity3d.hpp"
+#include "scene/matrix_or_identity.hpp"
 
 namespace tavro {
 namespace {
@@ -29,6 +30,25 @@ double wrapTurn(double radians) {
     return radians;
 }
 
+// math::scaling and math::translation to the bit, made in place: a moved entity's matrix is
+// rebuilt every frame.
+Float4x4 scalingOf(const Float3& s) {
+    Float4x4 m;
+    m.m[0][0] = s.x;
+    m.m[1][1] = s.y;
+    m.m[2][2] = s.z;
+    m.m[3][3] = 1.0f;
+    return m;
+}
+
+Float4x4 translationOf(const Float3& p) {
+    Float4x4 m = identityConstant;
+    m.m[3][0] = p.x;
+    m.m[3][1] = p.y;
+    m.m[3][2] = p.z;
+    return m;
+}
+
 float degreesModulo360(double degrees) {
     double d = std::fmod(degrees, 360.0);
     if (d < 0) d += 360.0;
@@ -39,7 +59,7 @@ float degreesModulo360(double degrees) {
 
 Float4x4 axisRotation(LocalAxis axis, float radians) {
     const float c = std::cos(radians), s = std::sin(radians);
-    Float4x4 m = math::identityMatrix();
+    Float4x4 m = identityConstant;
     switch (axis) {
         case LocalAxis::X:
             m.setRow(1, {0, c, s, 0});
@@ -57,90 +77,66 @@ Float4x4 axisRotation(LocalAxis axis, float radians) {
     return m;
 }
 
+const std::shared_ptr<Entity3D> Transform::noParent_;
+
 Transform::Transform(const Float3& position, const Float3& angle, const Float3& scale, Entity3D* owner)
     : position_(position), angle_(angle), scale_(scale), owner_(owner) {
-    rotationMatrix_ = eulerRotation(angle_);
-    freeRotationMatrix_ = math::identityMatrix();
-    recomputeDirections();
-    pivotMatrix_ = math::identityMatrix();
-    worldMatrix_ = math::identityMatrix();
-    localMatrix_ = scaleMatrix_ = translationMatrix_ = localPivotMatrix_ = math::identityMatrix();
+    // Both matrices start dirty: nothing reads them before they are rebuilt.
+    localMatrix_ = rotationMatrix_ = math::identityMatrix();
 }
+
+Transform::~Transform() = default;
 
 Transform& Transform::operator=(const Transform& other) {
     if (this == &other) return *this;
-    Entity3D* keptOwner = owner_;
     localMatrix_ = other.localMatrix_;
-    scaleMatrix_ = other.scaleMatrix_;
     rotationMatrix_ = other.rotationMatrix_;
-    freeRotationMatrix_ = other.freeRotationMatrix_;
-    translationMatrix_ = other.translationMatrix_;
-    pivotMatrix_ = other.pivotMatrix_;
-    localPivotMatrix_ = other.localPivotMatrix_;
-    worldMatrix_ = other.worldMatrix_;
-    forward_ = other.forward_;
-    up_ = other.up_;
-    right_ = other.right_;
-    lookatPoint_ = other.lookatPoint_;
     position_ = other.position_;
     angle_ = other.angle_;
     scale_ = other.scale_;
-    parent_ = other.parent_;
-    scaleDirty_ = other.scaleDirty_;
+    if (other.attachments_) attachments_ = std::make_unique<Attachments>(*other.attachments_);
+    else attachments_.reset();
     rotationDirty_ = other.rotationDirty_;
-    translationDirty_ = other.translationDirty_;
     localDirty_ = other.localDirty_;
+    worldChanged_ = true;
     freeRotation_ = other.freeRotation_;
     rebuildCallback_ = other.rebuildCallback_;
     rebuildContext_ = other.rebuildContext_;
-    owner_ = keptOwner;
     return *this;
 }
 
-void Transform::recomputeDirections() {
-    // Directions are the basis rows of the rotation (a point transform of a pure rotation).
-    right_ = rotationMatrix_.row(0);
-    up_ = rotationMatrix_.row(1);
-    forward_ = rotationMatrix_.row(2);
-    right_.w = up_.w = forward_.w = 1.0f;
-    lookatPoint_ = {position_.x + forward_.x, position_.y + forward_.y, position_.z + forward_.z, forward_.w};
+Transform::Attachments& Transform::attachments() {
+    if (!attachments_) {
+        attachments_ = std::make_unique<Attachments>();
+        attachments_->pivot = math::identityMatrix();
+        attachments_->world = math::identityMatrix();
+    }
+    return *attachments_;
 }
 
 void Transform::refreshRotation() {
     if (!rotationDirty_) return;
-    rotationMatrix_ = freeRotation_ ? freeRotationMatrix_ : eulerRotation(angle_);
-    recomputeDirections();
+    // A free rotation is its own matrix; only Euler angles need it rebuilt.
+    if (!freeRotation_) rotationMatrix_ = eulerRotation(angle_);
     rotationDirty_ = false;
-}
-
-void Transform::refreshScale() {
-    if (!scaleDirty_) return;
-    scaleMatrix_ = math::scaling(scale_.x, scale_.y, scale_.z);
-    scaleDirty_ = false;
-}
-
-void Transform::refreshTranslation() {
-    if (!translationDirty_) return;
-    translationMatrix_ = math::translation(position_.x, position_.y, position_.z);
-    lookatPoint_ = {position_.x + forward_.x, position_.y + forward_.y, position_.z + forward_.z, forward_.w};
-    translationDirty_ = false;
 }
 
 void Transform::rebuildLocal() {
     if (!localDirty_) return;
-    refreshScale();
     refreshRotation();
-    refreshTranslation();
-    localMatrix_ = scaleMatrix_ * rotationMatrix_ * translationMatrix_;
-    localPivotMatrix_ = localMatrix_ * pivotMatrix_;
+    const Float4x4 local = scalingOf(scale_) * rotationMatrix_ * translationOf(position_);
+    // Multiplied by the identity when no pivot is fixed too, so that the matrix does not
+    // change by a bit when a block is made for gluing.
+    localMatrix_ = local * (attachments_ ? attachments_->pivot : identityConstant);
     localDirty_ = false;
+    worldChanged_ = true;
     if (rebuildCallback_) rebuildCallback_(rebuildContext_, this);
 }
 
 void Transform::setPosition(float x, float y, float z) {
     if (position_.x == x && position_.y == y && position_.z == z) return;
     position_ = {x, y, z};
-    translationDirty_ = localDirty_ = true;
+    localDirty_ = true;
 }
 
 void Transform::setRotation(float x, float y, float z) {
@@ -153,7 +149,7 @@ void Transform::setRotation(float x, float y, float z) {
 void Transform::setScale(float x, float y, float z) {
     if (scale_.x == x && scale_.y == y && scale_.z == z) return;
     scale_ = {x, y, z};
-    scaleDirty_ = localDirty_ = true;
+    localDirty_ = true;
 }
 
 void Transform::applyRotation(float dx, float dy, float dz) {
@@ -167,23 +163,18 @@ void Transform::applyRotation(float dx, float dy, float dz) {
 
 void Transform::moveAlong(Direction which, float amount) {
     if (amount == 0.0f) return;
-    refreshRotation();
-    refreshTranslation();
-    const Float4& d = which == Direction::Forward ? forward_ : which == Direction::Up ? up_ : right_;
+    const Float3 d = direction(which);
     position_ = {position_.x + amount * d.x, position_.y + amount * d.y, position_.z + amount * d.z};
-    translationDirty_ = localDirty_ = true;
+    localDirty_ = true;
 }
 
 void Transform::rotateLocal(LocalAxis axis, float degrees) {
     if (degrees == 0.0f) return;
-    if (!freeRotation_) {
-        refreshRotation();
-        freeRotationMatrix_ = rotationMatrix_;
-    }
-    freeRotationMatrix_ = axisRotation(axis, math::degreesToRadians(degrees)) * freeRotationMatrix_;
+    refreshRotation();  // the Euler rotation a free one starts from
+    rotationMatrix_ = axisRotation(axis, math::degreesToRadians(degrees)) * rotationMatrix_;
 
     // The Euler angles that describe the free rotation, recovered in double precision.
-    const Float4x4& m = freeRotationMatrix_;
+    const Float4x4& m = rotationMatrix_;
     auto at = [&m](int r, int c) { return static_cast<double>(m(r, c)); };
     double x = std::atan2(at(1, 2), at(2, 2));
     double y = std::atan2(-at(0, 2), std::sqrt(at(0, 0) * at(0, 0) + at(0, 1) * at(0, 1)));
@@ -192,9 +183,7 @@ void Transform::rotateLocal(LocalAxis axis, float degrees) {
     angle_ = {static_cast<float>(x * radiansToDegrees), static_cast<float>(y * radiansToDegrees),
               static_cast<float>(z * radiansToDegrees)};
 
-    rotationMatrix_ = freeRotationMatrix_;
     freeRotation_ = true;
-    recomputeDirections();
     rotationDirty_ = false;
     localDirty_ = true;
 }
@@ -202,10 +191,8 @@ void Transform::rotateLocal(LocalAxis axis, float degrees) {
 void Transform::copyOrientation(Transform& source) {
     source.refreshRotation();
     rotationMatrix_ = source.rotationMatrix_;
-    freeRotationMatrix_ = source.freeRotationMatrix_;
     freeRotation_ = source.freeRotation_;
     angle_ = source.angle_;
-    recomputeDirections();
     rotationDirty_ = false;
     localDirty_ = true;
 }
@@ -232,8 +219,7 @@ void Transform::fixPivot(std::uint32_t parts) {
     rebuildLocal();
     Float4x4 baked = math::identityMatrix();
     if (parts & pivotPart::Scale) {
-        refreshScale();
-        baked = scaleMatrix_;
+        baked = scalingOf(scale_);
         setScale(1, 1, 1);
     }
     if (parts & pivotPart::Rotation) {
@@ -247,11 +233,11 @@ void Transform::fixPivot(std::uint32_t parts) {
         }
     }
     if (parts & pivotPart::Position) {
-        refreshTranslation();
-        baked = baked * translationMatrix_;
+        baked = baked * translationOf(position_);
         setPosition(0, 0, 0);
     }
-    pivotMatrix_ = baked * pivotMatrix_;
+    Float4x4& pivot = attachments().pivot;
+    pivot = baked * pivot;
     localDirty_ = true;  // the pivot changed even when no part was reset
 }
 
@@ -264,9 +250,11 @@ void Transform::setParent(std::shared_ptr<Entity3D> parent, const char* function
                                    1);
         }
     }
-    const bool wasGlued = parent_ != nullptr;
-    parent_ = std::move(parent);
-    const bool glued = parent_ != nullptr;
+    const bool wasGlued = this->parent() != nullptr;
+    if (!parent && !wasGlued) return;
+    attachments().parent = std::move(parent);
+    const bool glued = attachments_->parent != nullptr;
+    worldChanged_ = true;
     if (wasGlued != glued && owner_) owner_->glueChanged(glued);
 }
 
@@ -277,16 +265,22 @@ const Float4x4& Transform::getRotationMatrix() {
 
 const Float4x4& Transform::getWorldMatrix() {
     rebuildLocal();
-    if (!parent_) return localPivotMatrix_;
-    worldMatrix_ = localPivotMatrix_ * parent_->transform().getWorldMatrix();
-    return worldMatrix_;
+    if (!attachments_ || !attachments_->parent) return localMatrix_;
+    attachments_->world = localMatrix_ * attachments_->parent->transform().getWorldMatrix();
+    return attachments_->world;
+}
+
+bool Transform::takeWorldChange() {
+    rebuildLocal();
+    const bool changed = worldChanged_ || parent() != nullptr;
+    worldChanged_ = false;
+    return changed;
 }
 
 math::Float3 Transform::direction(Direction which) {
     refreshRotation();
-    refreshTranslation();
-    const Float4& d = which == Direction::Forward ? forward_ : which == Direction::Up ? up_ : right_;
-    return {d.x, d.y, d.z};
+    const int row = which == Direction::Right ? 0 : which == Direction::Up ? 1 : 2;
+    return {rotationMatrix_(row, 0), rotationMatrix_(row, 1), rotationMatrix_(row, 2)};
 }
 
 }  // namespace tavro

@@ -1,7 +1,9 @@
 #pragma once
 // Placement of everything in 3D (cameras, objects, limbs): position, Euler angles in
 // degrees or an accumulated free rotation, scale, a baked pivot and an optional glue
-// parent. Derived matrices and directions are rebuilt lazily through dirty flags.
+// parent. Derived matrices are rebuilt lazily through dirty flags. Every object and limb
+// has one, so only what a still, unpivoted, unglued transform needs is kept inline; the
+// pivot and the glue live in a block made when first fixed or glued.
 // Row vectors (v x M), left-handed, translation in row 3.
 #include <cstdint>
 #include <memory>
@@ -26,7 +28,7 @@ class Transform {
     using RebuildCallback = void (*)(void* context, Transform* transform);
 
     Transform(const math::Float3& position, const math::Float3& angle, const math::Float3& scale, Entity3D* owner);
-    virtual ~Transform() = default;
+    ~Transform();
     // Copies every member but the owner (clones keep their own owner).
     Transform& operator=(const Transform& other);
     Transform(const Transform&) = delete;
@@ -48,15 +50,20 @@ class Transform {
     const math::Float4x4& getWorldMatrix();
     // A direction of the entity's own orientation after refreshing the caches.
     math::Float3 direction(Direction which);
+    // Whether the world matrix may differ from what it was when this was last asked: after
+    // a rebuild of the local matrix, a glue change or a copy, and always while glued (the
+    // parent may have moved). Lets the limb traversal keep the matrices of still limbs.
+    bool takeWorldChange();
 
     const math::Float3& position() const { return position_; }
     const math::Float3& angle() const { return angle_; }
     const math::Float3& scale() const { return scale_; }
-    const std::shared_ptr<Entity3D>& parent() const { return parent_; }
+    const std::shared_ptr<Entity3D>& parent() const { return attachments_ ? attachments_->parent : noParent_; }
     Entity3D* owner() const { return owner_; }
     bool freeRotation() const { return freeRotation_; }
     bool localDirty() const { return localDirty_; }
-    bool anyDirty() const { return scaleDirty_ || rotationDirty_ || translationDirty_ || localDirty_; }
+    // A dirty rotation always leaves the local matrix dirty too, so this flag alone tells.
+    bool anyDirty() const { return localDirty_; }
 
     void setRebuildCallback(RebuildCallback callback, void* context) {
         rebuildCallback_ = callback;
@@ -65,28 +72,33 @@ class Transform {
     void* rebuildContext() const { return rebuildContext_; }
 
   private:
-    void refreshRotation();
-    void refreshScale();
-    void refreshTranslation();
-    void rebuildLocal();
-    void recomputeDirections();
+    // What only a pivoted or glued transform needs.
+    struct Attachments {
+        math::Float4x4 pivot;  // applied after scale, rotation and translation
+        math::Float4x4 world;  // the local matrix times the parent's world, while glued
+        std::shared_ptr<Entity3D> parent;
+    };
+    Attachments& attachments();
 
-    math::Float4x4 localMatrix_;
-    math::Float4x4 scaleMatrix_;
+    void refreshRotation();
+    void rebuildLocal();
+
+    static const std::shared_ptr<Entity3D> noParent_;
+
+    // Of the Euler angles, or in free mode the accumulated rotation itself. Its rows are the
+    // entity's right, up and forward directions.
     math::Float4x4 rotationMatrix_;
-    math::Float4x4 freeRotationMatrix_;
-    math::Float4x4 translationMatrix_;
-    math::Float4x4 pivotMatrix_;
-    math::Float4x4 localPivotMatrix_;
-    math::Float4x4 worldMatrix_;
-    math::Float4 forward_, up_, right_, lookatPoint_;
     math::Float3 position_, angle_, scale_;
     Entity3D* owner_;
-    std::shared_ptr<Entity3D> parent_;
-    bool scaleDirty_ = true, rotationDirty_ = true, translationDirty_ = true, localDirty_ = true;
-    bool freeRotation_ = false;
     RebuildCallback rebuildCallback_ = nullptr;
     void* rebuildContext_ = nullptr;
+    // Last, next to the members of the entity that holds the transform, what reading a still
+    // transform's world matrix touches. The local matrix is scale, rotation, translation and
+    // pivot: the world matrix while unglued.
+    math::Float4x4 localMatrix_;
+    std::unique_ptr<Attachments> attachments_;
+    bool rotationDirty_ = true, localDirty_ = true, worldChanged_ = true;
+    bool freeRotation_ = false;
 };
 
 // Rotation about one axis by an angle in radians, in the engine's row-vector form.

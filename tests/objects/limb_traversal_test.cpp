@@ -107,6 +107,105 @@ TEST(LimbTraversal, ChildrenAccumulateTheirParentsMatrices) {
     frame.end();
 }
 
+void placeObject(U object, float x, float y, float z) {
+    call<void>("TAVRO SET OBJECT POSITION", "DFFF", object, x, y, z);
+}
+void placeLimb(U limb, float x, float y, float z) { call<void>("TAVRO SET LIMB POSITION", "DFFF", limb, x, y, z); }
+
+// Matrices of limbs that did not move are kept from the frame before; each of these changes
+// must still reach the hand (object at x 1, arm 2 up, hand 3 ahead) by the next traversal,
+// for every camera that draws it.
+TEST(LimbTraversal, EveryChangeAStillLimbDependsOnReachesItsWorldMatrix) {
+    ensureEngine();
+    struct Scene {
+        U object, arm, hand, other;
+    };
+    using Step = void (*)(const Scene&);
+    const Step nothing = [](const Scene&) {};
+    const struct {
+        const char* what;
+        Step before, change;
+        math::Float3 hand;
+    } cases[] = {
+        {"nothing", nothing, nothing, {1, 2, 3}},
+        {"object moved", nothing, [](const Scene& s) { placeObject(s.object, 5.0f, 0.0f, 0.0f); }, {5, 2, 3}},
+        // A yaw of 90 degrees turns ahead (+Z) into +X.
+        {"object turned", nothing,
+         [](const Scene& s) { call<void>("TAVRO SET OBJECT ANGLE", "DFFF", s.object, 0.0f, 90.0f, 0.0f); }, {4, 2, 0}},
+        {"arm moved", nothing, [](const Scene& s) { placeLimb(s.arm, 0.0f, 4.0f, 0.0f); }, {1, 4, 3}},
+        {"hand moved", nothing, [](const Scene& s) { placeLimb(s.hand, 0.0f, 0.0f, 7.0f); }, {1, 2, 7}},
+        {"arm animated", nothing, [](const Scene& s) { limbAt(s.arm).animationMatrix = math::translation(0, 0, 10); },
+         {1, 2, 13}},
+        {"root matrix set", nothing,
+         [](const Scene& s) { objectAt(s.object).rootMatrix = math::translation(0, 10, 0); }, {1, 12, 3}},
+        {"glued object's parent moved",
+         [](const Scene& s) { call<void>("TAVRO GLUE OBJECT TO OBJECT", "DD", s.object, s.other); },
+         [](const Scene& s) { placeObject(s.other, 0.0f, 0.0f, 20.0f); }, {1, 2, 23}},
+        {"arm glued to a moved object", nothing,
+         [](const Scene& s) {
+             call<void>("TAVRO GLUE LIMB TO OBJECT", "DD", s.arm, s.other);
+             placeObject(s.other, 0.0f, 0.0f, 20.0f);
+         },
+         {1, 2, 23}},
+        // The baked yaw turns the arm's new place (0, 0, 5) and the hand's 3 ahead onto +X.
+        {"arm's turn fixed as its pivot, then the arm moved",
+         [](const Scene& s) { call<void>("TAVRO SET LIMB ANGLE", "DFFF", s.arm, 0.0f, 90.0f, 0.0f); },
+         [](const Scene& s) {
+             call<void>("TAVRO FIX LIMB PIVOT", "D", s.arm);
+             placeLimb(s.arm, 0.0f, 0.0f, 5.0f);
+         },
+         {9, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        s.other = tavroCreateObject(makeQuad());
+        s.object = tavroCreateObject(makeQuad());
+        s.arm = addLimb(s.object, 0, makeQuad(), "Arm");
+        s.hand = addLimb(s.object, s.arm, makeQuad(), "Hand");
+        placeObject(s.object, 1.0f, 0.0f, 0.0f);
+        placeLimb(s.arm, 0.0f, 2.0f, 0.0f);
+        placeLimb(s.hand, 0.0f, 0.0f, 3.0f);
+        c.before(s);
+        Frame before;
+        before.run(objectAt(s.object));
+        before.end();
+        c.change(s);
+        for (std::uint32_t camera : {0u, 1u}) {
+            SCOPED_TRACE(camera);
+            Frame frame(camera);
+            frame.run(objectAt(s.object));
+            const auto& queued = frame.instances[meshOfLimb(s.hand)];
+            ASSERT_EQ(queued.size(), 1u);
+            const math::Float4x4& world = *queued[0].world;
+            EXPECT_EQ(queued[0].world, &limbAt(s.hand).meshSlots[0]->world);
+            EXPECT_EQ(world, limbAt(s.hand).worldMatrix);
+            for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(world(3, axis), c.hand[axis], 1e-5f) << "axis " << axis;
+            frame.end();
+        }
+    }
+}
+
+TEST(LimbTraversal, AnInstanceHasItsOwnMatricesFromItsFirstTraversal) {
+    ensureEngine();
+    const U source = tavroCreateObject(makeQuad());
+    const U arm = addLimb(source, 0, makeQuad(), "Arm");
+    placeLimb(arm, 0.0f, 2.0f, 0.0f);
+    Frame first;
+    first.run(objectAt(source));
+    first.end();
+    const U copy = host::tavroInstanceObject(source);
+    placeObject(copy, 9.0f, 0.0f, 0.0f);
+    Frame frame;
+    frame.run(objectAt(copy));
+    const Limb& copiedArm = *objectAt(copy).findLimb("Arm");
+    EXPECT_NEAR(copiedArm.worldMatrix(3, 0), 9.0f, 1e-5f);
+    EXPECT_NEAR(copiedArm.worldMatrix(3, 1), 2.0f, 1e-5f);
+    frame.run(objectAt(source));
+    EXPECT_NEAR(limbAt(arm).worldMatrix(3, 0), 0.0f, 1e-5f) << "the source stays where it was";
+    frame.end();
+}
+
 TEST(LimbTraversal, SortKeysCombineTheTechniqueStateAndTheDepth) {
     ensureEngine();
     const U object = tavroCreateObject(makeQuad());

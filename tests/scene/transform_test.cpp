@@ -192,6 +192,51 @@ TEST(Transform, GluedChildFollowsItsParentAtOnce) {
     expectMatrixNear(child.transform().getWorldMatrix(), math::translation(0, 0, 5));
 }
 
+// The pivot and the glue parent are kept apart from the rest of a transform; whatever order
+// they come in, and in a copy, the world matrix is the local one, times the pivot, times the
+// parent's world while glued.
+TEST(Transform, PivotAndGlueInAnyOrderGiveTheSameWorldMatrix) {
+    const Float4x4 turn = axisRotation(LocalAxis::Y, 1.5707963f);
+    const Float4x4 local = math::translation(1, 0, 0) * turn;  // (1, 0, 0) turned by the baked yaw
+    const Float4x4 parentWorld = math::translation(10, 0, 0);
+    auto parent = std::make_shared<Thing>();
+    parent->transform().setPosition(10, 0, 0);
+    const struct {
+        const char* what;
+        bool glueFirst;
+    } cases[] = {{"pivot, then glue", false}, {"glue, then pivot", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Thing child;
+        child.transform().setRotation(0, 90, 0);
+        if (c.glueFirst) child.transform().setParent(parent, "tavroGlueObjectToObject");
+        child.transform().fixPivot(pivotPart::Rotation);
+        child.transform().setPosition(1, 0, 0);
+        if (!c.glueFirst) child.transform().setParent(parent, "tavroGlueObjectToObject");
+        expectMatrixNear(child.transform().getWorldMatrix(), local * parentWorld);
+
+        Thing copy;
+        copy.transform() = child.transform();
+        expectMatrixNear(copy.transform().getWorldMatrix(), local * parentWorld);
+
+        child.transform().setParent(nullptr, "tavroUnglueObject");
+        expectMatrixNear(child.transform().getWorldMatrix(), local);
+        child.transform().setRotation(0, 90, 0);
+        child.transform().fixPivot(pivotPart::Rotation);
+        expectMatrixNear(child.transform().getWorldMatrix(), math::translation(1, 0, 0) * turn * turn);
+        // The copy has a pivot of its own, untouched by the second bake.
+        expectMatrixNear(copy.transform().getWorldMatrix(), local * parentWorld);
+        EXPECT_EQ(copy.transform().parent(), parent);
+    }
+
+    // Glued and unglued without a pivot: the local matrix alone again.
+    Thing plain;
+    plain.transform().setPosition(0, 0, 5);
+    plain.transform().setParent(parent, "tavroGlueObjectToObject");
+    plain.transform().setParent(nullptr, "tavroUnglueObject");
+    EXPECT_EQ(plain.transform().getWorldMatrix(), math::translation(0, 0, 5));
+}
+
 TEST(Transform, CopyOrientationTakesRotationOnly) {
     Thing source, target;
     source.transform().setPosition(9, 9, 9);
