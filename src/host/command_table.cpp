@@ -22,8 +22,8 @@ const BuiltTable& builtTable() {
         for (auto list : {coreCommands(), engineCommands(), windowCommands(), parameterCommands(),
                           vertexLayoutCommands(), mathCommands(), imageCommands(), pixelMapCommands(), cameraCommands(),
                           shaderCommands(), constantBufferCommands(), stateCommands(), techniqueCommands(),
-                          bufferCommands(), meshCommands(), objectCommands(), limbCommands(), lineCommands(),
-                          primitiveCommands(), sectorCommands()}) {
+                          bufferCommands(), computeCommands(), meshCommands(), objectCommands(), limbCommands(),
+                          lineCommands(), primitiveCommands(), sectorCommands()}) {
             t->entries.insert(t->entries.end(), list.begin(), list.end());
         }
         t->texts.reserve(t->entries.size());
