@@ -196,13 +196,20 @@ void ComputeShader::prepareBindings() {
 // A resource the last dispatch left in a writable slot and this one reads is let go of
 // there first: D3D would refuse to bind it for reading while it is bound for writing.
 void ComputeShader::releaseWritableSlotsToBeRead() {
+    const auto recorded = [](gfx::SerialId s) { return s != 0; };
+    if (std::none_of(writableBufferRecord.begin(), writableBufferRecord.end(), recorded) &&
+        std::none_of(writableTextureRecord.begin(), writableTextureRecord.end(), recorded)) {
+        return;
+    }
+    std::array<gfx::SerialId, computeResourceSlots> readBuffers{}, readTextures{};
+    for (std::uint32_t j = 0; j < computeResourceSlots; ++j) {
+        if (buffers_[j]) readBuffers[j] = serialOf(buffers_[j]->getBuffer());
+        if (images_[j]) readTextures[j] = textureSerialOf(*images_[j]);
+    }
     for (std::uint32_t i = 0; i < computeWritableSlots; ++i) {
-        if (!writableBufferRecord[i] && !writableTextureRecord[i]) continue;
-        bool read = false;
-        for (std::uint32_t j = 0; j < computeResourceSlots && !read; ++j) {
-            read = (writableBufferRecord[i] && buffers_[j] && serialOf(buffers_[j]->getBuffer()) == writableBufferRecord[i]) ||
-                   (writableTextureRecord[i] && images_[j] && textureSerialOf(*images_[j]) == writableTextureRecord[i]);
-        }
+        const gfx::SerialId buffer = writableBufferRecord[i], texture = writableTextureRecord[i];
+        const bool read = (buffer && std::find(readBuffers.begin(), readBuffers.end(), buffer) != readBuffers.end()) ||
+                          (texture && std::find(readTextures.begin(), readTextures.end(), texture) != readTextures.end());
         if (read) unbindComputeWritableSlots(i, i);
     }
 }

@@ -20,11 +20,9 @@ constexpr GLbitfield bufferReaders = GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT | GL_ELE
                                      GL_SHADER_IMAGE_ACCESS_BARRIER_BIT | GL_COMMAND_BARRIER_BIT |
                                      GL_PIXEL_BUFFER_BARRIER_BIT | GL_BUFFER_UPDATE_BARRIER_BIT |
                                      GL_SHADER_STORAGE_BARRIER_BIT | GL_ATOMIC_COUNTER_BARRIER_BIT;
-// What may read a texture after a shader wrote it: sampling, image loads, copies and
-// read-backs, and drawing into it as a target.
-constexpr GLbitfield textureReaders = GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT |
-                                      GL_TEXTURE_UPDATE_BARRIER_BIT | GL_PIXEL_BUFFER_BARRIER_BIT |
-                                      GL_FRAMEBUFFER_BARRIER_BIT;
+// What may read a texture after a shader wrote it: sampling, image loads, read-backs,
+// drawing into it, and copies to other images, which no single barrier bit names.
+constexpr GLbitfield textureReaders = GL_ALL_BARRIER_BITS;
 
 // Graphics stages share the output merger's u slots, as in D3D11.
 ShaderStage uavStage(ShaderStage s) { return s == ShaderStage::Compute ? ShaderStage::Compute : ShaderStage::Pixel; }
