@@ -16,6 +16,7 @@
 #include "gpu/shaders.hpp"
 #include "platform/gfx/resources.hpp"
 #include "platform/gfx/serial_id.hpp"
+#include "platform/gfx/state_objects.hpp"
 
 namespace tavro {
 
