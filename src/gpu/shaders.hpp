@@ -1,6 +1,7 @@
 #pragma once
-// Shader objects of the five graphics stages (and compute), compiled from HLSL through the
-// one compile routine every shader of the engine goes through.
+// Shader objects of the five graphics stages, compiled from HLSL through the one compile
+// routine every shader of the engine goes through (compute shaders, with their resource
+// tables, are in gpu/compute_shader.hpp).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,7 +46,6 @@ class PixelShader : public Shader<gfx::ShaderStage::Pixel> { using Shader::Shade
 class GeometryShader : public Shader<gfx::ShaderStage::Geometry> { using Shader::Shader; };
 class HullShader : public Shader<gfx::ShaderStage::Hull> { using Shader::Shader; };
 class DomainShader : public Shader<gfx::ShaderStage::Domain> { using Shader::Shader; };
-class ComputeShader : public Shader<gfx::ShaderStage::Compute> { using Shader::Shader; };
 
 const ShaderKindInfo& shaderKindInfo(gfx::ShaderStage stage);
 

@@ -8,6 +8,7 @@
 #include "platform/dialog.hpp"
 #include "gpu/sr_buffer.hpp"
 #include "image/image.hpp"
+#include "gpu/compute_shader.hpp"
 #include "gpu/constant_buffer.hpp"
 #include "gpu/default_pipeline.hpp"
 #include "gpu/pipeline_states.hpp"
@@ -28,7 +29,6 @@ std::array<gfx::SerialId, maxCameraTargets> outputTextures{};
 std::size_t outputTextureCount = 0;
 
 const std::array<std::shared_ptr<gfx::ShaderResourceView>, 24> noResourceViews{};
-const std::array<std::shared_ptr<gfx::UnorderedAccessView>, maxCameraTargets> noWritableViews{};
 
 void argbToFloats(std::uint32_t argb, float out[4]) {
     out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
@@ -153,7 +153,7 @@ void renderCamera(Camera& camera) {
     refileMovedAndGluedObjects();
     context.setViewports({&camera.viewport, 1});
     unbindShaderResources(context);
-    context.setUnorderedAccessViews(gfx::ShaderStage::Compute, 0, noWritableViews);
+    unbindComputeWritableSlots(0, 7);
     BoundPipeline& bound = boundPipeline();
     bound.meshTextures.fill(0);
     bound.meshBuffers.fill(0);

@@ -21,6 +21,7 @@ std::span<const CommandEntry> constantBufferCommands();  // constant buffers
 std::span<const CommandEntry> techniqueCommands();  // shader techniques
 std::span<const CommandEntry> stateCommands();  // blend, depth-stencil, rasterizer and sampler states
 std::span<const CommandEntry> bufferCommands();  // shader-resource buffers
+std::span<const CommandEntry> computeCommands();  // compute shaders
 std::span<const CommandEntry> meshCommands();  // meshes
 std::span<const CommandEntry> objectCommands();  // objects
 std::span<const CommandEntry> limbCommands();  // limbs

@@ -12,6 +12,18 @@
 namespace tavro::gfx {
 namespace {
 
+// What may read a buffer after a shader wrote it: vertex, index and indirect-argument
+// fetch, constant and storage reads, typed views (texel fetch and image loads), atomic
+// counters, copies, updates, maps and read-backs.
+constexpr GLbitfield bufferReaders = GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT | GL_ELEMENT_ARRAY_BARRIER_BIT |
+                                     GL_UNIFORM_BARRIER_BIT | GL_TEXTURE_FETCH_BARRIER_BIT |
+                                     GL_SHADER_IMAGE_ACCESS_BARRIER_BIT | GL_COMMAND_BARRIER_BIT |
+                                     GL_PIXEL_BUFFER_BARRIER_BIT | GL_BUFFER_UPDATE_BARRIER_BIT |
+                                     GL_SHADER_STORAGE_BARRIER_BIT | GL_ATOMIC_COUNTER_BARRIER_BIT;
+// What may read a texture after a shader wrote it: sampling, image loads, read-backs,
+// drawing into it, and copies to other images, which no single barrier bit names.
+constexpr GLbitfield textureReaders = GL_ALL_BARRIER_BITS;
+
 // Graphics stages share the output merger's u slots, as in D3D11.
 ShaderStage uavStage(ShaderStage s) { return s == ShaderStage::Compute ? ShaderStage::Compute : ShaderStage::Pixel; }
 
@@ -173,6 +185,12 @@ void DeviceContext::setUnorderedAccessViews(ShaderStage stage, std::uint32_t sta
         if (views[i]) views[i]->setCounter(initialCounts[i]);
     }
     markDirty(owner, UnorderedAccess);
+}
+
+const std::shared_ptr<UnorderedAccessView>& DeviceContext::unorderedAccessView(ShaderStage stage,
+                                                                            std::uint32_t slot) const {
+    static const std::shared_ptr<UnorderedAccessView> none;
+    return slot < unorderedAccessSlots ? stages_[stageIndex(uavStage(stage))].uavs[slot] : none;
 }
 
 void DeviceContext::setRasterizerState(std::shared_ptr<RasterizerState> state) {
@@ -413,7 +431,7 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute, s
     // Writes to note after the work are found by walking the UAV class; kept when it is clean.
     if (dirty & classBit(compute ? ShaderStage::Compute : ShaderStage::Pixel, UnorderedAccess)) {
         pendingWriteBacks_.clear();
-        pendingImageWrites_ = false;
+        pendingBarrierBits_ = 0;
     }
     const StageState& uavs = stages_[stageIndex(compute ? ShaderStage::Compute : ShaderStage::Pixel)];
     // Layout conversions first: they use GL's program and storage bindings themselves.
@@ -482,7 +500,10 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute, s
                 BufferRange wanted =
                     storage ? BufferRange{storage->id, storage->glName, storage->offset + offset, size} : BufferRange{};
                 if (buffer && b.repack) wanted = repackCopies_[std::size_t(&b - program.bindings.data())];
-                if (buffer && b.writable) pendingWriteBacks_.push_back({&b, *buffer, offset, size});
+                if (buffer && b.writable) {
+                    pendingWriteBacks_.push_back({&b, *buffer, offset, size});
+                    pendingBarrierBits_ |= bufferReaders;
+                }
                 if (b.glBinding < gl_.storageBuffers.size()) {
                     bindBufferIfChanged(GL_SHADER_STORAGE_BUFFER, gl_.storageBuffers[b.glBinding], wanted, b.glBinding);
                 }
@@ -492,6 +513,7 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute, s
                 const UnorderedAccessView* v = b.slot < unorderedAccessSlots ? uavs.uavs[b.slot].get() : nullptr;
                 // The hidden counter lives and dies with its view; size 4 tells it from the view's data.
                 BufferRange wanted = v && v->counterBuffer() ? BufferRange{v->serial(), v->counterBuffer(), 0, 4} : BufferRange{};
+                if (wanted.name) pendingBarrierBits_ |= bufferReaders;
                 if (b.glBinding < gl_.storageBuffers.size()) {
                     bindBufferIfChanged(GL_SHADER_STORAGE_BUFFER, gl_.storageBuffers[b.glBinding], wanted, b.glBinding);
                 }
@@ -499,7 +521,12 @@ void DeviceContext::commitBindings(const LinkedProgram& program, bool compute, s
             }
             case BindingKind::Image: {
                 const UnorderedAccessView* v = b.slot < unorderedAccessSlots ? uavs.uavs[b.slot].get() : nullptr;
-                if (v && v->texture()) pendingImageWrites_ = true;
+                if (v && v->glTexture()) {
+                    // A typed buffer view writes the buffer's bytes: later reads of them in
+                    // another layout have to know.
+                    if (v->buffer()) pendingWriteBacks_.push_back({&b, v->buffer(), 0, 0});
+                    pendingBarrierBits_ |= v->buffer() ? bufferReaders : textureReaders;
+                }
                 if (b.glBinding >= gl_.images.size() || gl_.images[b.glBinding] == (v ? v->serial() : 0)) break;
                 if (v && v->glTexture()) {
                     glBindImageTexture(b.glBinding, v->glTexture(), static_cast<GLint>(v->mip()), v->layered(),
@@ -522,11 +549,10 @@ void DeviceContext::forgetRepackerBindings() {
 }
 
 void DeviceContext::afterWork() {
-    if (pendingWriteBacks_.empty() && !pendingImageWrites_) return;
-    // D3D makes UAV writes visible to whatever comes next.
-    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    if (!pendingBarrierBits_) return;
     for (const PendingWriteBack& w : pendingWriteBacks_) {
         if (w.binding->repack) {
+            // The repacker orders its own pass after the shader's writes.
             repacker_->writeBack(w.buffer, w.offset, w.size, *w.binding);
             forgetRepackerBindings();
             ++stats_.repacks;
@@ -534,6 +560,9 @@ void DeviceContext::afterWork() {
             w.buffer->touch();
         }
     }
+    glMemoryBarrier(pendingBarrierBits_);
+    ++stats_.memoryBarriers;
+    stats_.barrierBits |= pendingBarrierBits_;
 }
 
 }  // namespace tavro::gfx

@@ -63,6 +63,11 @@ struct CommitStats {
     std::uint64_t framebufferBinds = 0;
     std::uint64_t framebufferAttaches = 0;  // attachments made; a cached set of targets makes none
     std::uint64_t viewportSets = 0;         // viewports and scissor rectangles sent
+    // Barriers that made shader writes (storage buffers, images, hidden counters) visible
+    // to whatever comes next, one after each draw or dispatch that wrote; and every GL
+    // barrier bit any of them carried.
+    std::uint64_t memoryBarriers = 0;
+    std::uint32_t barrierBits = 0;
     std::uint64_t total() const {
         return programBinds + bufferBinds + textureBinds + imageBinds + vertexInputBinds + stateApplies +
                indirectBinds + framebufferBinds + framebufferAttaches + viewportSets;
@@ -107,6 +112,8 @@ class DeviceContext {
                                  std::span<const std::shared_ptr<UnorderedAccessView>> views,
                                  std::span<const std::uint32_t> initialCounts = {});
     const std::shared_ptr<Shader>& shader(ShaderStage stage) const { return stages_[stageIndex(stage)].shader; }
+    // What u `slot` of the stage holds (the pixel stage's are the output merger's); null past the last.
+    const std::shared_ptr<UnorderedAccessView>& unorderedAccessView(ShaderStage stage, std::uint32_t slot) const;
 
     // ---- rasterizer and output merger ----
     void setRasterizerState(std::shared_ptr<RasterizerState> state);
@@ -269,6 +276,10 @@ class DeviceContext {
     void liftClearMasks(bool colour, bool depth, bool stencil);
     void restoreClearMasks(bool colour, bool depth, bool stencil);
     void commitStates(std::uint32_t dirty);
+    // Writes back what shaders wrote into GL-layout copies, then makes every shader write of
+    // the work visible to all that follows it: draws (vertex, index and indirect fetch,
+    // sampling, storage and constant reads), copies, updates, maps and read-backs. D3D gives
+    // that without asking, so no other path of the layer issues a barrier of its own.
     void afterWork();
     unsigned primitiveMode();
 
@@ -303,7 +314,9 @@ class DeviceContext {
     // Classes re-walked at every commit: bindings whose source may change behind the slot
     // (structured buffers in the GL layout, UAV buffers written back).
     std::uint32_t refreshBits_[2] = {0, 0};
-    bool pendingImageWrites_ = false;
+    // GL barrier bits the work being committed needs after it: what may read what its
+    // program's writable bindings write. Found with the writable bindings, kept with them.
+    std::uint32_t pendingBarrierBits_ = 0;
     GlShadow gl_;
     CommitStats stats_;
     std::string lastProgramError_;

@@ -255,7 +255,6 @@ void* DeviceContext::map(Buffer& buffer, MapType type, std::uint64_t offset, std
     if (writing && !(d.cpuAccessFlags & cpuAccess::Write)) return nullptr;
     if (std::find(mappedStaging_.begin(), mappedStaging_.end(), buffer.serial()) != mappedStaging_.end()) return nullptr;
     GLbitfield access = (reading ? GL_MAP_READ_BIT : 0) | (writing ? GL_MAP_WRITE_BIT : 0);
-    if (reading) glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
     void* p = glMapNamedBufferRange(buffer.ownStorage().glName, static_cast<GLintptr>(offset),
                                     static_cast<GLsizeiptr>(size), access);
     TAVRO_GL_CHECK("Map");
@@ -360,7 +359,6 @@ void DeviceContext::copyTextureRegion(Texture2D& destination, std::uint32_t dstM
 
 void DeviceContext::copyStructureCount(Buffer& destination, std::uint32_t byteOffset, const UnorderedAccessView& view) {
     if (!view.counterBuffer() || byteOffset + 4 > destination.desc().byteWidth) return;
-    glMemoryBarrier(GL_ALL_BARRIER_BITS);
     glCopyNamedBufferSubData(view.counterBuffer(), destination.storage().glName, 0,
                              static_cast<GLintptr>(destination.storage().offset + byteOffset), 4);
     destination.touch();
@@ -377,7 +375,6 @@ std::vector<std::uint8_t> DeviceContext::readTexture(const Texture2D& texture, s
     if (!info || mip >= d.mipLevels || slice >= d.arraySize) return {};
     std::uint32_t w = texture.mipWidth(mip), h = texture.mipHeight(mip);
     std::vector<std::uint8_t> bytes(surfaceBytes(*info, w, h));
-    glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT | GL_FRAMEBUFFER_BARRIER_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     if (info->compressed()) {
@@ -395,7 +392,6 @@ std::vector<std::uint8_t> DeviceContext::readTexture(const Texture2D& texture, s
 
 std::vector<std::uint8_t> DeviceContext::readBuffer(const Buffer& buffer) {
     std::vector<std::uint8_t> bytes(buffer.desc().byteWidth);
-    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
     glGetNamedBufferSubData(buffer.storage().glName, static_cast<GLintptr>(buffer.storage().offset),
                             static_cast<GLsizeiptr>(bytes.size()), bytes.data());
     TAVRO_GL_CHECK("readBuffer");
