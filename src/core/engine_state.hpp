@@ -21,6 +21,9 @@ struct EngineState {
     std::uint32_t featureLevel = 0;
 
     std::uint32_t screenWidth = 0, screenHeight = 0;
+    // The engine time of the frame in milliseconds, taken at each sync: animations play and
+    // skinned meshes are posed by it, so everything drawn in a frame shows the same moment.
+    std::uint32_t currentTick = 0;
     std::string tempFolder;  // ends with '/'
     std::uint32_t defaultBackdropColour = 0;
 

@@ -43,7 +43,7 @@ struct Registries {
     Registry<Image> images{"No such Image exists!"};
     Registry<Sprite> sprites{"No such Sprite exists!"};
     Registry<SpriteLayer> spriteLayers{"No such SpriteLayer exists!"};
-    Registry<Animation> animations{nullptr};
+    Registry<Animation> animations{"No such Animation exists!"};
     Registry<Camera> cameras{"No such Camera exists!"};
     Registry<VertexLayout> vertexLayouts{"No such VertexLayout exists!"};
     Registry<ShaderTechnique> shaderTechniques{"No such ShaderTechnique exists!"};

@@ -39,7 +39,6 @@ struct Engine : EngineState {
     std::uint32_t screenFPS = 0;
     std::uint32_t nextFPSUpdate = 0;
     std::uint32_t engineTick = 0;
-    std::uint32_t currentTick = 0;
     std::int64_t performanceFrequency = 0;
     double performanceFrequencySeconds = 0;
     std::int64_t performanceCounterAtLoad = 0;

@@ -19,6 +19,7 @@
 #include "render/light_manager.hpp"
 #include "render/line_batch.hpp"
 #include "render/world_sectors.hpp"
+#include "scene/animation.hpp"
 #include "math/math_handles.hpp"
 #include "platform/clock.hpp"
 #include "platform/dialog.hpp"
@@ -154,6 +155,7 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     createEngineTechniques();
     if (techniqueWarmUp) warmEngineTechniques();
     createLineBatch();
+    installAnimationEvaluator();
     const float lightGrey[4] = {0.9f, 0.9f, 0.9f, 1.0f};
     e.defaultImage = Image::createFilled(8, 8, gfx::dxgi::B8G8R8A8_UNorm, false, lightGrey, ImageAccess::GpuReadOnly);
     LightManagerSettings lights;

@@ -23,7 +23,7 @@ const BuiltTable& builtTable() {
                           vertexLayoutCommands(), mathCommands(), imageCommands(), pixelMapCommands(), cameraCommands(),
                           shaderCommands(), constantBufferCommands(), stateCommands(), techniqueCommands(),
                           bufferCommands(), meshCommands(), objectCommands(), limbCommands(), lineCommands(),
-                          primitiveCommands(), sectorCommands(), inputCommands()}) {
+                          primitiveCommands(), sectorCommands(), animationCommands(), inputCommands()}) {
             t->entries.insert(t->entries.end(), list.begin(), list.end());
         }
         t->texts.reserve(t->entries.size());

@@ -248,6 +248,37 @@ Float4x4 rotationQuaternion(const Float4& q) {
                     {2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy), 0}, {0, 0, 0, 1});
 }
 
+// As DirectXMath's slerp: the arc through the sign of the dot product, so that q and -q
+// (the same rotation) take the short way, and a straight blend where sin(omega) vanishes.
+Float4 quaternionSlerp(const Float4& a, const Float4& b, float t) {
+    constexpr float nearlyParallel = 1.0f - 0.00001f;
+    float cosOmega = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    const float sign = cosOmega < 0 ? -1.0f : 1.0f;
+    cosOmega *= sign;
+    float fromA = 1.0f - t, toB = t;
+    if (cosOmega < nearlyParallel) {
+        const float sinOmega = std::sqrt(1.0f - cosOmega * cosOmega);
+        const float omega = std::atan2(sinOmega, cosOmega);
+        fromA = std::sin((1.0f - t) * omega) / sinOmega;
+        toB = std::sin(t * omega) / sinOmega;
+    }
+    toB *= sign;
+    return {a.x * fromA + b.x * toB, a.y * fromA + b.y * toB, a.z * fromA + b.z * toB, a.w * fromA + b.w * toB};
+}
+
+Float4 lerp(const Float4& a, const Float4& b, float t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+}
+
+Float4x4 scaleRotationTranslation(const Float3& scale, const Float4& rotation, const Float3& position) {
+    Float4x4 m = rotationQuaternion(rotation);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) m.m[row][column] *= scale[row];
+    }
+    m.setRow(3, {position.x, position.y, position.z, 1.0f});
+    return m;
+}
+
 Float4x4 rotationRollPitchYaw(float pitch, float yaw, float roll) {
     return rotationQuaternion(quaternionRollPitchYaw(pitch, yaw, roll));
 }

@@ -72,6 +72,13 @@ Float4x4 rotationZ(float angle);
 // Unit quaternion (x, y, z, w) of roll about Z, then pitch about X, then yaw about Y.
 Float4 quaternionRollPitchYaw(float pitch, float yaw, float roll);
 Float4x4 rotationQuaternion(const Float4& q);
+// The unit quaternion a fraction `t` of the way from `a` to `b` along the shorter arc;
+// nearly equal rotations are interpolated linearly.
+Float4 quaternionSlerp(const Float4& a, const Float4& b, float t);
+// a + (b - a) * t, each component.
+Float4 lerp(const Float4& a, const Float4& b, float t);
+// scaling(scale) * rotationQuaternion(rotation) * translation(position), built directly.
+Float4x4 scaleRotationTranslation(const Float3& scale, const Float4& rotation, const Float3& position);
 // rotationZ(roll) * rotationX(pitch) * rotationY(yaw), computed through the quaternion.
 Float4x4 rotationRollPitchYaw(float pitch, float yaw, float roll);
 

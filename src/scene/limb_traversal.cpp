@@ -11,6 +11,7 @@
 #include "gpu/shader_technique.hpp"
 #include "scene/limb.hpp"
 #include "scene/mesh.hpp"
+#include "scene/mesh_skinning.hpp"
 #include "scene/object.hpp"
 
 namespace tavro {
@@ -98,6 +99,7 @@ void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated
         slot->world = worldMatrix;
         mesh->queueInstance(key, &slot->world);
         if (mesh->drawnThisFrame) continue;
+        if (mesh->skinned) noteSkinnedMesh(*mesh, *this);
         if (list) list->push_back({key, mesh});
         for (std::uint32_t p = 0; p < techniques.size(); ++p) {
             if (p == 0) mesh->setTechnique(techniques[0]);
@@ -130,6 +132,8 @@ void Object::traverse(LimbTraversal& pass) {
     pass.objectBoxMin = {FLT_MAX, FLT_MAX, FLT_MAX};
     pass.objectBoxMax = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     rootLimb->traverse(pass, math::identityMatrix());
+    // Bones may come after the limb showing their mesh, so skinning waits for the whole tree.
+    skinNotedMeshes(*this, pass);
     // The next frame's culling tests the box of the limbs as they are now (animated, moved).
     if (pass.objectBoxMin.x <= pass.objectBoxMax.x) {
         boundingBoxMin = pass.objectBoxMin;

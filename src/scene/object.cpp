@@ -100,6 +100,10 @@ std::shared_ptr<Object> Object::copy(bool copyMeshes, const std::shared_ptr<Imag
     made->boundingRadius = boundingRadius;
     made->cameraMask = cameraMask;
     made->catchAllSector = catchAllSector;
+    // The copied limbs play the same channel states, so the copy keeps their animations too.
+    made->animations = animations;
+    made->currentAnimation = currentAnimation;
+    made->animationsInUse = animationsInUse;
     if (rootLimb) {
         made->rootLimb = rootLimb->copyTree(copyMeshes, defaultTexture);
         made->rebuildFlatLimbs();

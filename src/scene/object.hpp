@@ -98,6 +98,8 @@ class Object : public Entity3D {
     std::map<std::string, std::shared_ptr<Limb>> limbsByName;
     std::vector<std::shared_ptr<Animation>> animations;
     std::shared_ptr<Animation> currentAnimation;
+    // Every animation whose channel states the limbs point at, kept alive while they do.
+    std::vector<std::shared_ptr<Animation>> animationsInUse;
     bool inMovedObjects = false;
     math::Float3 worldBoxMin, worldBoxMax;
 

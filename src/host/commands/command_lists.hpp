@@ -27,6 +27,7 @@ std::span<const CommandEntry> limbCommands();  // limbs
 std::span<const CommandEntry> lineCommands();  // 3D lines
 std::span<const CommandEntry> primitiveCommands();  // objects of primitive shapes
 std::span<const CommandEntry> sectorCommands();  // world sectors and frustum culling
+std::span<const CommandEntry> animationCommands();  // skeletal animations of objects
 std::span<const CommandEntry> inputCommands();  // keyboard, mouse and text capture
 
 }  // namespace tavro::host

@@ -1,0 +1,144 @@
+// TAVRO INIT to the first presented frame of the 10,000-cube grid of frame_cubes.cpp (the
+// GPU finished), and the resident memory after INIT and with the scene. An engine starts
+// once per process, so each measurement runs this program again as a child
+// (`--startup-child`), which prints its figures. Runs under a (virtual) X display.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cube_scenes.hpp"
+#include "engine/engine.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace tavro;
+using namespace tavro::bench;
+
+std::string selfPath;
+
+double peakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+double residentMegabytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    double kilobytes = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmRSS: %lf kB", &kilobytes) == 1) break;
+    }
+    std::fclose(status);
+    return kilobytes / 1024.0;
+}
+
+// In a process of its own: TAVRO INIT, the 10,000-cube grid, the first frame that shows
+// it (GPU finished), then some frames that move the cubes. Prints the times in seconds,
+// and in megabytes the resident set after INIT and with the scene, and the peak.
+[[noreturn]] void runStartupChild() {
+    const auto start = Clock::now();
+    startEngine();
+    const auto initialised = Clock::now();
+    const double initMegabytes = residentMegabytes();
+    constexpr int count = 10000;
+    EngineScene scene(gridPositions(count), gridView(count));
+    const auto built = Clock::now();
+    commands().sync();
+    waitForGpu();
+    const auto firstFrame = Clock::now();
+    const std::uint32_t drawn = engine().drawnInstanceCount;
+    for (int frame = 0; frame < 10; ++frame) {
+        scene.moveHalf(frame);
+        commands().sync();
+    }
+    waitForGpu();
+    std::printf("%.9f %.9f %.9f %.3f %.3f %.3f %u\n", seconds(initialised - start), seconds(built - initialised),
+                seconds(firstFrame - built), initMegabytes, residentMegabytes(), peakResidentMegabytes(), drawn);
+    std::fflush(stdout);
+    _exit(0);
+}
+
+struct StartupFigures {
+    double init = 0, scene = 0, firstFrame = 0, initMegabytes = 0, sceneMegabytes = 0, peakMegabytes = 0;
+    unsigned drawn = 0;
+    bool ok = false;
+};
+
+StartupFigures measureStartupChild() {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    char* argv[] = {selfPath.data(), const_cast<char*>("--startup-child"), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, selfPath.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    StartupFigures f;
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return f;
+    f.ok = std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %u", &f.init, &f.scene, &f.firstFrame, &f.initMegabytes,
+                       &f.sceneMegabytes, &f.peakMegabytes, &f.drawn) == 7;
+    return f;
+}
+
+void BM_StartupAndMemory(benchmark::State& state) {
+    StartupFigures sum;
+    for (auto _ : state) {
+        const StartupFigures f = measureStartupChild();
+        if (!f.ok) {
+            state.SkipWithError("the start-up child process failed");
+            return;
+        }
+        sum.init += f.init;
+        sum.scene += f.scene;
+        sum.firstFrame += f.firstFrame;
+        sum.initMegabytes = std::max(sum.initMegabytes, f.initMegabytes);
+        sum.sceneMegabytes = std::max(sum.sceneMegabytes, f.sceneMegabytes);
+        sum.peakMegabytes = std::max(sum.peakMegabytes, f.peakMegabytes);
+        sum.drawn = f.drawn;
+        state.SetIterationTime(f.init + f.scene + f.firstFrame);
+    }
+    const double runs = double(state.iterations());
+    state.counters["init_ms"] = 1e3 * sum.init / runs;
+    state.counters["scene_10k_ms"] = 1e3 * sum.scene / runs;
+    state.counters["first_frame_ms"] = 1e3 * sum.firstFrame / runs;
+    state.counters["init_to_first_frame_ms"] = 1e3 * (sum.init + sum.scene + sum.firstFrame) / runs;
+    state.counters["rss_after_init_mb"] = sum.initMegabytes;
+    state.counters["rss_10k_mb"] = sum.sceneMegabytes;
+    state.counters["peak_rss_mb"] = sum.peakMegabytes;
+    state.counters["first_frame_drawn"] = sum.drawn;
+}
+BENCHMARK(BM_StartupAndMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--startup-child") == 0) runStartupChild();
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return 1;
+    selfPath.assign(path, static_cast<std::size_t>(length));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
