@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libgl-dev libegl-dev libepoxy-dev libgl1-mesa-dri
-  xvfb xauth
+  xvfb xauth xdotool
   libffi-dev
   glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-cross
   libmicroprofile-dev

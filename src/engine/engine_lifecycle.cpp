@@ -4,6 +4,7 @@
 
 #include "engine/display_modes.hpp"
 #include "engine/engine.hpp"
+#include "engine/engine_input.hpp"
 #include "engine/engine_parameters.hpp"
 #include "core/file_paths.hpp"
 #include "engine/render_window.hpp"
@@ -132,8 +133,8 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     e.swapChain->setFullscreenState(fullscreen);
     scanDisplayModes();
 
-    // Include handler, input object and depth-stencil states are set up here as their
-    // subsystems arrive.
+    // Include handler and depth-stencil states are set up here as their subsystems arrive.
+    createEngineInput(*renderWindow);
     createWorldSectors(defaultSectorSize, defaultSectorSize, defaultSectorSize);
 
     createDefaultDepthStencilStates();
@@ -185,6 +186,7 @@ void shutdownEngine() {
     defaultPipeline().defaultVertexLayout.reset();
     VertexLayout::clearFVFCache();
     if (renderWindow) setInputForwardingOff();
+    releaseEngineInput();
     destroyLightManager();
     engineCameras().lightCamera.reset();
     engineCameras().mainCamera.reset();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/engine_input.hpp"
 #include "engine/render_window.hpp"
 #include "platform/clock.hpp"
 #include "platform/dialog.hpp"
@@ -54,7 +55,7 @@ void syncFrame(std::uint32_t cameraMask) {
         e.nextFPSUpdate = t + 1000;
     }
 
-    // Input update with tick t joins here once the input object exists.
+    updateEngineInput(t);
 
     // Only slot 0 of the camera table (the main camera) is ever filled; other cameras are
     // rendered on request.
@@ -64,6 +65,7 @@ void syncFrame(std::uint32_t cameraMask) {
     }
 
     runFrameEndHooks();
+    if (e.escapeQuits && escapeKeyHit()) e.quitFlag = true;
 }
 
 }  // namespace tavro

@@ -21,7 +21,7 @@ struct WindowMessage {
     std::uint32_t windowId = 0;
     std::uint32_t virtualKey = 0;  // KeyDown/KeyUp
     std::uint32_t scanCode = 0;    // KeyDown/KeyUp: SDL scancode
-    std::uint32_t character = 0;   // Character: first code unit typed
+    std::uint32_t character = 0;   // Character: one typed character, 0..255 (Latin-1)
     int x = 0, y = 0;              // MouseMove: client coordinates
     bool active = false;           // Activate
 };

@@ -31,5 +31,6 @@ std::span<const CommandEntry> sectorCommands();  // world sectors and frustum cu
 std::span<const CommandEntry> animationCommands();  // skeletal animations of objects
 std::span<const CommandEntry> modelCommands();   // objects from model files
 std::span<const CommandEntry> pickCommands();    // picking and ray intersection
+std::span<const CommandEntry> inputCommands();  // keyboard, mouse and text capture
 
 }  // namespace tavro::host
