@@ -198,8 +198,8 @@ void removeFromSector(Object& object) {
 
 void refileMovedAndGluedObjects() {
     ObjectLists& lists = objectLists();
-    // Finding a world origin may rebuild a matrix and queue the object again; that entry
-    // belongs to the next pass, so the list is taken before it is walked.
+    // The list is taken before it is walked, so that an object changed while it is walked
+    // waits for the next pass.
     static auto& taken = *new std::vector<Object*>();
     taken.swap(lists.movedObjects);
     for (Object* object : taken) {

@@ -48,7 +48,7 @@ void clearMovedObjects() {
     moved.clear();
 }
 
-void Object::transformRebuilt(void* context, Transform*) {
+void Object::transformChanged(void* context, Transform*) {
     auto* object = static_cast<Object*>(context);
     if (object->inMovedObjects) return;
     object->inMovedObjects = true;
@@ -56,7 +56,7 @@ void Object::transformRebuilt(void* context, Transform*) {
 }
 
 Object::Object() {
-    transform().setRebuildCallback(&Object::transformRebuilt, this);
+    transform().setChangeCallback(&Object::transformChanged, this);
 }
 
 Object::~Object() {
@@ -119,9 +119,9 @@ std::shared_ptr<Object> Object::clone(const std::shared_ptr<Image>& defaultTextu
 
 std::shared_ptr<Object> Object::copy(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const {
     auto made = std::make_shared<Object>();
-    // Assignment carries the source's callback along; the copy reports its own rebuilds.
+    // Assignment carries the source's callback along; the copy reports its own changes.
     made->transform() = transform();
-    made->transform().setRebuildCallback(&Object::transformRebuilt, made.get());
+    made->transform().setChangeCallback(&Object::transformChanged, made.get());
     if (made->transform().parent()) made->glueChanged(true);
     made->rootMatrix = rootMatrix;
     made->boundingBoxMin = boundingBoxMin;

@@ -1,5 +1,5 @@
 #pragma once
-// A placed tree of limbs. The object's transform places the whole tree; every rebuild of
+// A placed tree of limbs. The object's transform places the whole tree; every change of
 // its local matrix queues the object once in the engine-wide moved list (the sector system
 // re-files moved objects), and objects glued to a parent are listed while they are glued,
 // since their world matrix changes whenever the parent's does.
@@ -34,7 +34,7 @@ void setObjectFiling(ObjectFiling filing);
 class Object;
 
 struct ObjectLists {
-    // Objects whose local matrix was rebuilt since the list was last taken; each once.
+    // Objects whose placement changed since the list was last taken; each once.
     std::vector<Object*> movedObjects;
     // Objects with a glue parent; each once.
     std::vector<Object*> gluedObjects;
@@ -114,7 +114,7 @@ class Object : public Entity3D {
 
   private:
     std::shared_ptr<Object> copy(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const;
-    static void transformRebuilt(void* context, Transform* transform);
+    static void transformChanged(void* context, Transform* transform);
 };
 
 }  // namespace tavro

@@ -100,8 +100,8 @@ Transform& Transform::operator=(const Transform& other) {
     localDirty_ = other.localDirty_;
     worldChanged_ = true;
     freeRotation_ = other.freeRotation_;
-    rebuildCallback_ = other.rebuildCallback_;
-    rebuildContext_ = other.rebuildContext_;
+    changeCallback_ = other.changeCallback_;
+    changeContext_ = other.changeContext_;
     return *this;
 }
 
@@ -112,6 +112,13 @@ Transform::Attachments& Transform::attachments() {
         attachments_->world = math::identityMatrix();
     }
     return *attachments_;
+}
+
+void Transform::markLocalDirty() {
+    localDirty_ = true;
+    // Told at every change, not at the rebuild: a moved object must be re-filed in its
+    // sector before anything asks for its matrix, which only the cameras seeing it do.
+    if (changeCallback_) changeCallback_(changeContext_, this);
 }
 
 void Transform::refreshRotation() {
@@ -130,26 +137,26 @@ void Transform::rebuildLocal() {
     localMatrix_ = local * (attachments_ ? attachments_->pivot : identityConstant);
     localDirty_ = false;
     worldChanged_ = true;
-    if (rebuildCallback_) rebuildCallback_(rebuildContext_, this);
 }
 
 void Transform::setPosition(float x, float y, float z) {
     if (position_.x == x && position_.y == y && position_.z == z) return;
     position_ = {x, y, z};
-    localDirty_ = true;
+    markLocalDirty();
 }
 
 void Transform::setRotation(float x, float y, float z) {
     if (angle_.x == x && angle_.y == y && angle_.z == z) return;
     angle_ = {x, y, z};
     freeRotation_ = false;
-    rotationDirty_ = localDirty_ = true;
+    rotationDirty_ = true;
+    markLocalDirty();
 }
 
 void Transform::setScale(float x, float y, float z) {
     if (scale_.x == x && scale_.y == y && scale_.z == z) return;
     scale_ = {x, y, z};
-    localDirty_ = true;
+    markLocalDirty();
 }
 
 void Transform::applyRotation(float dx, float dy, float dz) {
@@ -158,14 +165,15 @@ void Transform::applyRotation(float dx, float dy, float dz) {
         if (angle_[i] >= 360.0f) angle_[i] = std::fmod(angle_[i], 360.0f);  // negative angles stay negative
     }
     freeRotation_ = false;
-    rotationDirty_ = localDirty_ = true;
+    rotationDirty_ = true;
+    markLocalDirty();
 }
 
 void Transform::moveAlong(Direction which, float amount) {
     if (amount == 0.0f) return;
     const Float3 d = direction(which);
     position_ = {position_.x + amount * d.x, position_.y + amount * d.y, position_.z + amount * d.z};
-    localDirty_ = true;
+    markLocalDirty();
 }
 
 void Transform::rotateLocal(LocalAxis axis, float degrees) {
@@ -185,7 +193,7 @@ void Transform::rotateLocal(LocalAxis axis, float degrees) {
 
     freeRotation_ = true;
     rotationDirty_ = false;
-    localDirty_ = true;
+    markLocalDirty();
 }
 
 void Transform::copyOrientation(Transform& source) {
@@ -194,7 +202,7 @@ void Transform::copyOrientation(Transform& source) {
     freeRotation_ = source.freeRotation_;
     angle_ = source.angle_;
     rotationDirty_ = false;
-    localDirty_ = true;
+    markLocalDirty();
 }
 
 void Transform::lookAt(float tx, float ty, float tz) {
@@ -229,7 +237,8 @@ void Transform::fixPivot(std::uint32_t parts) {
         // Baking the rotation also ends free mode, even when the angles were already 0.
         if (freeRotation_) {
             freeRotation_ = false;
-            rotationDirty_ = localDirty_ = true;
+            rotationDirty_ = true;
+            markLocalDirty();
         }
     }
     if (parts & pivotPart::Position) {
@@ -238,7 +247,7 @@ void Transform::fixPivot(std::uint32_t parts) {
     }
     Float4x4& pivot = attachments().pivot;
     pivot = baked * pivot;
-    localDirty_ = true;  // the pivot changed even when no part was reset
+    markLocalDirty();  // the pivot changed even when no part was reset
 }
 
 void Transform::setParent(std::shared_ptr<Entity3D> parent, const char* functionName) {
@@ -256,6 +265,8 @@ void Transform::setParent(std::shared_ptr<Entity3D> parent, const char* function
     const bool glued = attachments_->parent != nullptr;
     worldChanged_ = true;
     if (wasGlued != glued && owner_) owner_->glueChanged(glued);
+    // Glued or let go, the world origin moved with the parent it now follows or left.
+    if (changeCallback_) changeCallback_(changeContext_, this);
 }
 
 const Float4x4& Transform::getRotationMatrix() {

@@ -25,7 +25,7 @@ constexpr std::uint32_t Scale = 1, Rotation = 2, Position = 4;
 
 class Transform {
   public:
-    using RebuildCallback = void (*)(void* context, Transform* transform);
+    using ChangeCallback = void (*)(void* context, Transform* transform);
 
     Transform(const math::Float3& position, const math::Float3& angle, const math::Float3& scale, Entity3D* owner);
     ~Transform();
@@ -65,11 +65,11 @@ class Transform {
     // A dirty rotation always leaves the local matrix dirty too, so this flag alone tells.
     bool anyDirty() const { return localDirty_; }
 
-    void setRebuildCallback(RebuildCallback callback, void* context) {
-        rebuildCallback_ = callback;
-        rebuildContext_ = context;
+    void setChangeCallback(ChangeCallback callback, void* context) {
+        changeCallback_ = callback;
+        changeContext_ = context;
     }
-    void* rebuildContext() const { return rebuildContext_; }
+    void* changeContext() const { return changeContext_; }
 
   private:
     // What only a pivoted or glued transform needs.
@@ -82,6 +82,7 @@ class Transform {
 
     void refreshRotation();
     void rebuildLocal();
+    void markLocalDirty();
 
     static const std::shared_ptr<Entity3D> noParent_;
 
@@ -90,8 +91,8 @@ class Transform {
     math::Float4x4 rotationMatrix_;
     math::Float3 position_, angle_, scale_;
     Entity3D* owner_;
-    RebuildCallback rebuildCallback_ = nullptr;
-    void* rebuildContext_ = nullptr;
+    ChangeCallback changeCallback_ = nullptr;
+    void* changeContext_ = nullptr;
     // Last, next to the members of the entity that holds the transform, what reading a still
     // transform's world matrix touches. The local matrix is scale, rotation, translation and
     // pivot: the world matrix while unglued.

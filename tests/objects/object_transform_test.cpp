@@ -123,7 +123,7 @@ TEST(LimbPlacement, StoredPositionOrWhereTheTraversalPutTheLimb) {
     finishDrawList(first);
 }
 
-TEST(ObjectCopies, CopiesTakeThePlacementAndReportTheirOwnRebuilds) {
+TEST(ObjectCopies, CopiesTakeThePlacementAndReportTheirOwnChanges) {
     const U source = settledObject();
     Object& s = objectAt(source);
     setPosition(source, 1, 2, 3);
@@ -145,7 +145,9 @@ TEST(ObjectCopies, CopiesTakeThePlacementAndReportTheirOwnRebuilds) {
         EXPECT_EQ(c.excluded, 0) << "copies start included";
         EXPECT_FALSE(c.inMovedObjects);
         c.transform().getWorldMatrix();
-        EXPECT_EQ(moved(), std::vector<Object*>{&c}) << "the copy's rebuild queues the copy";
+        EXPECT_TRUE(moved().empty()) << "reading a matrix moves nothing";
+        setPosition(copy, 5, 6, 7);
+        EXPECT_EQ(moved(), std::vector<Object*>{&c}) << "the copy's move queues the copy";
         EXPECT_EQ(limbNames(c), (std::vector<std::string>{"Root", "Arm"}));
         const U arm = tavroGetObjectLimb(copy, "Arm");
         ASSERT_NE(arm, 0u);
@@ -162,8 +164,8 @@ TEST(ObjectCopies, CopiesTakeThePlacementAndReportTheirOwnRebuilds) {
         EXPECT_EQ(l.techniques, limbAt(limb).techniques);
     }
     clearMovedObjects();
-    s.transform().getWorldMatrix();
-    EXPECT_EQ(moved(), std::vector<Object*>{&s}) << "the source still reports its own rebuilds";
+    setPosition(source, 3, 2, 1);
+    EXPECT_EQ(moved(), std::vector<Object*>{&s}) << "the source still reports its own moves";
 }
 
 // Draws what one traversal of the object lists; the number of instances drawn.

@@ -223,6 +223,16 @@ TEST(CameraPass, AnObjectAwayFromTheOriginStaysVisibleFrameAfterFrame) {
     EXPECT_EQ(object.boundingBoxMax.x, 1.0f);
 }
 
+TEST(CameraPass, AnObjectMovedFarFromWhereItWasMadeIsFoundByACameraThatDoesNotSeeTheOrigin) {
+    // Made at the origin, then placed 2000 units away before any camera asked for its
+    // matrix: the move alone must file it where the camera looks.
+    Scene scene(2000);
+    scene.cube(2, 2000, 0, 0, solidImage(1, 0, 0));
+    scene.render();
+    EXPECT_EQ(scene.pixel(32, 32), red);
+    EXPECT_EQ(drawCalls(), 1u);
+}
+
 TEST(CameraPass, EarlyLinesGoToTheNextPassAndLateLinesToCamerasWithLinesOn) {
     Scene scene;
     auto line = [](bool early) {

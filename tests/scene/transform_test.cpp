@@ -260,16 +260,27 @@ TEST(Transform, CopyKeepsTheOwner) {
     EXPECT_NE(clone.handle(), a.handle());
 }
 
-TEST(Transform, RebuildCallbackRunsOncePerRebuild) {
-    Thing e;
-    int rebuilds = 0;
-    e.transform().setRebuildCallback([](void* context, Transform*) { ++*static_cast<int*>(context); }, &rebuilds);
-    e.transform().setPosition(1, 0, 0);
-    e.transform().setPosition(2, 0, 0);
-    EXPECT_EQ(rebuilds, 0) << "matrices are rebuilt when read, not when set";
-    e.transform().getWorldMatrix();
-    e.transform().getWorldMatrix();
-    EXPECT_EQ(rebuilds, 1);
+TEST(Transform, ChangeCallbackRunsAtEachChangeNotAtTheRebuild) {
+    auto e = std::make_shared<Thing>();
+    int changes = 0;
+    e->transform().setChangeCallback([](void* context, Transform*) { ++*static_cast<int*>(context); }, &changes);
+    e->transform().setPosition(1, 0, 0);
+    e->transform().setPosition(2, 0, 0);
+    EXPECT_EQ(changes, 2) << "told before any matrix is read";
+    e->transform().getWorldMatrix();
+    e->transform().getWorldMatrix();
+    EXPECT_EQ(changes, 2) << "reading rebuilds without a change";
+    e->transform().setPosition(2, 0, 0);
+    EXPECT_EQ(changes, 2) << "the same position is no change";
+    e->transform().setRotation(0, 90, 0);
+    EXPECT_EQ(changes, 3);
+    e->transform().fixPivot(pivotPart::Rotation);
+    EXPECT_GT(changes, 3) << "a fixed pivot is a change";
+    const int beforeGlue = changes;
+    auto parent = std::make_shared<Thing>();
+    e->transform().setParent(parent, "tavroGlueObjectToObject");
+    e->transform().setParent(nullptr, "tavroUnglueObject");
+    EXPECT_EQ(changes, beforeGlue + 2) << "gluing and ungluing move the world origin";
 }
 
 using TransformDeathTest = ::testing::Test;
