@@ -2,6 +2,7 @@
 // Debian package libmicroprofile-dev (its Direct3D 11 and 12 examples); every file listed
 // here passes: Tutorial02.fx (VS, PS), Tutorial02_VS.hlsl and Tutorial02_PS.hlsl (which
 // include Tutorial02.fx), d3d12/shaders.hlsl (VSMain, PSMain).
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,7 +67,12 @@ class RealShaders : public ::testing::TestWithParam<RealShader> {};
 
 TEST_P(RealShaders, CompileAndDraw) {
     const RealShader& s = GetParam();
-    if (!std::filesystem::exists(examples / s.vertexFile)) GTEST_SKIP() << "libmicroprofile-dev is not installed";
+    if (!std::filesystem::exists(examples / s.vertexFile)) {
+        // Under CI the package is installed by the set-up, so a missing file is a failure.
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true") FAIL() << examples / s.vertexFile << " is missing: install libmicroprofile-dev";
+        GTEST_SKIP() << "libmicroprofile-dev is not installed";
+    }
     gfx::Device& d = device();
     gfx::DeviceContext& c = context();
     auto vs = compileFile(examples / s.vertexFile, s.vertexEntry, (std::string("vs") + s.profileSuffix).c_str());
