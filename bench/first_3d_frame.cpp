@@ -14,6 +14,7 @@
 #include <string>
 
 #include "cube_scenes.hpp"
+#include "bench_engine.hpp"
 #include "engine/engine.hpp"
 
 extern char** environ;
@@ -133,12 +134,7 @@ BENCHMARK(BM_StartupAndMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--startup-child") == 0) runStartupChild();
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return 1;
-    selfPath.assign(path, static_cast<std::size_t>(length));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    selfPath = tavro::bench::ownExecutablePath();
+    if (selfPath.empty()) return 1;
+    return tavro::bench::runBenchmarks(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_engine.hpp"
 #include "engine/engine.hpp"
 #include "engine/engine_lifecycle.hpp"
 #include "engine/frame_loop.hpp"
@@ -133,12 +134,7 @@ BENCHMARK(BM_InitToFirstFrame_WarmedTechniques)->UseManualTime()->Unit(benchmark
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return runChild(std::strcmp(argv[2], "warm") == 0);
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return 1;
-    selfPath.assign(path, static_cast<std::size_t>(length));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    selfPath = tavro::bench::ownExecutablePath();
+    if (selfPath.empty()) return 1;
+    return tavro::bench::runBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "engine/engine.hpp"
 #include "platform/gfx/format.hpp"
 #include "support/death_test_paths.hpp"
+#include "support/fatal_pattern.hpp"
 
 namespace tavro {
 namespace {
@@ -14,18 +15,6 @@ namespace {
 using namespace host;
 using namespace testing;
 namespace dxgi = gfx::dxgi;
-
-struct FatalCase {
-    const char* what;
-    std::function<void()> run;
-    int exitCode;
-    std::string text;
-    std::string caption = "Error";
-};
-
-void expectFatal(const FatalCase& c) {
-    EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(c.exitCode), errorPattern(c.text, c.caption)) << c.what;
-}
 
 const char* const writer = R"(
 StructuredBuffer<uint> In : register(t2);

@@ -24,17 +24,8 @@ using testing::ensureEngine;
 using testing::errorPattern;
 namespace dxgi = gfx::dxgi;
 
-struct FatalCase {
-    const char* what;
-    std::function<void()> run;
-    int exitCode;
-    std::string text;
-    std::string caption = "Error";
-};
-
-void expectFatal(const FatalCase& c) {
-    EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(c.exitCode), errorPattern(c.text, c.caption)) << c.what;
-}
+using testing::expectFatal;
+using testing::FatalCase;
 
 TEST(SRBuffersDeathTest, CreationRefusesWhatCouldNotWork) {
     ensureEngine();

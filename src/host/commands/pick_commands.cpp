@@ -1,12 +1,11 @@
 // Picking and ray intersection: PICK OBJECT through the main camera, INTERSECT OBJECT with
 // the host's ray, and the getters of the last results.
-#include <bit>
-
 #include "core/engine_state.hpp"
 #include "core/registries.hpp"
 #include "host/command_defaults.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/commands/object_commands.hpp"
+#include "host/values.hpp"
 #include "render/camera.hpp"
 #include "render/picking.hpp"
 #include "scene/mesh.hpp"
@@ -15,8 +14,6 @@ namespace tavro::host {
 namespace {
 
 float distanceForHost(float distance) { return distance == noHit ? 0.0f : distance; }
-// Floats go back to the host as their bits.
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 }  // namespace
 
@@ -25,7 +22,7 @@ std::uint32_t tavroPickObject(std::uint32_t object, std::int32_t x, std::int32_t
     const EngineState& e = engineState();
     const Camera* main = engineCameras().mainCamera.get();
     if (!main || e.screenWidth == 0 || e.screenHeight == 0) return 0;
-    return bits(pickObject(o, *main, x, y, e.screenWidth, e.screenHeight));
+    return floatResult(pickObject(o, *main, x, y, e.screenWidth, e.screenHeight));
 }
 
 std::uint32_t tavroIntersectObject(std::uint32_t object, float originX, float originY, float originZ, float directionX,
@@ -33,13 +30,13 @@ std::uint32_t tavroIntersectObject(std::uint32_t object, float originX, float or
     Object& o = objectOf(object, __func__);
     const float distance = intersectObject(o, {originX, originY, originZ}, {directionX, directionY, directionZ});
     pickResults().distance = distanceForHost(distance);
-    return bits(distanceForHost(distance));
+    return floatResult(distanceForHost(distance));
 }
 
-std::uint32_t tavroGetPickVectorX() { return bits(pickResults().point.x); }
-std::uint32_t tavroGetPickVectorY() { return bits(pickResults().point.y); }
-std::uint32_t tavroGetPickVectorZ() { return bits(pickResults().point.z); }
-std::uint32_t tavroGetPickDistance() { return bits(pickResults().distance); }
+std::uint32_t tavroGetPickVectorX() { return floatResult(pickResults().point.x); }
+std::uint32_t tavroGetPickVectorY() { return floatResult(pickResults().point.y); }
+std::uint32_t tavroGetPickVectorZ() { return floatResult(pickResults().point.z); }
+std::uint32_t tavroGetPickDistance() { return floatResult(pickResults().distance); }
 
 std::uint32_t tavroGetIntersectedMesh() {
     std::shared_ptr<Mesh> mesh = pickResults().mesh.lock();
