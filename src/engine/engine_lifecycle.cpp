@@ -51,6 +51,7 @@ void createMainOutputViews(std::uint32_t width, std::uint32_t height) {
     depth.bindFlags = gfx::bind::DepthStencil;
     e.depthStencilTexture = e.device->createTexture2D(depth);
     e.depthStencilView = e.device->createDepthStencilView(e.depthStencilTexture);
+    e.context->setWindowDepthBuffer(e.depthStencilTexture);
 }
 
 void bindMainOutputs() {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <vector>
 #include <stdexcept>
 
 #include "engine/engine.hpp"
@@ -75,6 +76,35 @@ TEST(Registry, AddRemoveContainsAndStableHandles) {
     registry.remove(handle);  // unknown handle: nothing happens
     EXPECT_EQ(registry.add(thing), handle) << "an object keeps its handle when re-added";
     EXPECT_FALSE(registry.contains(12345));
+}
+
+// An owner whose destructor deletes what it owned, as objects deleting their limbs do.
+struct Owner : HandleOwner {
+    Registry<Owner>* registry = nullptr;
+    std::uint32_t owned = 0;
+    ~Owner() {
+        if (registry && owned) registry->remove(owned);
+    }
+};
+
+TEST(Registry, ADestructorThatRemovesAnotherEntryLeavesTheTableConsistent) {
+    Registry<Owner> registry("No such Owner exists!");
+    std::vector<std::uint32_t> handles;
+    for (int i = 0; i < 100; ++i) handles.push_back(registry.add(std::make_shared<Owner>()));
+    auto parent = std::make_shared<Owner>();
+    parent->registry = &registry;
+    parent->owned = handles[40];
+    const std::uint32_t parentHandle = registry.add(std::move(parent));
+    registry.remove(parentHandle);
+    EXPECT_FALSE(registry.contains(parentHandle));
+    EXPECT_FALSE(registry.contains(handles[40]));
+    EXPECT_EQ(registry.size(), 99u);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(registry.contains(handles[i]), i != 40) << i;
+    }
+    registry.clear();
+    EXPECT_EQ(registry.size(), 0u);
+    EXPECT_FALSE(registry.contains(handles[0]));
 }
 
 TEST(Registry, CopiesOfAnObjectGetTheirOwnHandle) {

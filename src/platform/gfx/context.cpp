@@ -62,6 +62,9 @@ DeviceContext::DeviceContext(ProgramCache& programs) : programs_(programs) {
 
 DeviceContext::~DeviceContext() {
     for (CachedFramebuffer& f : framebuffers_) glDeleteFramebuffers(1, &f.glName);
+    for (unsigned name : {window_.colourFramebuffer, window_.depthFramebuffer}) {
+        if (name) glDeleteFramebuffers(1, &name);
+    }
     glDeleteBuffers(1, &zeroVertexBuffer_);
 }
 
@@ -280,6 +283,17 @@ void DeviceContext::setRenderTargets(std::span<RenderTargetView* const> colour, 
         boundTargets_.push_back(depth->texture());
     }
     unsigned framebuffer = framebufferFor(key, colour, depth);
+    const bool toWindow = window_.colourSerial != 0 && windowCanTake(colour, depth);
+    if (toWindow) {
+        windowFallbackFramebuffer_ = framebuffer;
+        windowDepthBound_ = depth != nullptr;
+        enterWindow(windowDepthBound_);
+        framebuffer = 0;
+    } else if (window_.colourSerial != 0) {
+        setWindowMode(false);
+        for (const std::shared_ptr<Texture2D>& target : boundTargets_) textureAccess(*target, true);
+    }
+    setWindowMode(toWindow);
     if (boundDrawFramebuffer_ != framebuffer) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
         boundDrawFramebuffer_ = framebuffer;
@@ -289,7 +303,6 @@ void DeviceContext::setRenderTargets(std::span<RenderTargetView* const> colour, 
 }
 
 void DeviceContext::setViewports(std::span<const Viewport> viewports) {
-    // With the upper-left clip origin, D3D viewport coordinates are GL window coordinates.
     for (std::size_t i = 0; i < viewports.size() && i < 16; ++i) {
         const Viewport& v = viewports[i];
         const Viewport& had = viewports_[i];
@@ -297,11 +310,7 @@ void DeviceContext::setViewports(std::span<const Viewport> viewports) {
             had.width == v.width && had.height == v.height && had.minDepth == v.minDepth && had.maxDepth == v.maxDepth) {
             continue;
         }
-        glViewportIndexedf(static_cast<GLuint>(i), v.topLeftX, v.topLeftY, v.width, v.height);
-        glDepthRangeIndexed(static_cast<GLuint>(i), v.minDepth, v.maxDepth);
-        viewports_[i] = v;
-        viewportsSent_ |= 1u << i;
-        ++stats_.viewportSets;
+        sendViewport(i, v);
     }
 }
 
@@ -313,11 +322,7 @@ void DeviceContext::setScissorRects(std::span<const Rect> rects) {
             had.bottom == r.bottom) {
             continue;
         }
-        glScissorIndexed(static_cast<GLuint>(i), r.left, r.top, std::max(0, r.right - r.left),
-                         std::max(0, r.bottom - r.top));
-        scissors_[i] = r;
-        scissorsSent_ |= 1u << i;
-        ++stats_.viewportSets;
+        sendScissor(i, r);
     }
 }
 
@@ -380,6 +385,14 @@ bool DeviceContext::commit(bool compute) {
     }
     if (!selectProgram(compute)) return false;
     const LinkedProgram& program = compute ? *computeProgram_ : *graphicsProgram_;
+    if (windowMode_ && !compute) {
+        if (windowCannotDraw(program)) {
+            leaveWindowForTextures();
+        } else {
+            window_.colourHome = Home::Window;
+            if (windowDepthBound_) window_.depthHome = Home::Window;
+        }
+    }
     std::uint32_t& dirty = compute ? computeDirty_ : graphicsDirty_;
     dirty |= refreshBits_[compute];  // buffer contents may have changed
     if (dirty & DirtyResources) commitBindings(program, compute, dirty);

@@ -62,6 +62,7 @@ struct CommitStats {
     std::uint64_t indirectBinds = 0;     // argument buffers of indirect draws and dispatches
     std::uint64_t framebufferBinds = 0;
     std::uint64_t framebufferAttaches = 0;  // attachments made; a cached set of targets makes none
+    std::uint64_t windowCopies = 0;  // pictures copied between the window and the back buffer texture
     std::uint64_t viewportSets = 0;         // viewports and scissor rectangles sent
     // Barriers that made shader writes (storage buffers, images, hidden counters) visible
     // to whatever comes next, one after each draw or dispatch that wrote; and every GL
@@ -175,8 +176,25 @@ class DeviceContext {
     std::vector<std::uint8_t> readTexture(const Texture2D& texture, std::uint32_t mip = 0, std::uint32_t slice = 0);
     std::vector<std::uint8_t> readBuffer(const Buffer& buffer);
 
-    // The present's blit switched the scissor test off: put back what the shadow says.
-    void restoreScissorTest();
+    // ---- the window as the back buffer ----
+    // The swap chain's back buffer is drawn straight into the window's own framebuffer
+    // whenever that gives the same pixels: it is the only colour target, the depth buffer is
+    // none or the one the window's own stands for, the window is the back buffer's size, and
+    // the draw reads neither its pixel position, its vertical screen derivatives nor
+    // destination alpha. The texture gets the picture only when something else uses it (a
+    // read, a copy, another set of targets), so a presented frame costs no full-screen copy.
+    void setWindowBackBuffer(const std::shared_ptr<Texture2D>& backBuffer, std::uint32_t windowWidth,
+                             std::uint32_t windowHeight);
+    // The depth texture that the window's depth-stencil buffer stands for while the back
+    // buffer is drawn in the window; ignored when the window has no 24/8 depth-stencil buffer.
+    void setWindowDepthBuffer(const std::shared_ptr<Texture2D>& depth);
+    // Puts the newest picture in the window's back buffer, stretched when the sizes differ
+    // (the swap chain then swaps), and records that it was shown.
+    void prepareWindowPresent(std::uint32_t windowWidth, std::uint32_t windowHeight);
+    void windowPresented();
+    // Whether draws now land in the window's framebuffer (lower-left origin there).
+    bool drawingToWindow() const { return windowMode_; }
+
     // Applies the graphics state as a draw would, without drawing (warming, benchmarks).
     bool commitGraphicsState() { return commit(false); }
 
@@ -360,6 +378,47 @@ class DeviceContext {
     std::array<Rect, 16> scissors_{};
     std::uint32_t viewportsSent_ = 0, scissorsSent_ = 0;  // bit per index: the shadow holds what GL has
     std::vector<std::shared_ptr<Texture2D>> boundTargets_;  // keeps bound attachments alive
+
+    // Where the newest contents of the back buffer and of the window's depth stand-in are.
+    enum class Home : std::uint8_t { Texture, Window, Both };
+    enum class Knowledge : std::uint8_t { Unknown, Yes, No };
+    struct WindowTarget {
+        std::weak_ptr<Texture2D> colour, depth;
+        SerialId colourSerial = 0, depthSerial = 0;
+        std::uint32_t width = 0, height = 0;  // the window's drawable
+        bool sameSize = false;                // the back buffer is the drawable's size
+        bool hasDepthStencil = false, hasAlpha = false;
+        Home colourHome = Home::Texture, depthHome = Home::Texture;
+        // Some swaps copy the back buffer to the screen and keep it, others exchange buffers.
+        Knowledge swapKeepsBackBuffer = Knowledge::Unknown;
+        unsigned colourFramebuffer = 0, depthFramebuffer = 0;  // the textures alone, for copies
+    };
+    bool isWindowColour(const Texture2D& texture) const {
+        return window_.colourSerial != 0 && texture.serial() == window_.colourSerial;
+    }
+    bool isWindowDepth(const Texture2D& texture) const {
+        return window_.depthSerial != 0 && texture.serial() == window_.depthSerial;
+    }
+    bool windowCanTake(std::span<RenderTargetView* const> colour, DepthStencilView* depth) const;
+    // Copies between the window's framebuffer and the textures, so that `to` holds the newest.
+    void moveWindowContents(bool colour, bool depth, Home to);
+    // Before a read or write of `texture` through its GL texture.
+    void textureAccess(const Texture2D& texture, bool writes);
+    void setWindowMode(bool on);
+    // Binding the window: it gets the newest contents, and is now where they are.
+    void enterWindow(bool depth);
+    void markSwapProbe();
+    bool swapProbeMarked_ = false;
+    // Viewports and scissor rectangles as GL takes them for the bound framebuffer.
+    void sendViewport(std::size_t index, const Viewport& viewport);
+    void sendScissor(std::size_t index, const Rect& rect);
+    // A draw the window cannot take moves the binding to the textures.
+    bool windowCannotDraw(const LinkedProgram& program) const;
+    void leaveWindowForTextures();
+    WindowTarget window_;
+    bool windowMode_ = false;
+    bool windowDepthBound_ = false;
+    unsigned windowFallbackFramebuffer_ = 0;  // the bound targets as textures
     std::uint32_t targetHeight_ = 0;
     struct TextureMapping {
         SerialId texture;

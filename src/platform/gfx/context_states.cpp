@@ -129,11 +129,6 @@ void DeviceContext::commitStates(std::uint32_t dirty) {
     }
 }
 
-void DeviceContext::restoreScissorTest() {
-    // The present's blit obeys only the scissor test of all the output state.
-    if (gl_.scissorTest) glEnable(GL_SCISSOR_TEST);
-}
-
 void DeviceContext::liftClearMasks(bool colour, bool depth, bool stencil) {
     if (gl_.scissorTest) glDisable(GL_SCISSOR_TEST);
     if (colour && gl_.colourMask0 != 0xF) glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

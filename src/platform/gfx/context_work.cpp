@@ -114,8 +114,15 @@ void DeviceContext::dispatchIndirect(const Buffer& arguments, std::uint32_t byte
 // ---- clears: ignore scissor and write masks, as D3D does ----
 
 void DeviceContext::clearRenderTargetView(const RenderTargetView& view, const float rgba[4]) {
+    // The whole back buffer is cleared where it will be drawn: in the window when it can be.
+    const bool inWindow = isWindowColour(*view.texture()) && window_.sameSize && view.mip() == 0 && view.slice() == 0;
+    if (inWindow) {
+        window_.colourHome = Home::Window;
+    } else {
+        textureAccess(*view.texture(), true);
+    }
     liftClearMasks(true, false, false);
-    glClearNamedFramebufferfv(view.soloFramebuffer(), GL_COLOR, 0, rgba);
+    glClearNamedFramebufferfv(inWindow ? 0 : view.soloFramebuffer(), GL_COLOR, 0, rgba);
     restoreClearMasks(true, false, false);
     TAVRO_GL_CHECK("ClearRenderTargetView");
 }
@@ -123,8 +130,16 @@ void DeviceContext::clearRenderTargetView(const RenderTargetView& view, const fl
 void DeviceContext::clearDepthStencilView(const DepthStencilView& view, std::uint32_t flags, float depth,
                                           std::uint8_t stencil) {
     const bool depthToo = flags & clearFlag::Depth, stencilToo = flags & clearFlag::Stencil;
+    const bool inWindow = isWindowDepth(*view.texture()) && window_.sameSize && view.mip() == 0 && view.slice() == 0;
+    if (inWindow) {
+        // A clear of depth or stencil alone keeps the other, wherever it is newest.
+        if (!(depthToo && stencilToo)) moveWindowContents(false, true, Home::Window);
+        window_.depthHome = Home::Window;
+    } else {
+        textureAccess(*view.texture(), true);
+    }
     liftClearMasks(false, depthToo, stencilToo);
-    GLuint fb = view.soloFramebuffer();
+    GLuint fb = inWindow ? 0 : view.soloFramebuffer();
     const FormatInfo* info = formatInfo(view.texture()->desc().format);
     bool hasStencil = info && info->kind() == FormatKind::DepthStencil;
     if ((flags & clearFlag::Depth) && (flags & clearFlag::Stencil) && hasStencil) {
@@ -186,6 +201,7 @@ void DeviceContext::updateSubresource(Texture2D& texture, std::uint32_t mip, std
     const Texture2DDesc& d = texture.desc();
     const FormatInfo* info = formatInfo(d.format);
     if (!data || !info || mip >= d.mipLevels || slice >= d.arraySize) return;
+    textureAccess(texture, true);
     std::uint32_t x = box ? box->left : 0, y = box ? box->top : 0;
     std::uint32_t w = box ? box->right - box->left : texture.mipWidth(mip);
     std::uint32_t h = box ? box->bottom - box->top : texture.mipHeight(mip);
@@ -345,6 +361,8 @@ void DeviceContext::copyTextureRegion(Texture2D& destination, std::uint32_t dstM
                                       std::uint32_t dstX, std::uint32_t dstY, const Texture2D& source,
                                       std::uint32_t srcMip, std::uint32_t srcSlice, const Box* sourceBox) {
     if (dstMip >= destination.desc().mipLevels || srcMip >= source.desc().mipLevels) return;
+    textureAccess(source, false);
+    textureAccess(destination, true);
     std::uint32_t x = sourceBox ? sourceBox->left : 0, y = sourceBox ? sourceBox->top : 0;
     std::uint32_t w = sourceBox ? sourceBox->right - sourceBox->left : source.mipWidth(srcMip);
     std::uint32_t h = sourceBox ? sourceBox->bottom - sourceBox->top : source.mipHeight(srcMip);
@@ -373,6 +391,7 @@ std::vector<std::uint8_t> DeviceContext::readTexture(const Texture2D& texture, s
     const Texture2DDesc& d = texture.desc();
     const FormatInfo* info = formatInfo(d.format);
     if (!info || mip >= d.mipLevels || slice >= d.arraySize) return {};
+    textureAccess(texture, false);
     std::uint32_t w = texture.mipWidth(mip), h = texture.mipHeight(mip);
     std::vector<std::uint8_t> bytes(surfaceBytes(*info, w, h));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -37,9 +37,9 @@ void setFeatureLevelLimit(std::uint32_t limit) { levelLimit = limit; }
 
 SwapChain::SwapChain(Device& device, platform::NativeWindow& window, std::shared_ptr<Texture2D> backBuffer)
     : device_(device), window_(window), backBuffer_(std::move(backBuffer)) {
-    glCreateFramebuffers(1, &readFramebuffer_);
-    glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, backBuffer_->glName(), 0);
-    glNamedFramebufferReadBuffer(readFramebuffer_, GL_COLOR_ATTACHMENT0);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_.sdlWindow(), &w, &h);
+    device_.immediateContext().setWindowBackBuffer(backBuffer_, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
 }
 
 void SwapChain::resizeBuffers(std::uint32_t width, std::uint32_t height) {
@@ -51,7 +51,9 @@ void SwapChain::resizeBuffers(std::uint32_t width, std::uint32_t height) {
     auto buffer = device_.createTexture2D(desc);
     if (!buffer) return;
     backBuffer_ = std::move(buffer);
-    glNamedFramebufferTexture(readFramebuffer_, GL_COLOR_ATTACHMENT0, backBuffer_->glName(), 0);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_.sdlWindow(), &w, &h);
+    device_.immediateContext().setWindowBackBuffer(backBuffer_, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
     TAVRO_GL_CHECK("ResizeBuffers");
 }
 
@@ -88,21 +90,16 @@ bool SwapChain::getFullscreenState() const {
     return (SDL_GetWindowFlags(window_.sdlWindow()) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
-SwapChain::~SwapChain() {
-    if (readFramebuffer_) glDeleteFramebuffers(1, &readFramebuffer_);
-}
+SwapChain::~SwapChain() { device_.immediateContext().setWindowBackBuffer(nullptr, 0, 0); }
 
 void SwapChain::present() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_.sdlWindow(), &w, &h);
-    const Texture2DDesc& d = backBuffer_->desc();
-    glDisable(GL_SCISSOR_TEST);
-    // Row 0 of the back buffer is the top of the picture; the window's row 0 is its bottom.
-    glBlitNamedFramebuffer(readFramebuffer_, 0, 0, 0, static_cast<GLint>(d.width), static_cast<GLint>(d.height), 0,
-                           h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    DeviceContext& context = device_.immediateContext();
+    context.prepareWindowPresent(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
     SDL_GL_SwapWindow(window_.sdlWindow());
-    device_.immediateContext().restoreScissorTest();  // the scissor test was switched off
-    device_.immediateContext().endFrame();
+    context.windowPresented();
+    context.endFrame();
     ++presentCount_;
     TAVRO_GL_CHECK("Present");
 }

@@ -42,6 +42,8 @@ class SwapChain {
     ~SwapChain();
     const std::shared_ptr<Texture2D>& backBuffer() const { return backBuffer_; }
     // Shows the back buffer in the window, stretched to its client area; no vsync wait.
+    // While the back buffer is the window's size it is mostly drawn in the window itself
+    // (see the context), and then the present only swaps.
     void present();
     std::uint32_t presentCount() const { return presentCount_; }
 
@@ -59,7 +61,6 @@ class SwapChain {
     Device& device_;
     platform::NativeWindow& window_;
     std::shared_ptr<Texture2D> backBuffer_;
-    unsigned readFramebuffer_ = 0;
     std::uint32_t presentCount_ = 0;
 };
 

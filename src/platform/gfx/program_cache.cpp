@@ -60,6 +60,19 @@ void ProgramCache::forgetShader(std::uint64_t serial) {
     }
 }
 
+namespace {
+
+// Whether a pixel shader sees which way the target's rows run: its pixel position, the
+// vertical derivatives, sample positions. A window framebuffer runs them the other way.
+bool readsScreenOrientation(const std::string& source) {
+    for (const char* word : {"gl_FragCoord", "dFdy", "gl_SamplePosition", "interpolateAtOffset", "interpolateAtSample"}) {
+        if (source.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 LinkedProgram::~LinkedProgram() {
     if (glName) glDeleteProgram(glName);
 }
@@ -93,6 +106,7 @@ std::unique_ptr<LinkedProgram> linkProgram(const StageSet& stages) {
             ok = false;
         }
         program->bindings.insert(program->bindings.end(), glsl.bindings.begin(), glsl.bindings.end());
+        if (shader->stage() == ShaderStage::Pixel) program->readsScreenOrientation = readsScreenOrientation(glsl.source);
         program->glsl.push_back(std::move(glsl.source));
         previousOutputs = std::move(glsl.outputs);
         upstream = &previousOutputs;

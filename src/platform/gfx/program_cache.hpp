@@ -47,6 +47,8 @@ class LinkedProgram {
     std::string log;  // why linking failed
     std::vector<ProgramBinding> bindings;
     std::vector<std::string> glsl;  // per present stage, kept for diagnostics
+    // The pixel shader depends on which way rows run (see the window target in the context).
+    bool readsScreenOrientation = false;
 };
 
 using StageSet = std::array<const Shader*, shaderStageCount>;
