@@ -82,7 +82,12 @@ class Transform {
 
     void refreshRotation();
     void rebuildLocal();
-    void markLocalDirty();
+    // `positionOnly`: the change moved the entity without turning, scaling or re-pivoting it,
+    // so the next rebuild may keep the rotation rows of the local matrix.
+    void markLocalDirty(bool positionOnly = false);
+    // Whether rows 0 to 2 of the local matrix come out the same for `position` as for the
+    // position of the last full rebuild.
+    bool rotationRowsHoldFor(const math::Float3& position) const;
 
     static const std::shared_ptr<Entity3D> noParent_;
 
@@ -100,6 +105,12 @@ class Transform {
     std::unique_ptr<Attachments> attachments_;
     bool rotationDirty_ = true, localDirty_ = true, worldChanged_ = true;
     bool freeRotation_ = false;
+    // Set while every change since the last rebuild was a move.
+    bool onlyPositionDirty_ = false;
+    // Rows 0 to 2 of the local matrix take the position only through products of zeros with
+    // it, which depend on nothing but its signs while it is finite: the signs of the last
+    // full rebuild's position (bits 0 to 2), and bit 3 when that position was finite.
+    std::uint8_t rebuiltPositionSigns_ = 0;
 };
 
 // Rotation about one axis by an angle in radians, in the engine's row-vector form.
