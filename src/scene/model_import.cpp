@@ -329,7 +329,7 @@ class ModelBuilder {
                     out.keys[ScaleKeys].push_back({{key.mValue.x, key.mValue.y, key.mValue.z, 0}, float(key.mTime)});
                 }
             }
-            object.animations.push_back(buildAnimation(object, animation.mName.C_Str(), animation.mDuration,
+            object.animation().animations.push_back(buildAnimation(object, animation.mName.C_Str(), animation.mDuration,
                                                        animation.mTicksPerSecond, channels));
         }
     }

@@ -30,7 +30,7 @@ struct SkinnedObject : AnimatedObject {
         skin->boneNames = {"Bone", "Root"};
         skin->boneTableSlot = 1;
         mesh->skin = skin;
-        limb("Body").meshSlots[0]->mesh = mesh;
+        limb("Body").meshSlots[0].mesh = mesh;
         // Slot 0 belongs to another mesh of the model.
         limb("Bone").boneOffsets = {math::scaling(100, 100, 100), math::translation(-1, 0, 0)};
 
