@@ -66,7 +66,7 @@ std::shared_ptr<Object> makeSkinnedObject(bool skinned) {
         skin->boneLimbs.push_back(static_cast<std::uint32_t>(limb.flatIndex));
         skin->boneNames.push_back(limb.name);
         const math::Float3& o = bindOrigins[bone];
-        limb.boneOffsets = {math::translation(-o.x, -o.y, -o.z)};
+        limb.editBoneOffsets() = {math::translation(-o.x, -o.y, -o.z)};
     }
     for (std::uint32_t v = 0; v < vertexCount; ++v) {
         const float angle = float(v % 50) * 0.1256637f, height = float(v / 50) * 0.06f;

@@ -102,12 +102,11 @@ std::shared_ptr<Limb> Limb::copyTree(bool copyMeshes, const std::shared_ptr<Imag
     copy->animationMatrix = animationMatrix;
     copy->accumulatedMatrix = accumulatedMatrix;
     copy->worldMatrix = worldMatrix;
-    copy->boneOffsets = boneOffsets;
     copy->boundingBoxMin = boundingBoxMin;
     copy->boundingBoxMax = boundingBoxMax;
     copy->boundingRadius = boundingRadius;
     copy->techniques = techniques;
-    copy->renderParameters = renderParameters;
+    if (extras_) copy->extras_ = std::make_unique<LimbExtras>(*extras_);
     copy->name = name;
     copy->sortMode = sortMode;
     copy->cameraMask = cameraMask;
@@ -115,7 +114,6 @@ std::shared_ptr<Limb> Limb::copyTree(bool copyMeshes, const std::shared_ptr<Imag
     copy->excluded = excluded;
     copy->alternateVisible = alternateVisible;
     copy->holdsName_ = holdsName_;
-    if (nameFoundBy_) copy->nameFoundBy_ = std::make_unique<std::string>(*nameFoundBy_);
     copy->meshSlots.reserve(meshSlots.size());
     for (const auto& slot : meshSlots) {
         std::shared_ptr<Mesh> mesh = slot.mesh;
@@ -197,8 +195,28 @@ void Limb::setTechniquePass(std::uint32_t pass, const std::shared_ptr<ShaderTech
     }
 }
 
+LimbExtras& Limb::extras() {
+    if (!extras_) extras_ = std::make_unique<LimbExtras>();
+    return *extras_;
+}
+
+const std::vector<math::Float4x4>& Limb::boneOffsets() const {
+    static const std::vector<math::Float4x4> none;
+    return extras_ ? extras_->boneOffsets : none;
+}
+
+const LimbRenderParameter& Limb::renderParameter(std::size_t index) const {
+    static const LimbRenderParameter unset;
+    return extras_ ? extras_->renderParameters[index] : unset;
+}
+
 void Limb::rename(std::string newName) {
-    if (!nameFoundBy_ && newName != name) nameFoundBy_ = std::make_unique<std::string>(std::move(name));
+    if (newName == name) return;
+    LimbExtras& kept = extras();
+    if (!kept.renamed) {
+        kept.nameFoundBy = std::move(name);
+        kept.renamed = true;
+    }
     name = std::move(newName);
 }
 

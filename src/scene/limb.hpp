@@ -81,32 +81,17 @@ struct LimbRenderParameter {
     std::shared_ptr<void> reference;
 };
 
-// A limb's render parameters. Few limbs are ever given one, so the values are made at the
-// first write; until then every parameter reads as unset.
-class LimbRenderParameters {
-  public:
-    static constexpr std::size_t count = 2;
-    using Values = std::array<LimbRenderParameter, count>;
+constexpr std::size_t limbRenderParameterCount = 2;
 
-    LimbRenderParameters() = default;
-    LimbRenderParameters(const LimbRenderParameters& other) { *this = other; }
-    LimbRenderParameters& operator=(const LimbRenderParameters& other) {
-        if (this != &other) values_ = other.values_ ? std::make_unique<Values>(*other.values_) : nullptr;
-        return *this;
-    }
-
-    LimbRenderParameter& operator[](std::size_t index) {
-        if (!values_) values_ = std::make_unique<Values>();
-        return (*values_)[index];
-    }
-    const LimbRenderParameter& operator[](std::size_t index) const {
-        static const LimbRenderParameter unset;
-        return values_ ? (*values_)[index] : unset;
-    }
-    std::size_t size() const { return count; }
-
-  private:
-    std::unique_ptr<Values> values_;
+// What few limbs have, in one block made at first use: every object has a limb, most have
+// no other, and most of those never get any of this.
+struct LimbExtras {
+    // Per mesh of the limb's model, the offset matrix of this limb as a bone of it.
+    std::vector<math::Float4x4> boneOffsets;
+    std::array<LimbRenderParameter, limbRenderParameterCount> renderParameters;
+    // The name the object finds the limb by, once a renaming made it differ from the shown one.
+    std::string nameFoundBy;
+    bool renamed = false;
 };
 
 // Draw orders of a limb's meshes: 0 opaque, 1 back to front, 2 as queued with the second
@@ -156,6 +141,13 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
     // was added.
     void rename(std::string newName);
 
+    // Empty until offsets are set.
+    const std::vector<math::Float4x4>& boneOffsets() const;
+    std::vector<math::Float4x4>& editBoneOffsets() { return extras().boneOffsets; }
+    // Unset (0, no reference) until written.
+    const LimbRenderParameter& renderParameter(std::size_t index) const;
+    LimbRenderParameter& renderParameter(std::size_t index) { return extras().renderParameters[index]; }
+
     // First what the traversal reads of every limb in every frame, then what it writes, so
     // that a still limb costs few cache lines.
     AnimationState* animationState = nullptr;
@@ -183,14 +175,12 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
     float boundingRadius = 0;
     math::Float4x4 accumulatedMatrix;
     std::shared_ptr<Limb> parentLimb;
-    std::vector<math::Float4x4> boneOffsets;
     std::string name = "Unnamed Limb";
-    LimbRenderParameters renderParameters;
 
   private:
-    // The name the object finds the limb by, once a renaming made it differ from `name`.
-    std::unique_ptr<std::string> nameFoundBy_;
-    const std::string& nameFoundBy() const { return nameFoundBy_ ? *nameFoundBy_ : name; }
+    std::unique_ptr<LimbExtras> extras_;
+    LimbExtras& extras();
+    const std::string& nameFoundBy() const { return extras_ && extras_->renamed ? extras_->nameFoundBy : name; }
 
     friend class Object;
     // The render traversal of this limb and its descendants for one camera, from

@@ -49,15 +49,15 @@ void clearMovedObjects() {
     moved.clear();
 }
 
-void Object::transformChanged(void* context, Transform*) {
-    auto* object = static_cast<Object*>(context);
+void Object::transformChanged(Entity3D& owner) {
+    auto* object = static_cast<Object*>(&owner);
     if (object->inMovedObjects) return;
     object->inMovedObjects = true;
     objectLists().movedObjects.push_back(object);
 }
 
 Object::Object() {
-    transform().setChangeCallback(&Object::transformChanged, this);
+    transform().setChangeCallback(&Object::transformChanged);
 }
 
 Object::~Object() {
@@ -121,9 +121,8 @@ std::shared_ptr<Object> Object::clone(const std::shared_ptr<Image>& defaultTextu
 
 std::shared_ptr<Object> Object::copy(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const {
     auto made = std::make_shared<Object>();
-    // Assignment carries the source's callback along; the copy reports its own changes.
+    // Assignment keeps the copy's owner, so the copy reports its own changes.
     made->transform() = transform();
-    made->transform().setChangeCallback(&Object::transformChanged, made.get());
     if (made->transform().parent()) made->glueChanged(true);
     made->rootMatrix = rootMatrix;
     made->boundingBoxMin = boundingBoxMin;

@@ -12,6 +12,7 @@
 #include "math/vector.hpp"
 #include "scene/entity3d.hpp"
 #include "scene/limb.hpp"
+#include "scene/limb_list.hpp"
 
 namespace tavro {
 
@@ -119,14 +120,14 @@ class Object : public Entity3D {
     // The grid owns both.
     Sector* sector = nullptr;
     Sector* pendingSector = nullptr;
-    std::vector<Limb*> flatLimbs;
+    LimbList flatLimbs;
 
   private:
     std::unique_ptr<ObjectAnimations> animation_;
 
     Limb* findNameHolder(const std::string& name) const;
     std::shared_ptr<Object> copy(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const;
-    static void transformChanged(void* context, Transform* transform);
+    static void transformChanged(Entity3D& owner);
 };
 
 }  // namespace tavro

@@ -119,7 +119,6 @@ Transform& Transform::operator=(const Transform& other) {
     worldChanged_ = true;
     freeRotation_ = other.freeRotation_;
     changeCallback_ = other.changeCallback_;
-    changeContext_ = other.changeContext_;
     return *this;
 }
 
@@ -137,7 +136,7 @@ void Transform::markLocalDirty(bool positionOnly) {
     localDirty_ = true;
     // Told at every change, not at the rebuild: a moved object must be re-filed in its
     // sector before anything asks for its matrix, which only the cameras seeing it do.
-    if (changeCallback_) changeCallback_(changeContext_, this);
+    if (changeCallback_ && owner_) changeCallback_(*owner_);
 }
 
 void Transform::refreshRotation() {
@@ -307,7 +306,7 @@ void Transform::setParent(std::shared_ptr<Entity3D> parent, const char* function
     worldChanged_ = true;
     if (wasGlued != glued && owner_) owner_->glueChanged(glued);
     // Glued or let go, the world origin moved with the parent it now follows or left.
-    if (changeCallback_) changeCallback_(changeContext_, this);
+    if (changeCallback_ && owner_) changeCallback_(*owner_);
 }
 
 const Float4x4& Transform::getRotationMatrix() {

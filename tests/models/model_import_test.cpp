@@ -129,7 +129,7 @@ TEST(ModelImport, SkinnedMeshesKeepTheirBindPoseAndInfluencesAndBonesFindTheirLi
                 ASSERT_LT(mesh.skin->boneLimbs[b], object.flatLimbs.size()) << mesh.skin->boneNames[b];
                 const Limb& bone = *object.flatLimbs[mesh.skin->boneLimbs[b]];
                 EXPECT_EQ(bone.name, mesh.skin->boneNames[b]);
-                EXPECT_GT(bone.boneOffsets.size(), mesh.skin->boneTableSlot);
+                EXPECT_GT(bone.boneOffsets().size(), mesh.skin->boneTableSlot);
             }
             U weighted = 0;
             for (const BoneInfluence& influence : mesh.skin->influences) {

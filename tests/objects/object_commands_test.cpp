@@ -66,7 +66,7 @@ TEST(ObjectCreation, TheRootLimbShowsTheMeshWithTheDefaultTechnique) {
         EXPECT_GT(o->boundingRadius, 0.0f);
         EXPECT_TRUE(math::isIdentity(o->rootMatrix));
         EXPECT_EQ(o->cameraMask, 0xFFFFFFFFu);
-        EXPECT_EQ(o->flatLimbs, std::vector<Limb*>{o->rootLimb.get()});
+        EXPECT_EQ(std::vector<Limb*>(o->flatLimbs.begin(), o->flatLimbs.end()), std::vector<Limb*>{o->rootLimb.get()});
     }
     const U root = tavroGetObjectRootLimb(object);
     EXPECT_EQ(tavroLimbExists(root), 1);

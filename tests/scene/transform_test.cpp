@@ -43,6 +43,7 @@ void expectNear(const Float3& actual, const Float3& expected, float tolerance = 
 
 struct Thing : Entity3D {
     int glueChanges = 0;
+    int changes = 0;
     void glueChanged(bool) override { ++glueChanges; }
 };
 
@@ -266,8 +267,8 @@ TEST(Transform, CopyKeepsTheOwner) {
 
 TEST(Transform, ChangeCallbackRunsAtEachChangeNotAtTheRebuild) {
     auto e = std::make_shared<Thing>();
-    int changes = 0;
-    e->transform().setChangeCallback([](void* context, Transform*) { ++*static_cast<int*>(context); }, &changes);
+    e->transform().setChangeCallback([](Entity3D& owner) { ++static_cast<Thing&>(owner).changes; });
+    const int& changes = e->changes;
     e->transform().setPosition(1, 0, 0);
     e->transform().setPosition(2, 0, 0);
     EXPECT_EQ(changes, 2) << "told before any matrix is read";
