@@ -66,7 +66,7 @@ std::shared_ptr<Object> makeSkinnedObject(bool skinned) {
         skin->boneLimbs.push_back(static_cast<std::uint32_t>(limb.flatIndex));
         skin->boneNames.push_back(limb.name);
         const math::Float3& o = bindOrigins[bone];
-        limb.boneOffsets = {math::translation(-o.x, -o.y, -o.z)};
+        limb.editBoneOffsets() = {math::translation(-o.x, -o.y, -o.z)};
     }
     for (std::uint32_t v = 0; v < vertexCount; ++v) {
         const float angle = float(v % 50) * 0.1256637f, height = float(v / 50) * 0.06f;
@@ -95,7 +95,7 @@ std::shared_ptr<Object> makeSkinnedObject(bool skinned) {
         }
     }
     auto animation = buildAnimation(*object, "Sway", 0, 30, channels);
-    object->animations.push_back(animation);
+    object->animation().animations.push_back(animation);
     const std::uint32_t now = engineState().currentTick;
     setObjectAnimation(*object, animation, true, 0, *object->rootLimb, false, now);
     for (Limb* limb : object->flatLimbs) {
@@ -122,7 +122,7 @@ void runFrames(benchmark::State& state, bool skinned) {
         for (auto& object : objects) object->traverse(pass);
         state.PauseTiming();
         for (auto& object : objects) {
-            const auto& mesh = object->rootLimb->meshSlots[0]->mesh;
+            const auto& mesh = object->rootLimb->meshSlots[0].mesh;
             if (mesh->skin->lastSkinned == engineState().currentTick) ++posed;
         }
         for (auto [key, mesh] : first) mesh->draw(pass.viewProjection);

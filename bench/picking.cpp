@@ -33,7 +33,7 @@ void BM_IntersectMissingTheBox(benchmark::State& state) {
 void BM_IntersectHitting(benchmark::State& state) {
     bench::engineDevice();
     auto object = sphere();
-    Mesh& mesh = *object->rootLimb->meshSlots[0]->mesh;
+    Mesh& mesh = *object->rootLimb->meshSlots[0].mesh;
     mesh.pickCopy();  // the first test reads the buffers; the benchmark measures the tests after it
     const double triangles = double(mesh.indexCount() / 3);
     for (auto _ : state) benchmark::DoNotOptimize(intersectObject(*object, {0.1f, 0.2f, -5}, {0, 0, 1}));
@@ -46,7 +46,7 @@ void BM_IntersectHitting(benchmark::State& state) {
 void BM_HitVersusMiss(benchmark::State& state) {
     bench::engineDevice();
     auto object = sphere();
-    object->rootLimb->meshSlots[0]->mesh->pickCopy();
+    object->rootLimb->meshSlots[0].mesh->pickCopy();
     using Clock = std::chrono::steady_clock;
     double hit = 0, miss = 0;
     for (auto _ : state) {

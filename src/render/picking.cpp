@@ -86,7 +86,7 @@ void testLimb(Walk& walk, Limb& limb, const Float4x4& parent) {
     Float3 low, high;
     if (!limb.meshBox(low, high) || !rayHitsBox(walk.origin, walk.direction, low, high, m)) return;
     for (const auto& slot : limb.meshSlots) {
-        if (slot->mesh && !slot->mesh->isNull) testMesh(walk, *slot->mesh, m);
+        if (slot.mesh && !slot.mesh->isNull) testMesh(walk, *slot.mesh, m);
     }
 }
 

@@ -54,8 +54,6 @@ void scaleMeshTexcoords(Mesh& mesh, float u, float v) {
 void setAnimationEvaluator(AnimationEvaluator evaluator) { installedEvaluator = evaluator; }
 AnimationEvaluator animationEvaluator() { return installedEvaluator; }
 
-MeshSlot::MeshSlot(std::shared_ptr<Mesh> shown) : mesh(std::move(shown)), world(math::identityMatrix()) {}
-
 float boxRadius(const math::Float3& min, const math::Float3& max) {
     const float dx = max.x - min.x, dy = max.y - min.y, dz = max.z - min.z;
     return 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -71,7 +69,7 @@ Limb::Limb(std::shared_ptr<Mesh> mesh, std::shared_ptr<ShaderTechnique> techniqu
         boundingBoxMax = mesh->bounds.max;
         boundingRadius = boxRadius(boundingBoxMin, boundingBoxMax);
     }
-    meshSlots.push_back(std::make_unique<MeshSlot>(std::move(mesh)));
+    meshSlots.emplace_back(std::move(mesh));
     techniques.push_back(std::move(technique));
 }
 
@@ -93,7 +91,7 @@ void Limb::addMeshSlot(std::shared_ptr<Mesh> mesh) {
         }
         boundingRadius = boxRadius(boundingBoxMin, boundingBoxMax);
     }
-    meshSlots.push_back(std::make_unique<MeshSlot>(std::move(mesh)));
+    meshSlots.emplace_back(std::move(mesh));
 }
 
 Limb::~Limb() = default;
@@ -104,26 +102,26 @@ std::shared_ptr<Limb> Limb::copyTree(bool copyMeshes, const std::shared_ptr<Imag
     copy->animationMatrix = animationMatrix;
     copy->accumulatedMatrix = accumulatedMatrix;
     copy->worldMatrix = worldMatrix;
-    copy->boneOffsets = boneOffsets;
     copy->boundingBoxMin = boundingBoxMin;
     copy->boundingBoxMax = boundingBoxMax;
     copy->boundingRadius = boundingRadius;
     copy->techniques = techniques;
-    copy->renderParameters = renderParameters;
+    if (extras_) copy->extras_ = std::make_unique<LimbExtras>(*extras_);
     copy->name = name;
     copy->sortMode = sortMode;
     copy->cameraMask = cameraMask;
     copy->animationState = animationState;
     copy->excluded = excluded;
     copy->alternateVisible = alternateVisible;
+    copy->holdsName_ = holdsName_;
+    copy->meshSlots.reserve(meshSlots.size());
     for (const auto& slot : meshSlots) {
-        std::shared_ptr<Mesh> mesh = slot->mesh;
+        std::shared_ptr<Mesh> mesh = slot.mesh;
         if (copyMeshes && mesh) {
-            mesh = slot->mesh->clone(defaultTexture);
-            copySlotMesh(*slot->mesh, *mesh);
+            mesh = slot.mesh->clone(defaultTexture);
+            copySlotMesh(*slot.mesh, *mesh);
         }
-        auto& made = copy->meshSlots.emplace_back(std::make_unique<MeshSlot>(std::move(mesh)));
-        made->world = slot->world;
+        copy->meshSlots.emplace_back(std::move(mesh));
     }
     for (const auto& child : children) {
         auto childCopy = child->copyTree(copyMeshes, defaultTexture);
@@ -155,8 +153,8 @@ bool Limb::meshBox(math::Float3& min, math::Float3& max) const {
     max = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     bool any = false;
     for (const auto& slot : meshSlots) {
-        if (!slot->mesh) continue;
-        const MeshBounds& b = slot->mesh->bounds;
+        if (!slot.mesh) continue;
+        const MeshBounds& b = slot.mesh->bounds;
         for (int axis = 0; axis < 3; ++axis) {
             min[axis] = std::min(min[axis], b.min[axis]);
             max[axis] = std::max(max[axis], b.max[axis]);
@@ -169,7 +167,7 @@ bool Limb::meshBox(math::Float3& min, math::Float3& max) const {
 void Limb::setTechnique(const std::shared_ptr<ShaderTechnique>& technique) {
     techniques.assign(1, technique);
     for (const auto& slot : meshSlots) {
-        if (slot->mesh) slot->mesh->setTechnique(technique);
+        if (slot.mesh) slot.mesh->setTechnique(technique);
     }
 }
 
@@ -187,9 +185,9 @@ void Limb::setTechniquePass(std::uint32_t pass, const std::shared_ptr<ShaderTech
         techniques[pass] = technique;
     }
     for (const auto& slot : meshSlots) {
-        if (!slot->mesh) continue;
+        if (!slot.mesh) continue;
         // A mesh shared with another limb may have fewer passes; fill it up to this one.
-        Mesh& mesh = *slot->mesh;
+        Mesh& mesh = *slot.mesh;
         for (std::uint32_t p = static_cast<std::uint32_t>(mesh.techniques().size()); p < pass; ++p) {
             mesh.setTechniquePass(p, techniques[p]);
         }
@@ -197,16 +195,41 @@ void Limb::setTechniquePass(std::uint32_t pass, const std::shared_ptr<ShaderTech
     }
 }
 
+LimbExtras& Limb::extras() {
+    if (!extras_) extras_ = std::make_unique<LimbExtras>();
+    return *extras_;
+}
+
+const std::vector<math::Float4x4>& Limb::boneOffsets() const {
+    static const std::vector<math::Float4x4> none;
+    return extras_ ? extras_->boneOffsets : none;
+}
+
+const LimbRenderParameter& Limb::renderParameter(std::size_t index) const {
+    static const LimbRenderParameter unset;
+    return extras_ ? extras_->renderParameters[index] : unset;
+}
+
+void Limb::rename(std::string newName) {
+    if (newName == name) return;
+    LimbExtras& kept = extras();
+    if (!kept.renamed) {
+        kept.nameFoundBy = std::move(name);
+        kept.renamed = true;
+    }
+    name = std::move(newName);
+}
+
 void Limb::scaleTexcoords(float u, float v) {
     for (const auto& slot : meshSlots) {
-        if (slot->mesh) scaleMeshTexcoords(*slot->mesh, u, v);
+        if (slot.mesh) scaleMeshTexcoords(*slot.mesh, u, v);
     }
 }
 
 void Limb::calculateSmoothNormals() {
     for (const auto& child : children) child->calculateSmoothNormals();
     for (const auto& slot : meshSlots) {
-        if (slot->mesh && !slot->mesh->isNull) slot->mesh->calculateSmoothNormals();
+        if (slot.mesh && !slot.mesh->isNull) slot.mesh->calculateSmoothNormals();
     }
 }
 

@@ -68,18 +68,30 @@ struct LimbTraversal {
 // emptied (its capacity kept).
 void finishDrawList(DrawList& list);
 
-// One mesh of a limb. `world` is where the traversal leaves the matrix the mesh's queued
-// instance points at, so it stays put until the mesh is drawn.
+// One mesh of a limb. Its queued instances point at the limb's world matrix, which only
+// the traversal writes, so it stays put until the mesh is drawn in the same camera pass.
 struct MeshSlot {
-    explicit MeshSlot(std::shared_ptr<Mesh> shown);
+    explicit MeshSlot(std::shared_ptr<Mesh> shown) : mesh(std::move(shown)) {}
     std::shared_ptr<Mesh> mesh;
-    math::Float4x4 world;
 };
 
 // A value the host gives a limb for its shaders, with what it refers to kept alive.
 struct LimbRenderParameter {
     float value = 0;
     std::shared_ptr<void> reference;
+};
+
+constexpr std::size_t limbRenderParameterCount = 2;
+
+// What few limbs have, in one block made at first use: every object has a limb, most have
+// no other, and most of those never get any of this.
+struct LimbExtras {
+    // Per mesh of the limb's model, the offset matrix of this limb as a bone of it.
+    std::vector<math::Float4x4> boneOffsets;
+    std::array<LimbRenderParameter, limbRenderParameterCount> renderParameters;
+    // The name the object finds the limb by, once a renaming made it differ from the shown one.
+    std::string nameFoundBy;
+    bool renamed = false;
 };
 
 // Draw orders of a limb's meshes: 0 opaque, 1 back to front, 2 as queued with the second
@@ -125,12 +137,22 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
     // Children first, then the limb's own meshes.
     void calculateSmoothNormals();
 
+    // A new name to show; the object goes on finding the limb by the name it had when it
+    // was added.
+    void rename(std::string newName);
+
+    // Empty until offsets are set.
+    const std::vector<math::Float4x4>& boneOffsets() const;
+    std::vector<math::Float4x4>& editBoneOffsets() { return extras().boneOffsets; }
+    // Unset (0, no reference) until written.
+    const LimbRenderParameter& renderParameter(std::size_t index) const;
+    LimbRenderParameter& renderParameter(std::size_t index) { return extras().renderParameters[index]; }
+
     // First what the traversal reads of every limb in every frame, then what it writes, so
     // that a still limb costs few cache lines.
     AnimationState* animationState = nullptr;
     std::vector<std::shared_ptr<Limb>> children;
-    // Slots never move once made: their world matrices are pointed at from queued instances.
-    std::vector<std::unique_ptr<MeshSlot>> meshSlots;
+    std::vector<MeshSlot> meshSlots;
     std::vector<std::shared_ptr<ShaderTechnique>> techniques;
     std::uint32_t sortMode = 0;
     std::uint32_t cameraMask = allCameras;
@@ -142,6 +164,9 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
     // Whether accumulatedMatrix and worldMatrix hold what the inputs give: false until the
     // first traversal, and again whenever the tree changes shape (Object::rebuildFlatLimbs).
     bool matricesCurrent_ = false;
+    // Whether Object::findLimb finds this limb by its name: the first limb the object got
+    // with that name, while it stays in the tree.
+    bool holdsName_ = false;
 
   public:
     std::int32_t flatIndex = -1;
@@ -150,11 +175,13 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
     float boundingRadius = 0;
     math::Float4x4 accumulatedMatrix;
     std::shared_ptr<Limb> parentLimb;
-    std::vector<math::Float4x4> boneOffsets;
     std::string name = "Unnamed Limb";
-    std::array<LimbRenderParameter, 2> renderParameters;
 
   private:
+    std::unique_ptr<LimbExtras> extras_;
+    LimbExtras& extras();
+    const std::string& nameFoundBy() const { return extras_ && extras_->renamed ? extras_->nameFoundBy : name; }
+
     friend class Object;
     // The render traversal of this limb and its descendants for one camera, from
     // Object::traverse (limb_traversal.cpp). `parentAccumulated` is the parent limb's

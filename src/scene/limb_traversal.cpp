@@ -53,7 +53,7 @@ void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated
     // The lists and slots are allocations of their own: asked for at once, their misses overlap.
     __builtin_prefetch(children.data());
     __builtin_prefetch(techniques.data());
-    for (const auto& slot : meshSlots) __builtin_prefetch(slot.get());
+    __builtin_prefetch(meshSlots.data());
     bool moved = parentMoved || !matricesCurrent_;
     if (animationState && (animationState->playing || animationState->refreshOnce)) {
         if (AnimationEvaluator evaluate = animationEvaluator()) {
@@ -109,10 +109,9 @@ void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated
 
     DrawList* list = sortMode == 0 ? pass.firstList : pass.secondList;
     for (const auto& slot : meshSlots) {
-        Mesh* mesh = slot->mesh.get();
+        Mesh* mesh = slot.mesh.get();
         if (!mesh) continue;
-        slot->world = worldMatrix;
-        mesh->queueInstance(key, &slot->world);
+        mesh->queueInstance(key, &worldMatrix);
         if (mesh->drawnThisFrame) continue;
         if (mesh->skinned) noteSkinnedMesh(*mesh, *this);
         if (list) list->push_back({key, mesh});

@@ -69,8 +69,8 @@ bool skinMesh(Mesh& mesh, const Object& object, std::uint32_t t, const Limb* mes
             continue;
         }
         const Limb& bone = *object.flatLimbs[flat];
-        bones[b] = skin.boneTableSlot < bone.boneOffsets.size()
-                       ? bone.boneOffsets[skin.boneTableSlot] * bone.accumulatedMatrix
+        bones[b] = skin.boneTableSlot < bone.boneOffsets().size()
+                       ? bone.boneOffsets()[skin.boneTableSlot] * bone.accumulatedMatrix
                        : bone.accumulatedMatrix;
     }
 

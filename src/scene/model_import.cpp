@@ -290,8 +290,9 @@ class ModelBuilder {
                 auto limb = object.findLimb(source.mBones[b]->mName.C_Str());
                 mesh.skin->boneLimbs.push_back(limb ? static_cast<std::uint32_t>(limb->flatIndex) : none);
                 if (!limb) continue;
-                if (limb->boneOffsets.size() < scene.mNumMeshes) limb->boneOffsets.resize(scene.mNumMeshes, math::identityMatrix());
-                limb->boneOffsets[m] = rowVectorMatrix(source.mBones[b]->mOffsetMatrix);
+                auto& offsets = limb->editBoneOffsets();
+                if (offsets.size() < scene.mNumMeshes) offsets.resize(scene.mNumMeshes, math::identityMatrix());
+                offsets[m] = rowVectorMatrix(source.mBones[b]->mOffsetMatrix);
             }
         }
     }
@@ -329,7 +330,7 @@ class ModelBuilder {
                     out.keys[ScaleKeys].push_back({{key.mValue.x, key.mValue.y, key.mValue.z, 0}, float(key.mTime)});
                 }
             }
-            object.animations.push_back(buildAnimation(object, animation.mName.C_Str(), animation.mDuration,
+            object.animation().animations.push_back(buildAnimation(object, animation.mName.C_Str(), animation.mDuration,
                                                        animation.mTicksPerSecond, channels));
         }
     }

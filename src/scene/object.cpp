@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <unordered_map>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/fatal_error.hpp"
 #include "gpu/default_pipeline.hpp"
@@ -48,15 +49,15 @@ void clearMovedObjects() {
     moved.clear();
 }
 
-void Object::transformChanged(void* context, Transform*) {
-    auto* object = static_cast<Object*>(context);
+void Object::transformChanged(Entity3D& owner) {
+    auto* object = static_cast<Object*>(&owner);
     if (object->inMovedObjects) return;
     object->inMovedObjects = true;
     objectLists().movedObjects.push_back(object);
 }
 
 Object::Object() {
-    transform().setChangeCallback(&Object::transformChanged, this);
+    transform().setChangeCallback(&Object::transformChanged);
 }
 
 Object::~Object() {
@@ -77,7 +78,7 @@ std::shared_ptr<Object> Object::create(std::shared_ptr<Mesh> mesh) {
     object->boundingBoxMax = mesh->bounds.max;
     object->boundingRadius = boxRadius(object->boundingBoxMin, object->boundingBoxMax);
     object->rootLimb = std::make_shared<Limb>(std::move(mesh), defaultPipeline().defaultTechnique, "Root");
-    object->limbsByName.emplace(object->rootLimb->name, object->rootLimb);
+    object->rootLimb->holdsName_ = true;
     object->rebuildFlatLimbs();
     if (objectFiling.place) objectFiling.place(*object);
     return object;
@@ -89,8 +90,9 @@ std::shared_ptr<Object> Object::createWithTree(std::shared_ptr<Limb> root) {
     object->rebuildFlatLimbs();
     math::Float3 low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
     std::vector<math::Float4x4> placed(object->flatLimbs.size());
+    std::unordered_set<std::string_view> names;
     for (Limb* limb : object->flatLimbs) {
-        object->limbsByName.emplace(limb->name, limb->shared_from_this());  // the first of a name wins
+        limb->holdsName_ = names.insert(limb->nameFoundBy()).second;  // the first of a name wins
         const std::size_t index = static_cast<std::size_t>(limb->flatIndex);
         placed[index] = limb->parentLimb ? limb->animationMatrix * placed[static_cast<std::size_t>(limb->parentLimb->flatIndex)]
                                          : limb->animationMatrix;
@@ -119,9 +121,8 @@ std::shared_ptr<Object> Object::clone(const std::shared_ptr<Image>& defaultTextu
 
 std::shared_ptr<Object> Object::copy(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const {
     auto made = std::make_shared<Object>();
-    // Assignment carries the source's callback along; the copy reports its own changes.
+    // Assignment keeps the copy's owner, so the copy reports its own changes.
     made->transform() = transform();
-    made->transform().setChangeCallback(&Object::transformChanged, made.get());
     if (made->transform().parent()) made->glueChanged(true);
     made->rootMatrix = rootMatrix;
     made->boundingBoxMin = boundingBoxMin;
@@ -130,22 +131,11 @@ std::shared_ptr<Object> Object::copy(bool copyMeshes, const std::shared_ptr<Imag
     made->cameraMask = cameraMask;
     made->catchAllSector = catchAllSector;
     // The copied limbs play the same channel states, so the copy keeps their animations too.
-    made->animations = animations;
-    made->currentAnimation = currentAnimation;
-    made->animationsInUse = animationsInUse;
+    if (animation_) made->animation_ = std::make_unique<ObjectAnimations>(*animation_);
     if (rootLimb) {
+        // Each limb copy is found by the names its source is found by.
         made->rootLimb = rootLimb->copyTree(copyMeshes, defaultTexture);
         made->rebuildFlatLimbs();
-        // Both trees have the same shape, so the flat lists pair each limb with its copy.
-        std::unordered_map<const Limb*, Limb*> copies;
-        for (std::size_t i = 0; i < flatLimbs.size() && i < made->flatLimbs.size(); ++i) {
-            copies.emplace(flatLimbs[i], made->flatLimbs[i]);
-        }
-        for (const auto& [name, limb] : limbsByName) {
-            auto found = copies.find(limb.get());
-            if (found == copies.end()) continue;
-            made->limbsByName.emplace(name, found->second->shared_from_this());
-        }
     }
     // Filed on its own, where the copied placement puts it.
     if (objectFiling.place) objectFiling.place(*made);
@@ -165,9 +155,28 @@ bool Object::owns(const Limb* limb) const {
     return limb && std::find(flatLimbs.begin(), flatLimbs.end(), limb) != flatLimbs.end();
 }
 
+Limb* Object::findNameHolder(const std::string& name) const {
+    // A walk of the flat list rather than an index: it costs nothing per limb, and most
+    // objects have a handful of limbs.
+    for (Limb* limb : flatLimbs) {
+        if (limb->holdsName_ && limb->nameFoundBy() == name) return limb;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<Limb> Object::findLimb(const std::string& name) const {
-    auto it = limbsByName.find(name);
-    return it == limbsByName.end() ? nullptr : it->second;
+    Limb* limb = findNameHolder(name);
+    return limb ? limb->shared_from_this() : nullptr;
+}
+
+ObjectAnimations& Object::animation() {
+    if (!animation_) animation_ = std::make_unique<ObjectAnimations>();
+    return *animation_;
+}
+
+const ObjectAnimations& Object::animationOrNone() const {
+    static const ObjectAnimations none;
+    return animation_ ? *animation_ : none;
 }
 
 std::shared_ptr<Limb> Object::addLimb(const std::shared_ptr<Limb>& parent, std::shared_ptr<Mesh> mesh,
@@ -180,7 +189,7 @@ std::shared_ptr<Limb> Object::addLimb(const std::shared_ptr<Limb>& parent, std::
     auto limb = std::make_shared<Limb>(std::move(mesh), std::move(technique), std::move(name));
     limb->parentLimb = under;
     under->children.push_back(limb);
-    limbsByName.emplace(limb->name, limb);  // a name already taken keeps its first limb
+    limb->holdsName_ = !findNameHolder(limb->name);  // a name already taken keeps its first limb
     rebuildFlatLimbs();
     return limb;
 }
@@ -190,11 +199,9 @@ std::vector<std::uint32_t> Object::removeLimb(Limb& limb) {
     preOrder(&limb, [&branch](Limb* l) { branch.push_back(l); });
     std::vector<std::uint32_t> removed;
     for (Limb* l : branch) removed.push_back(l->handle());
-    // Names of the whole branch go: the map must not keep limbs that left the tree.
-    for (auto it = limbsByName.begin(); it != limbsByName.end();) {
-        if (std::find(branch.begin(), branch.end(), it->second.get()) != branch.end()) it = limbsByName.erase(it);
-        else ++it;
-    }
+    // Names of the whole branch go with it; another limb of the same name does not take
+    // one over.
+    for (Limb* l : branch) l->holdsName_ = false;
     std::shared_ptr<Limb> keep;  // the limb stays alive until it is taken apart
     if (rootLimb.get() == &limb) {
         keep = std::move(rootLimb);
@@ -214,7 +221,7 @@ std::vector<std::uint32_t> Object::removeLimb(Limb& limb) {
 std::vector<std::uint32_t> Object::detachTree() {
     std::vector<std::uint32_t> removed;
     preOrder(rootLimb.get(), [&removed](Limb* l) { removed.push_back(l->handle()); });
-    limbsByName.clear();
+    for (Limb* limb : flatLimbs) limb->holdsName_ = false;
     flatLimbs.clear();
     if (rootLimb) {
         std::shared_ptr<Limb> root = std::move(rootLimb);

@@ -4,7 +4,6 @@
 // re-files moved objects), and objects glued to a parent are listed while they are glued,
 // since their world matrix changes whenever the parent's does.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "math/vector.hpp"
 #include "scene/entity3d.hpp"
 #include "scene/limb.hpp"
+#include "scene/limb_list.hpp"
 
 namespace tavro {
 
@@ -45,6 +45,15 @@ void clearMovedObjects();
 
 constexpr int objectErrorExitCode = 4;
 
+// What an object keeps of animation. Most objects never get one, so this is made with the
+// first.
+struct ObjectAnimations {
+    std::vector<std::shared_ptr<Animation>> animations;
+    std::shared_ptr<Animation> currentAnimation;
+    // Every animation whose channel states the limbs point at, kept alive while they do.
+    std::vector<std::shared_ptr<Animation>> animationsInUse;
+};
+
 class Object : public Entity3D {
   public:
     // A root limb "Root" with one slot showing `mesh`, drawn with the engine's default
@@ -69,7 +78,8 @@ class Object : public Entity3D {
 
     // Whether `limb` is in this object's tree.
     bool owns(const Limb* limb) const;
-    // The limb of that name (the first added with it), or null.
+    // The limb of that name (the first added with it, by the name it was added with), or
+    // null.
     std::shared_ptr<Limb> findLimb(const std::string& name) const;
     // A new limb under `parent` (null: the root). A parent of another tree is fatal.
     std::shared_ptr<Limb> addLimb(const std::shared_ptr<Limb>& parent, std::shared_ptr<Mesh> mesh,
@@ -90,6 +100,11 @@ class Object : public Entity3D {
     // filled in here. The visible world box of the frame ends up in worldBox*.
     void traverse(LimbTraversal& pass);
 
+    // Made when first asked for.
+    ObjectAnimations& animation();
+    // The object's, or while it has none an empty one shared by every such object.
+    const ObjectAnimations& animationOrNone() const;
+
     // First what the traversal reads and writes of every object in every frame.
     std::shared_ptr<Limb> rootLimb;
     // Applied before the transform's world matrix; the identity unless one is assigned.
@@ -105,16 +120,14 @@ class Object : public Entity3D {
     // The grid owns both.
     Sector* sector = nullptr;
     Sector* pendingSector = nullptr;
-    std::vector<Limb*> flatLimbs;
-    std::map<std::string, std::shared_ptr<Limb>> limbsByName;
-    std::vector<std::shared_ptr<Animation>> animations;
-    std::shared_ptr<Animation> currentAnimation;
-    // Every animation whose channel states the limbs point at, kept alive while they do.
-    std::vector<std::shared_ptr<Animation>> animationsInUse;
+    LimbList flatLimbs;
 
   private:
+    std::unique_ptr<ObjectAnimations> animation_;
+
+    Limb* findNameHolder(const std::string& name) const;
     std::shared_ptr<Object> copy(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const;
-    static void transformChanged(void* context, Transform* transform);
+    static void transformChanged(Entity3D& owner);
 };
 
 }  // namespace tavro

@@ -22,13 +22,14 @@ std::vector<Limb*> limbSelection(Limb& from, bool thisLimbOnly) {
 void setObjectAnimation(Object& object, const std::shared_ptr<Animation>& animation, bool loop,
                         std::uint32_t blendMilliseconds, Limb& from, bool thisLimbOnly, std::uint32_t now) {
     for (Limb* limb : limbSelection(from, thisLimbOnly)) setLimbAnimation(*limb, *animation, loop, blendMilliseconds, now);
-    object.currentAnimation = animation;
+    ObjectAnimations& kept = object.animation();
+    kept.currentAnimation = animation;
 
     // Limbs outside the selection may still play an animation set before, and the one
     // just replaced is what the limbs blend from.
-    std::vector<std::shared_ptr<Animation>> candidates = std::move(object.animationsInUse);
+    std::vector<std::shared_ptr<Animation>> candidates = std::move(kept.animationsInUse);
     candidates.push_back(animation);
-    object.animationsInUse.clear();
+    kept.animationsInUse.clear();
     for (auto& candidate : candidates) {
         const bool played = std::any_of(object.flatLimbs.begin(), object.flatLimbs.end(), [&candidate](const Limb* limb) {
             const auto* state = static_cast<const ChannelState*>(limb->animationState);
@@ -36,9 +37,9 @@ void setObjectAnimation(Object& object, const std::shared_ptr<Animation>& animat
             return state->animation == candidate.get() ||
                    (state->blendSource && state->blendSource->animation == candidate.get());
         });
-        const bool listed = std::find(object.animationsInUse.begin(), object.animationsInUse.end(), candidate) !=
-                            object.animationsInUse.end();
-        if (played && !listed) object.animationsInUse.push_back(std::move(candidate));
+        const bool listed =
+            std::find(kept.animationsInUse.begin(), kept.animationsInUse.end(), candidate) != kept.animationsInUse.end();
+        if (played && !listed) kept.animationsInUse.push_back(std::move(candidate));
     }
 }
 

@@ -49,6 +49,22 @@ Float4x4 translationOf(const Float3& p) {
     return m;
 }
 
+// Row `row` of a * b with the very operations of math::multiply, so that a matrix rebuilt a
+// row at a time has the bits of the full product.
+math::Float4 rowOfProduct(const float (&row)[4], const Float4x4& b) {
+    math::Float4 r;
+    for (int j = 0; j < 4; ++j) r[j] = row[0] * b.m[0][j] + row[1] * b.m[1][j] + row[2] * b.m[2][j] + row[3] * b.m[3][j];
+    return r;
+}
+
+constexpr std::uint8_t finitePositionBit = 8;
+
+std::uint8_t positionSigns(const Float3& p) {
+    const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    return static_cast<std::uint8_t>((std::signbit(p.x) ? 1 : 0) | (std::signbit(p.y) ? 2 : 0) |
+                                     (std::signbit(p.z) ? 4 : 0) | (finite ? finitePositionBit : 0));
+}
+
 float degreesModulo360(double degrees) {
     double d = std::fmod(degrees, 360.0);
     if (d < 0) d += 360.0;
@@ -98,10 +114,11 @@ Transform& Transform::operator=(const Transform& other) {
     else attachments_.reset();
     rotationDirty_ = other.rotationDirty_;
     localDirty_ = other.localDirty_;
+    onlyPositionDirty_ = other.onlyPositionDirty_;
+    rebuiltPositionSigns_ = other.rebuiltPositionSigns_;
     worldChanged_ = true;
     freeRotation_ = other.freeRotation_;
     changeCallback_ = other.changeCallback_;
-    changeContext_ = other.changeContext_;
     return *this;
 }
 
@@ -114,11 +131,12 @@ Transform::Attachments& Transform::attachments() {
     return *attachments_;
 }
 
-void Transform::markLocalDirty() {
+void Transform::markLocalDirty(bool positionOnly) {
+    onlyPositionDirty_ = positionOnly && (onlyPositionDirty_ || !localDirty_);
     localDirty_ = true;
     // Told at every change, not at the rebuild: a moved object must be re-filed in its
     // sector before anything asks for its matrix, which only the cameras seeing it do.
-    if (changeCallback_) changeCallback_(changeContext_, this);
+    if (changeCallback_ && owner_) changeCallback_(*owner_);
 }
 
 void Transform::refreshRotation() {
@@ -128,13 +146,35 @@ void Transform::refreshRotation() {
     rotationDirty_ = false;
 }
 
+bool Transform::rotationRowsHoldFor(const Float3& position) const {
+    // The position enters those rows times column 3 of scale x rotation, which is a zero
+    // (or a NaN from an infinite scale) while the rotation's column 3 is zero there: checked
+    // rather than assumed, since a free rotation is whatever was accumulated.
+    return rebuiltPositionSigns_ == positionSigns(position) && (rebuiltPositionSigns_ & finitePositionBit) &&
+           rotationMatrix_.m[0][3] == 0.0f && rotationMatrix_.m[1][3] == 0.0f && rotationMatrix_.m[2][3] == 0.0f;
+}
+
 void Transform::rebuildLocal() {
     if (!localDirty_) return;
-    refreshRotation();
-    const Float4x4 local = scalingOf(scale_) * rotationMatrix_ * translationOf(position_);
     // Multiplied by the identity when no pivot is fixed too, so that the matrix does not
     // change by a bit when a block is made for gluing.
-    localMatrix_ = local * (attachments_ ? attachments_->pivot : identityConstant);
+    const Float4x4& pivot = attachments_ ? attachments_->pivot : identityConstant;
+    if (onlyPositionDirty_ && !rotationDirty_ && rotationRowsHoldFor(position_)) {
+        // A move: only row 3 of scale x rotation x translation x pivot changes, and row 3 of
+        // a product is row 3 of its left factor times the right one.
+        constexpr float scaleRow3[4] = {0, 0, 0, 1};
+        const math::Float4 scaledRotation = rowOfProduct(scaleRow3, rotationMatrix_);
+        const float scaledRow[4] = {scaledRotation.x, scaledRotation.y, scaledRotation.z, scaledRotation.w};
+        const math::Float4 translated = rowOfProduct(scaledRow, translationOf(position_));
+        const float translatedRow[4] = {translated.x, translated.y, translated.z, translated.w};
+        localMatrix_.setRow(3, rowOfProduct(translatedRow, pivot));
+    } else {
+        refreshRotation();
+        const Float4x4 local = scalingOf(scale_) * rotationMatrix_ * translationOf(position_);
+        localMatrix_ = local * pivot;
+        rebuiltPositionSigns_ = positionSigns(position_);
+    }
+    onlyPositionDirty_ = false;
     localDirty_ = false;
     worldChanged_ = true;
 }
@@ -142,7 +182,7 @@ void Transform::rebuildLocal() {
 void Transform::setPosition(float x, float y, float z) {
     if (position_.x == x && position_.y == y && position_.z == z) return;
     position_ = {x, y, z};
-    markLocalDirty();
+    markLocalDirty(true);
 }
 
 void Transform::setRotation(float x, float y, float z) {
@@ -173,7 +213,7 @@ void Transform::moveAlong(Direction which, float amount) {
     if (amount == 0.0f) return;
     const Float3 d = direction(which);
     position_ = {position_.x + amount * d.x, position_.y + amount * d.y, position_.z + amount * d.z};
-    markLocalDirty();
+    markLocalDirty(true);
 }
 
 void Transform::rotateLocal(LocalAxis axis, float degrees) {
@@ -266,7 +306,7 @@ void Transform::setParent(std::shared_ptr<Entity3D> parent, const char* function
     worldChanged_ = true;
     if (wasGlued != glued && owner_) owner_->glueChanged(glued);
     // Glued or let go, the world origin moved with the parent it now follows or left.
-    if (changeCallback_) changeCallback_(changeContext_, this);
+    if (changeCallback_ && owner_) changeCallback_(*owner_);
 }
 
 const Float4x4& Transform::getRotationMatrix() {

@@ -25,7 +25,8 @@ constexpr std::uint32_t Scale = 1, Rotation = 2, Position = 4;
 
 class Transform {
   public:
-    using ChangeCallback = void (*)(void* context, Transform* transform);
+    // Told the entity whose transform changed.
+    using ChangeCallback = void (*)(Entity3D& owner);
 
     Transform(const math::Float3& position, const math::Float3& angle, const math::Float3& scale, Entity3D* owner);
     ~Transform();
@@ -65,11 +66,7 @@ class Transform {
     // A dirty rotation always leaves the local matrix dirty too, so this flag alone tells.
     bool anyDirty() const { return localDirty_; }
 
-    void setChangeCallback(ChangeCallback callback, void* context) {
-        changeCallback_ = callback;
-        changeContext_ = context;
-    }
-    void* changeContext() const { return changeContext_; }
+    void setChangeCallback(ChangeCallback callback) { changeCallback_ = callback; }
 
   private:
     // What only a pivoted or glued transform needs.
@@ -82,7 +79,12 @@ class Transform {
 
     void refreshRotation();
     void rebuildLocal();
-    void markLocalDirty();
+    // `positionOnly`: the change moved the entity without turning, scaling or re-pivoting it,
+    // so the next rebuild may keep the rotation rows of the local matrix.
+    void markLocalDirty(bool positionOnly = false);
+    // Whether rows 0 to 2 of the local matrix come out the same for `position` as for the
+    // position of the last full rebuild.
+    bool rotationRowsHoldFor(const math::Float3& position) const;
 
     static const std::shared_ptr<Entity3D> noParent_;
 
@@ -90,16 +92,25 @@ class Transform {
     // entity's right, up and forward directions.
     math::Float4x4 rotationMatrix_;
     math::Float3 position_, angle_, scale_;
+    // Bits, in the room the floats leave before the pointers: every object and limb has a
+    // transform, and these bytes kept whole would cost eight more.
+    bool rotationDirty_ : 1 = true;
+    bool localDirty_ : 1 = true;
+    bool worldChanged_ : 1 = true;
+    bool freeRotation_ : 1 = false;
+    // Set while every change since the last rebuild was a move.
+    bool onlyPositionDirty_ : 1 = false;
+    // Rows 0 to 2 of the local matrix take the position only through products of zeros with
+    // it, which depend on nothing but its signs while it is finite: the signs of the last
+    // full rebuild's position (bits 0 to 2), and bit 3 when that position was finite.
+    std::uint8_t rebuiltPositionSigns_ = 0;
     Entity3D* owner_;
     ChangeCallback changeCallback_ = nullptr;
-    void* changeContext_ = nullptr;
     // Last, next to the members of the entity that holds the transform, what reading a still
     // transform's world matrix touches. The local matrix is scale, rotation, translation and
     // pivot: the world matrix while unglued.
     math::Float4x4 localMatrix_;
     std::unique_ptr<Attachments> attachments_;
-    bool rotationDirty_ = true, localDirty_ = true, worldChanged_ = true;
-    bool freeRotation_ = false;
 };
 
 // Rotation about one axis by an angle in radians, in the engine's row-vector form.

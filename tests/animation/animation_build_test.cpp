@@ -80,7 +80,7 @@ TEST(AnimationCommands, AnObjectsAnimationsAreCountedAndHandedOutOnce) {
     EXPECT_EQ(host::tavroGetObjectAnimationCount(o.handle), 2u);
     EXPECT_NE(walk, run);
     EXPECT_EQ(host::tavroGetAnimationFromObject(o.handle, 0), walk) << "the same animation keeps its handle";
-    EXPECT_EQ(&animationAt(run), o.object->animations[1].get());
+    EXPECT_EQ(&animationAt(run), o.object->animationOrNone().animations[1].get());
 
     // Deleting the handle leaves the object's animation; asking again gives it back.
     host::tavroDeleteAnimation(walk);

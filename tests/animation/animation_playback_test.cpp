@@ -280,7 +280,7 @@ TEST(AnimationPlayback, CommandsReachTheSelectedLimbs) {
     EXPECT_NE(o.limb("Arm").animationState, nullptr);
     EXPECT_NE(hand.animationState, nullptr);
     EXPECT_EQ(o.limb("Leg").animationState, nullptr);
-    EXPECT_EQ(o.object->currentAnimation.get(), &animationAt(hop));
+    EXPECT_EQ(o.object->animationOrNone().currentAnimation.get(), &animationAt(hop));
 
     call<void>("TAVRO PLAY OBJECT ANIMATION", "DDDDDDD", o.handle, 0, arm, 0, -1, 0, 1);  // the arm alone
     Frame frame;

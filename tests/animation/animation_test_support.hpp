@@ -78,8 +78,8 @@ struct AnimatedObject {
     // Built from the channels, added to the object's animations and given a handle.
     U addAnimation(std::vector<ImportedChannel> channels, double duration, double ticksPerSecond,
                    const char* name = "Take") {
-        object->animations.push_back(buildAnimation(*object, name, duration, ticksPerSecond, channels));
-        return host::tavroGetAnimationFromObject(handle, static_cast<U>(object->animations.size() - 1));
+        object->animation().animations.push_back(buildAnimation(*object, name, duration, ticksPerSecond, channels));
+        return host::tavroGetAnimationFromObject(handle, static_cast<U>(object->animation().animations.size() - 1));
     }
     Limb& limb(const char* name) const { return *object->findLimb(name); }
     U limbHandle(const char* name) const { return limb(name).handle(); }

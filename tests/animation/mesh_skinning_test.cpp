@@ -30,9 +30,9 @@ struct SkinnedObject : AnimatedObject {
         skin->boneNames = {"Bone", "Root"};
         skin->boneTableSlot = 1;
         mesh->skin = skin;
-        limb("Body").meshSlots[0]->mesh = mesh;
+        limb("Body").meshSlots[0].mesh = mesh;
         // Slot 0 belongs to another mesh of the model.
-        limb("Bone").boneOffsets = {math::scaling(100, 100, 100), math::translation(-1, 0, 0)};
+        limb("Bone").editBoneOffsets() = {math::scaling(100, 100, 100), math::translation(-1, 0, 0)};
 
         const U swing = addAnimation({channel("Bone", {key(0, 0, 0, 0), key(10, 10, 0, 0)}, {yawKey(0, 0), yawKey(10, 90)})},
                                      10, 10);

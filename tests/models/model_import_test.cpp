@@ -94,7 +94,7 @@ TEST(ModelImport, LimbsMeshesAndCountsAreWhatAssimpReads) {
             ASSERT_EQ(limb.meshSlots.size(), expected.limbMeshes[i].size()) << limb.name;
             for (std::size_t s = 0; s < limb.meshSlots.size(); ++s) {
                 const U modelMesh = expected.limbMeshes[i][s];
-                const Mesh* mesh = limb.meshSlots[s]->mesh.get();
+                const Mesh* mesh = limb.meshSlots[s].mesh.get();
                 auto [known, fresh] = meshOfModelMesh.emplace(modelMesh, mesh);
                 if (!fresh && known->second != mesh) sharedAsInTheFile = false;
                 EXPECT_EQ(mesh->vertexCount(), expected.meshCounts[modelMesh].first) << limb.name;
@@ -105,7 +105,7 @@ TEST(ModelImport, LimbsMeshesAndCountsAreWhatAssimpReads) {
         }
         EXPECT_EQ(names, expected.limbNames);
         EXPECT_TRUE(sharedAsInTheFile) << "nodes showing one model mesh share one Mesh";
-        EXPECT_EQ(object.animations.size(), expected.animations);
+        EXPECT_EQ(object.animationOrNone().animations.size(), expected.animations);
         EXPECT_EQ(object.rootLimb->name, expected.limbNames.front());
         call<void>("TAVRO DELETE OBJECT", "D", handle);
     }
@@ -118,7 +118,7 @@ TEST(ModelImport, SkinnedMeshesKeepTheirBindPoseAndInfluencesAndBonesFindTheirLi
     int skinnedMeshes = 0;
     for (const Limb* limb : object.flatLimbs) {
         for (const auto& slot : limb->meshSlots) {
-            const Mesh& mesh = *slot->mesh;
+            const Mesh& mesh = *slot.mesh;
             if (!mesh.skinned) continue;
             ++skinnedMeshes;
             ASSERT_TRUE(mesh.skin);
@@ -129,7 +129,7 @@ TEST(ModelImport, SkinnedMeshesKeepTheirBindPoseAndInfluencesAndBonesFindTheirLi
                 ASSERT_LT(mesh.skin->boneLimbs[b], object.flatLimbs.size()) << mesh.skin->boneNames[b];
                 const Limb& bone = *object.flatLimbs[mesh.skin->boneLimbs[b]];
                 EXPECT_EQ(bone.name, mesh.skin->boneNames[b]);
-                EXPECT_GT(bone.boneOffsets.size(), mesh.skin->boneTableSlot);
+                EXPECT_GT(bone.boneOffsets().size(), mesh.skin->boneTableSlot);
             }
             U weighted = 0;
             for (const BoneInfluence& influence : mesh.skin->influences) {
@@ -145,7 +145,7 @@ TEST(ModelImport, SkinnedMeshesKeepTheirBindPoseAndInfluencesAndBonesFindTheirLi
         }
     }
     EXPECT_GT(skinnedMeshes, 0);
-    EXPECT_GT(object.animations.size(), 1u) << "the file has several animations";
+    EXPECT_GT(object.animationOrNone().animations.size(), 1u) << "the file has several animations";
     call<void>("TAVRO DELETE OBJECT", "D", handle);
 }
 
@@ -179,7 +179,7 @@ TEST(ModelImport, ATexturedModelDrawsWithItsTextureAndAMissingTextureLosesNothin
     const U duck = call<U>("TAVRO LOAD OBJECT[", "DS", model("Collada/duck.dae").c_str());
     const Mesh* firstMesh = nullptr;
     for (const Limb* limb : objectAt(duck).flatLimbs) {
-        if (!firstMesh && !limb->meshSlots.empty()) firstMesh = limb->meshSlots[0]->mesh.get();
+        if (!firstMesh && !limb->meshSlots.empty()) firstMesh = limb->meshSlots[0].mesh.get();
     }
     ASSERT_NE(firstMesh, nullptr);
     const Mesh& duckMesh = *firstMesh;
@@ -205,8 +205,8 @@ TEST(ModelImport, ATexturedModelDrawsWithItsTextureAndAMissingTextureLosesNothin
     const Mesh* bareMesh = nullptr;
     for (const Limb* limb : objectAt(bare).flatLimbs) {
         for (const auto& slot : limb->meshSlots) {
-            vertexCounts.push_back(slot->mesh->vertexCount());
-            if (!bareMesh) bareMesh = slot->mesh.get();
+            vertexCounts.push_back(slot.mesh->vertexCount());
+            if (!bareMesh) bareMesh = slot.mesh.get();
         }
     }
     ASSERT_NE(bareMesh, nullptr);
@@ -305,7 +305,7 @@ TEST(ModelImport, AModelWithoutTextureCoordinatesLoadsInALayoutThatDoesNotAskFor
     ASSERT_EQ(object.flatLimbs.size(), expected.limbNames.size());
     U vertices = 0;
     for (const Limb* limb : object.flatLimbs) {
-        for (const auto& slot : limb->meshSlots) vertices += slot->mesh->vertexCount();
+        for (const auto& slot : limb->meshSlots) vertices += slot.mesh->vertexCount();
     }
     U expectedVertices = 0;
     for (const auto& counts : expected.meshCounts) expectedVertices += counts.first;

@@ -55,9 +55,9 @@ std::vector<Mesh*> meshesOf(const DrawList& list) {
     return meshes;
 }
 
-Mesh* meshOfLimb(U limb) { return limbAt(limb).meshSlots[0]->mesh.get(); }
+Mesh* meshOfLimb(U limb) { return limbAt(limb).meshSlots[0].mesh.get(); }
 
-TEST(LimbTraversal, InstancesPointAtTheSlotMatrixOfEachLimbsWorld) {
+TEST(LimbTraversal, InstancesPointAtTheWorldMatrixOfTheirLimb) {
     ensureEngine();
     const U object = tavroCreateObject(makeQuad());
     const U arm = addLimb(object, 0, makeQuad(), "Arm");
@@ -72,14 +72,13 @@ TEST(LimbTraversal, InstancesPointAtTheSlotMatrixOfEachLimbsWorld) {
     Limb& limb = limbAt(arm);
     ASSERT_EQ(frame.instances[meshOfLimb(arm)].size(), 1u);
     const MeshInstance& entry = frame.instances[meshOfLimb(arm)][0];
-    EXPECT_EQ(entry.world, &limb.meshSlots[0]->world);
-    EXPECT_EQ(*entry.world, limb.worldMatrix);
+    EXPECT_EQ(entry.world, &limb.worldMatrix);
     EXPECT_EQ(limb.accumulatedMatrix, limb.transform().getWorldMatrix());
     EXPECT_EQ(limb.worldMatrix, limb.accumulatedMatrix * objectWorld);
     // Forward of an object turned 90 degrees about Y is +X: the limb 5 ahead sits at x = 6.
     EXPECT_NEAR(limb.worldMatrix(3, 0), 6.0f, 1e-5f);
     EXPECT_NEAR(limb.worldMatrix(3, 2), 3.0f, 1e-5f);
-    EXPECT_EQ(frame.instances[meshOfLimb(tavroGetObjectRootLimb(object))][0].world, &root.meshSlots[0]->world);
+    EXPECT_EQ(frame.instances[meshOfLimb(tavroGetObjectRootLimb(object))][0].world, &root.worldMatrix);
     // The limb's world box is where the traversal left it, and widened the object's.
     EXPECT_NEAR(limb.boundingBoxMin.x, 6.0f, 1e-5f);
     EXPECT_NEAR(limb.boundingBoxMin.z, 2.9f, 1e-5f);
@@ -178,8 +177,7 @@ TEST(LimbTraversal, EveryChangeAStillLimbDependsOnReachesItsWorldMatrix) {
             const auto& queued = frame.instances[meshOfLimb(s.hand)];
             ASSERT_EQ(queued.size(), 1u);
             const math::Float4x4& world = *queued[0].world;
-            EXPECT_EQ(queued[0].world, &limbAt(s.hand).meshSlots[0]->world);
-            EXPECT_EQ(world, limbAt(s.hand).worldMatrix);
+            EXPECT_EQ(queued[0].world, &limbAt(s.hand).worldMatrix);
             for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(world(3, axis), c.hand[axis], 1e-5f) << "axis " << axis;
             frame.end();
         }
@@ -235,7 +233,7 @@ TEST(LimbTraversal, SortKeysCombineTheTechniqueStateAndTheDepth) {
         tavroSetLimbSortMode(tavroGetObjectRootLimb(object), c.sortMode);
         Frame frame(0, viewProjection);
         frame.run(objectAt(object));
-        Mesh* mesh = root.meshSlots[0]->mesh.get();
+        Mesh* mesh = root.meshSlots[0].mesh.get();
         ASSERT_EQ(frame.instances[mesh].size(), 1u);
         EXPECT_EQ(frame.instances[mesh][0].sortKey, c.key) << "z " << c.z << " mode " << c.sortMode;
         EXPECT_EQ(frame.first.size(), c.second ? 0u : 1u);

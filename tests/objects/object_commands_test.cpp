@@ -51,7 +51,7 @@ TEST(ObjectCreation, TheRootLimbShowsTheMeshWithTheDefaultTechnique) {
         const Limb& root = *o->rootLimb;
         EXPECT_EQ(root.name, "Root");
         ASSERT_EQ(root.meshSlots.size(), 1u);
-        EXPECT_EQ(root.meshSlots[0]->mesh.get(), &meshAt(quad));
+        EXPECT_EQ(root.meshSlots[0].mesh.get(), &meshAt(quad));
         ASSERT_EQ(root.techniques.size(), 1u);
         EXPECT_EQ(root.techniques[0], defaultPipeline().defaultTechnique);
         EXPECT_EQ(root.cameraMask, 0xFFFFFFFFu);
@@ -66,7 +66,7 @@ TEST(ObjectCreation, TheRootLimbShowsTheMeshWithTheDefaultTechnique) {
         EXPECT_GT(o->boundingRadius, 0.0f);
         EXPECT_TRUE(math::isIdentity(o->rootMatrix));
         EXPECT_EQ(o->cameraMask, 0xFFFFFFFFu);
-        EXPECT_EQ(o->flatLimbs, std::vector<Limb*>{o->rootLimb.get()});
+        EXPECT_EQ(std::vector<Limb*>(o->flatLimbs.begin(), o->flatLimbs.end()), std::vector<Limb*>{o->rootLimb.get()});
     }
     const U root = tavroGetObjectRootLimb(object);
     EXPECT_EQ(tavroLimbExists(root), 1);
@@ -112,7 +112,7 @@ TEST(ObjectLimbs, ChildrenAndMeshesByIndexWithZeroOutOfRange) {
     EXPECT_EQ(tavroGetLimbChildCount(t.a1), 0u);
 
     const U mesh = tavroGetLimbMesh(t.a, 0);
-    EXPECT_EQ(&meshAt(mesh), limbAt(t.a).meshSlots[0]->mesh.get());
+    EXPECT_EQ(&meshAt(mesh), limbAt(t.a).meshSlots[0].mesh.get());
     tavroDeleteMesh(mesh);
     EXPECT_EQ(tavroMeshExists(mesh), 0);
     EXPECT_EQ(tavroGetLimbMesh(t.a, 0), mesh) << "the limb's mesh is entered again under its handle";
@@ -127,6 +127,41 @@ TEST(ObjectLimbs, RenamingKeepsTheNameTheObjectFindsTheLimbBy) {
     EXPECT_EQ(limbName(t.b), "Renamed");
     EXPECT_EQ(tavroGetObjectLimb(t.object, "B"), t.b);
     EXPECT_EQ(tavroGetObjectLimb(t.object, "Renamed"), 0u);
+}
+
+// A name finds the first limb added with it, by the name it was added with, in the object
+// and in its copies; it goes with that limb's branch and is free again for the next limb.
+TEST(ObjectLimbs, ANameFindsItsFirstLimbThroughAdditionsRenamingsCopiesAndRemovals) {
+    Tree t;
+    const U secondA = addLimb(t.object, t.b, makeQuad(), "A");
+    tavroSetLimbName(t.a, "Z");
+    const U copy = tavroInstanceObject(t.object);
+    const U copyOfA = tavroGetObjectLimb(copy, "A");
+    tavroRemoveLimb(t.object, t.a);
+    const U thirdA = addLimb(t.object, 0, makeQuad(), "A");
+    struct Lookup {
+        U object;
+        const char* name;
+        U expected;
+    };
+    const Lookup lookups[] = {
+        {t.object, "A", thirdA},  // not the second "A": the removed branch took the name
+        {t.object, "Z", 0},
+        {t.object, "A1", 0},
+        {t.object, "B", t.b},
+        {t.object, "Root", t.root},
+        {copy, "A", copyOfA},
+        {copy, "Z", 0},
+    };
+    for (const Lookup& lookup : lookups) {
+        EXPECT_EQ(tavroGetObjectLimb(lookup.object, lookup.name), lookup.expected) << lookup.name;
+    }
+    EXPECT_NE(secondA, thirdA);
+    ASSERT_NE(copyOfA, 0u);
+    EXPECT_EQ(limbName(copyOfA), "Z") << "the copy of the renamed limb";
+    EXPECT_EQ(limbAt(copyOfA).parentLimb, objectAt(copy).rootLimb);
+    EXPECT_NE(tavroGetObjectLimb(copy, "A1"), 0u);
+    EXPECT_EQ(limbAt(tavroGetObjectLimb(copy, "A1")).parentLimb.get(), &limbAt(copyOfA));
 }
 
 TEST(ObjectLimbs, RemovingALimbTakesItsBranchOutAndRemovingTheRootEmptiesTheObject) {
@@ -146,7 +181,8 @@ TEST(ObjectLimbs, RemovingALimbTakesItsBranchOutAndRemovingTheRootEmptiesTheObje
     tavroRemoveLimb(t.object, t.root);
     EXPECT_EQ(o.rootLimb, nullptr);
     EXPECT_TRUE(o.flatLimbs.empty());
-    EXPECT_TRUE(o.limbsByName.empty());
+    EXPECT_EQ(tavroGetObjectLimb(t.object, "Root"), 0u);
+    EXPECT_EQ(tavroGetObjectLimb(t.object, "B"), 0u);
     EXPECT_EQ(tavroLimbExists(t.b), 0);
 }
 
@@ -180,8 +216,8 @@ TEST(ObjectSettings, MasksAndExclusionReadBackAsSet) {
 
 TEST(ObjectMeshes, TexcoordScalingCompoundsAndReachesChildrenUnlessLimited) {
     Tree t;
-    Mesh &a = *limbAt(t.a).meshSlots[0]->mesh, &a1 = *limbAt(t.a1).meshSlots[0]->mesh,
-         &b = *limbAt(t.b).meshSlots[0]->mesh;
+    Mesh &a = *limbAt(t.a).meshSlots[0].mesh, &a1 = *limbAt(t.a1).meshSlots[0].mesh,
+         &b = *limbAt(t.b).meshSlots[0].mesh;
     call<void>("TAVRO SET LIMB TEXCOORD SCALING", "DFF", t.a, 2.0f, 2.0f);
     call<void>("TAVRO SET LIMB TEXCOORD SCALING", "DFF", t.a, 2.0f, 2.0f);
     EXPECT_EQ(texcoordOf(a, 2), (math::Float2{4, 4})) << "two scalings by 2 make 4";
@@ -198,7 +234,7 @@ TEST(ObjectMeshes, TexcoordScalingCompoundsAndReachesChildrenUnlessLimited) {
 TEST(ObjectMeshes, ATextureSetOnAnInstanceShowsOnItsSourceButOneSetOnACloneDoesNot) {
     ensureEngine();
     const U source = tavroCreateObject(makeQuad());
-    Mesh& sourceMesh = *objectAt(source).rootLimb->meshSlots[0]->mesh;
+    Mesh& sourceMesh = *objectAt(source).rootLimb->meshSlots[0].mesh;
     const U instance = tavroInstanceObject(source), clone = tavroCloneObject(source);
     const U image = tavroCreateImage(4, 4), other = tavroCreateImage(4, 4);
     Image* const sourceTexture = sourceMesh.texture(0).get();
@@ -207,16 +243,16 @@ TEST(ObjectMeshes, ATextureSetOnAnInstanceShowsOnItsSourceButOneSetOnACloneDoesN
     EXPECT_EQ(sourceMesh.texture(0).get(), sourceTexture);
     call<void>("TAVRO SET OBJECT TEXTURE", "DD", instance, other);
     EXPECT_EQ(sourceMesh.texture(0).get(), &core::registries().images.resolve(other, "test"));
-    EXPECT_EQ(objectAt(clone).rootLimb->meshSlots[0]->mesh->texture(0).get(),
+    EXPECT_EQ(objectAt(clone).rootLimb->meshSlots[0].mesh->texture(0).get(),
               &core::registries().images.resolve(image, "test"));
     tavroSetObjectTexture(source, image, 3);
-    EXPECT_EQ(objectAt(instance).rootLimb->meshSlots[0]->mesh->texture(3), sourceMesh.texture(3));
+    EXPECT_EQ(objectAt(instance).rootLimb->meshSlots[0].mesh->texture(3), sourceMesh.texture(3));
 }
 
 TEST(ObjectMeshes, AClonesMeshesStartWithTheSourcesResources) {
     ensureEngine();
     const U source = tavroCreateObject(makeQuad());
-    Mesh& sourceMesh = *objectAt(source).rootLimb->meshSlots[0]->mesh;
+    Mesh& sourceMesh = *objectAt(source).rootLimb->meshSlots[0].mesh;
     const U image = tavroCreateImage(4, 4);
     tavroSetObjectTexture(source, image, 5);
     const U buffer = tavroCreateArrayBuffer(4, gfx::dxgi::R32_Float, 0);
@@ -225,7 +261,7 @@ TEST(ObjectMeshes, AClonesMeshesStartWithTheSourcesResources) {
                                                     defaultPipeline().defaultPixelShader);
     sourceMesh.setTechniquePass(1, second);
     const U clone = tavroCloneObject(source);
-    const Mesh& copy = *objectAt(clone).rootLimb->meshSlots[0]->mesh;
+    const Mesh& copy = *objectAt(clone).rootLimb->meshSlots[0].mesh;
     EXPECT_NE(&copy, &sourceMesh);
     EXPECT_EQ(copy.texture(5), sourceMesh.texture(5));
     EXPECT_EQ(copy.buffer(2), sourceMesh.buffer(2));
@@ -246,7 +282,7 @@ TEST(ObjectMeshes, TechniquePassesOfLimbsAndTheirMeshes) {
     const U second = core::registries().shaderTechniques.add(made);
     const auto& defaultOne = defaultPipeline().defaultTechnique;
     Limb& a = limbAt(t.a);
-    Mesh& mesh = *a.meshSlots[0]->mesh;
+    Mesh& mesh = *a.meshSlots[0].mesh;
 
     tavroSetLimbShaderTechnique(t.a, second, 1);
     EXPECT_EQ(a.techniques, (std::vector<std::shared_ptr<ShaderTechnique>>{defaultOne, made}));
@@ -261,7 +297,7 @@ TEST(ObjectMeshes, TechniquePassesOfLimbsAndTheirMeshes) {
     tavroSetObjectShaderTechnique(t.object, second, 1);
     for (const Limb* limb : objectAt(t.object).flatLimbs) {
         EXPECT_EQ(limb->techniques, (std::vector<std::shared_ptr<ShaderTechnique>>{defaultOne, made})) << limb->name;
-        EXPECT_EQ(limb->meshSlots[0]->mesh->techniques(), limb->techniques) << limb->name;
+        EXPECT_EQ(limb->meshSlots[0].mesh->techniques(), limb->techniques) << limb->name;
     }
     tavroSetObjectShaderTechnique(t.object, second);
     for (const Limb* limb : objectAt(t.object).flatLimbs) {
@@ -273,7 +309,7 @@ TEST(ObjectMeshes, TopologyOfEveryMeshOfALimbOrOfItsBranch) {
     Tree t;
     auto topologies = [&t] {
         std::vector<U> values;
-        for (const Limb* limb : objectAt(t.object).flatLimbs) values.push_back(limb->meshSlots[0]->mesh->topology);
+        for (const Limb* limb : objectAt(t.object).flatLimbs) values.push_back(limb->meshSlots[0].mesh->topology);
         return values;  // Root, A, A1, B
     };
     call<void>("TAVRO SET OBJECT TOPOLOGY", "DD", t.object, 1u);
@@ -312,7 +348,7 @@ TEST(ObjectBoxes, LimbBoxOfOneMeshOfSeveralAndOfNone) {
     EXPECT_EQ(vectorAt(high), (math::Float3{0.1f, 0.1f, 0}));
 
     const U other = tavroCreateNullMesh(3, -1, 0.5f, -2, 0, 4, 0, 4);
-    a.meshSlots.push_back(std::make_unique<MeshSlot>(core::registries().meshes.get(other)));
+    a.meshSlots.emplace_back(core::registries().meshes.get(other));
     tavroGetLimbBoundingBox(t.a, low, high, 0);
     EXPECT_EQ(vectorAt(low), (math::Float3{-1, -0.1f, -2}));
     EXPECT_EQ(vectorAt(high), (math::Float3{0.1f, 4, 0}));
@@ -332,14 +368,14 @@ TEST(ObjectMeshes, SmoothNormalsOfTheWholeTreeOrOneBranch) {
     Tree t;
     // Tilted normals, which averaging the quad's two coplanar faces straightens again.
     auto tilt = [](U limb) {
-        Mesh& m = *limbAt(limb).meshSlots[0]->mesh;
+        Mesh& m = *limbAt(limb).meshSlots[0].mesh;
         m.lockVertexData();
         const math::Float3 tilted{1, 0, 0};
         for (U v = 0; v < 4; ++v) m.setVertexData(v, m.semanticOffset("NORMAL", 0), &tilted, sizeof tilted);
         m.unlockVertexData();
     };
     auto normalOf = [](U limb) {
-        Mesh& m = *limbAt(limb).meshSlots[0]->mesh;
+        Mesh& m = *limbAt(limb).meshSlots[0].mesh;
         math::Float3 n{};
         m.lockVertexData();
         m.getVertexData(0, m.semanticOffset("NORMAL", 0), &n, sizeof n);

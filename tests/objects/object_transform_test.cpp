@@ -135,7 +135,7 @@ TEST(ObjectCopies, CopiesTakeThePlacementAndReportTheirOwnChanges) {
     tavroSetLimbSortMode(limb, 1);
     tavroSetExcludeLimb(limb, 1);
     limbAt(limb).alternateVisible = 0;
-    limbAt(limb).renderParameters[1].value = 0.75f;
+    limbAt(limb).renderParameter(1).value = 0.75f;
 
     for (const U copy : {tavroInstanceObject(source), tavroCloneObject(source)}) {
         clearMovedObjects();
@@ -158,7 +158,7 @@ TEST(ObjectCopies, CopiesTakeThePlacementAndReportTheirOwnChanges) {
         EXPECT_EQ(l.sortMode, 1u);
         EXPECT_EQ(l.excluded, 1);
         EXPECT_EQ(l.alternateVisible, 0);
-        EXPECT_EQ(l.renderParameters[1].value, 0.75f);
+        EXPECT_EQ(l.renderParameter(1).value, 0.75f);
         EXPECT_EQ(l.flatIndex, 1);
         EXPECT_EQ(l.parentLimb, c.rootLimb);
         EXPECT_EQ(l.techniques, limbAt(limb).techniques);

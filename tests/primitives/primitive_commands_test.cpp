@@ -166,7 +166,7 @@ TEST(PrimitiveCommands, EveryFormMakesAnObjectShowingItsShape) {
             const U rootLimb = call<U>("TAVRO GET OBJECT ROOT LIMB[", "DD", handle);
             const U mesh = call<U>("TAVRO GET LIMB MESH[", "DDD", rootLimb, 0u);
             const Mesh& m = meshOf(mesh);
-            EXPECT_EQ(&m, object.rootLimb->meshSlots[0]->mesh.get());
+            EXPECT_EQ(&m, object.rootLimb->meshSlots[0].mesh.get());
             EXPECT_EQ(m.layout(), layout ? core::registries().vertexLayouts.resolveShared(layout, "test")
                                          : defaultPipeline().defaultVertexLayout);
             EXPECT_EQ(m.texture(0), engine().defaultImage);
@@ -191,7 +191,7 @@ TEST(PrimitiveCommands, TheDefaultLayoutsOwnHandleGivesTheDefaultLayout) {
     const U defaultHandle = core::registries().vertexLayouts.reRegistered(defaultPipeline().defaultVertexLayout);
     const U handle = call<U>("TAVRO CREATE OBJECT CUBE[", "DFD", 1.0f, defaultHandle);
     const Object& object = core::registries().objects.resolve(handle, "test");
-    EXPECT_EQ(object.rootLimb->meshSlots[0]->mesh->layout(), defaultPipeline().defaultVertexLayout);
+    EXPECT_EQ(object.rootLimb->meshSlots[0].mesh->layout(), defaultPipeline().defaultVertexLayout);
 }
 
 struct CommandFatalCase {

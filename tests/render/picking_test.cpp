@@ -44,7 +44,7 @@ struct PickScene {
         return asFloat(call<U>("TAVRO INTERSECT OBJECT[", "FDFFFFFF", cube, ox, oy, oz, dx, dy, dz));
     }
     float pickVector(const char* axis) { return asFloat(call<U>(axis, "F")); }
-    Mesh& mesh() { return *core::registries().objects.resolve(cube, "test").rootLimb->meshSlots[0]->mesh; }
+    Mesh& mesh() { return *core::registries().objects.resolve(cube, "test").rootLimb->meshSlots[0].mesh; }
 
     U cube = 0, main = 0;
 };

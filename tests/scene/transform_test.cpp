@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "core/registries.hpp"
 #include "math/math_handles.hpp"
@@ -39,6 +43,7 @@ void expectNear(const Float3& actual, const Float3& expected, float tolerance = 
 
 struct Thing : Entity3D {
     int glueChanges = 0;
+    int changes = 0;
     void glueChanged(bool) override { ++glueChanges; }
 };
 
@@ -262,8 +267,8 @@ TEST(Transform, CopyKeepsTheOwner) {
 
 TEST(Transform, ChangeCallbackRunsAtEachChangeNotAtTheRebuild) {
     auto e = std::make_shared<Thing>();
-    int changes = 0;
-    e->transform().setChangeCallback([](void* context, Transform*) { ++*static_cast<int*>(context); }, &changes);
+    e->transform().setChangeCallback([](Entity3D& owner) { ++static_cast<Thing&>(owner).changes; });
+    const int& changes = e->changes;
     e->transform().setPosition(1, 0, 0);
     e->transform().setPosition(2, 0, 0);
     EXPECT_EQ(changes, 2) << "told before any matrix is read";
@@ -281,6 +286,74 @@ TEST(Transform, ChangeCallbackRunsAtEachChangeNotAtTheRebuild) {
     e->transform().setParent(parent, "tavroGlueObjectToObject");
     e->transform().setParent(nullptr, "tavroUnglueObject");
     EXPECT_EQ(changes, beforeGlue + 2) << "gluing and ungluing move the world origin";
+}
+
+void expectSameBits(const Float4x4& actual, const Float4x4& expected) {
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(std::memcmp(&actual.m[r][c], &expected.m[r][c], sizeof(float)), 0)
+                << "element " << r << "," << c << ": " << actual(r, c) << " against " << expected(r, c);
+        }
+    }
+}
+
+// A move after a rebuild redoes only the translation row; the whole matrix must have the
+// bits of one rebuilt from scratch, zeros' signs and non-finite values included.
+TEST(Transform, MovesAfterARebuildGiveTheMatrixOfAFullRebuild) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::function<void(Transform&)> setUp;
+        std::vector<std::function<void(Transform&)>> moves;
+    };
+    auto to = [](float x, float y, float z) { return [=](Transform& t) { t.setPosition(x, y, z); }; };
+    const std::vector<Case> cases = {
+        {"Euler angles, moves keeping the signs", [](Transform& t) { t.setRotation(30, 45, 60); },
+         {to(1, 2, 3), to(4.5f, 0.25f, 9)}},
+        {"Euler angles and scale, moves across zero",
+         [](Transform& t) {
+             t.setRotation(0, 90, 0);
+             t.setScale(2, -3, 0.5f);
+             t.setPosition(1, 2, 3);
+         },
+         {to(-1, 2, -3), to(0, -0.0f, 0), to(-0.0f, 0, -0.0f), to(7, 8, 9)}},
+        {"free rotation, moves along its axes",
+         [](Transform& t) {
+             t.rotateLocal(LocalAxis::Y, 33);
+             t.rotateLocal(LocalAxis::X, -71);
+             t.setPosition(3, -4, 5);
+         },
+         {[](Transform& t) { t.moveAlong(Direction::Forward, 2.5f); },
+          [](Transform& t) { t.moveAlong(Direction::Right, -40); }, to(0.1f, 0.2f, 0.3f)}},
+        {"fixed pivot", [](Transform& t) {
+             t.setRotation(10, 20, 30);
+             t.setScale(1, 2, 3);
+             t.setPosition(1, 1, 1);
+             t.fixPivot(pivotPart::Rotation | pivotPart::Scale | pivotPart::Position);
+             t.setRotation(0, 45, 0);
+         },
+         {to(2, 3, 4), to(-2, 3, -4)}},
+        {"infinite and NaN places", [](Transform& t) { t.setRotation(90, 0, 180); },
+         {to(inf, 0, 1), to(1, 2, 3), to(nan, 1, 1), to(1, 1, 1), to(-inf, -inf, -inf)}},
+        {"infinite scale", [](Transform& t) { t.setScale(inf, 1, 1); }, {to(1, 2, 3), to(-1, 2, 3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Thing moved;
+        c.setUp(moved.transform());
+        moved.transform().getWorldMatrix();
+        std::vector<std::function<void(Transform&)>> done;
+        for (std::size_t i = 0; i < c.moves.size(); ++i) {
+            SCOPED_TRACE(i);
+            c.moves[i](moved.transform());
+            done.push_back(c.moves[i]);
+            Thing rebuilt;
+            c.setUp(rebuilt.transform());
+            for (const auto& move : done) move(rebuilt.transform());
+            expectSameBits(moved.transform().getWorldMatrix(), rebuilt.transform().getWorldMatrix());
+        }
+    }
 }
 
 using TransformDeathTest = ::testing::Test;

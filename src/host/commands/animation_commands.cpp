@@ -47,19 +47,19 @@ void forEachSelectedChannel(Object& object, std::uint32_t limb, std::int32_t thi
 // ---- the animations of an object ----
 
 std::uint32_t tavroGetAnimationFromObject(std::uint32_t object, std::uint32_t index) {
-    Object& o = objectOf(object, __func__);
-    if (index >= o.animations.size()) {
+    const auto& animations = objectOf(object, __func__).animationOrNone().animations;
+    if (index >= animations.size()) {
         reportFatalError("Invalid animation id provided to tavroGetAnimationFromObject.", objectErrorExitCode);
     }
-    return registries().animations.reRegistered(o.animations[index]);
+    return registries().animations.reRegistered(animations[index]);
 }
 
 std::uint32_t tavroGetObjectAnimationCount(std::uint32_t object) {
-    return static_cast<std::uint32_t>(objectOf(object, __func__).animations.size());
+    return static_cast<std::uint32_t>(objectOf(object, __func__).animationOrNone().animations.size());
 }
 
 std::int32_t tavroObjectHasAnimations(std::uint32_t object) {
-    return objectOf(object, __func__).animations.empty() ? 0 : 1;
+    return objectOf(object, __func__).animationOrNone().animations.empty() ? 0 : 1;
 }
 
 // ---- animations made from others ----

@@ -79,7 +79,7 @@ void tavroSetLimbTexture(std::uint32_t limb, std::uint32_t image, std::uint32_t 
     Limb& l = limbOf(limb, __func__);
     auto texture = image ? registries().images.resolveShared(image, __func__) : nullptr;
     for (const auto& s : l.meshSlots) {
-        if (s->mesh) s->mesh->setTexture(slot, texture);
+        if (s.mesh) s.mesh->setTexture(slot, texture);
     }
 }
 
@@ -91,7 +91,7 @@ void tavroSetLimbBuffer(std::uint32_t limb, std::uint32_t buffer, std::uint32_t 
         found = findBuffer(buffer);
     }
     for (const auto& s : l.meshSlots) {
-        if (s->mesh) s->mesh->setBuffer(slot, found);
+        if (s.mesh) s.mesh->setBuffer(slot, found);
     }
 }
 
@@ -143,7 +143,7 @@ std::uintptr_t tavroGetLimbName(std::uintptr_t previous, std::uint32_t limb) {
     return returnString(previous, limbOf(limb, __func__).name);
 }
 // The object's lookup by name keeps the name the limb was added with.
-void tavroSetLimbName(std::uint32_t limb, const char* name) { limbOf(limb, __func__).name = textOrEmpty(name); }
+void tavroSetLimbName(std::uint32_t limb, const char* name) { limbOf(limb, __func__).rename(textOrEmpty(name)); }
 
 // ---- children and meshes ----
 
@@ -159,7 +159,7 @@ std::uint32_t tavroGetLimbMeshCount(std::uint32_t limb) {
 }
 std::uint32_t tavroGetLimbMesh(std::uint32_t limb, std::uint32_t index) {
     Limb& l = limbOf(limb, __func__);
-    return index < l.meshSlots.size() ? registries().meshes.reRegistered(l.meshSlots[index]->mesh) : 0;
+    return index < l.meshSlots.size() ? registries().meshes.reRegistered(l.meshSlots[index].mesh) : 0;
 }
 
 // ---- position: stored, or where the last traversal put the limb ----

@@ -35,7 +35,7 @@ template <class Visit>
 void forEachMesh(Object& object, Visit visit) {
     forEachLimb(object, [&visit](Limb& limb) {
         for (const auto& slot : limb.meshSlots) {
-            if (slot->mesh) visit(*slot->mesh);
+            if (slot.mesh) visit(*slot.mesh);
         }
     });
 }
@@ -49,7 +49,7 @@ void forEachLimbBelow(Limb& limb, Visit visit) {
 void setTopologyBelow(Limb& limb, bool recursive, std::uint32_t topology) {
     auto apply = [topology](Limb& l) {
         for (const auto& slot : l.meshSlots) {
-            if (slot->mesh) slot->mesh->topology = topology;
+            if (slot.mesh) slot.mesh->topology = topology;
         }
     };
     if (recursive) forEachLimbBelow(limb, apply);
