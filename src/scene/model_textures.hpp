@@ -1,0 +1,57 @@
+#pragma once
+// The diffuse textures of a model's materials. Their files are found and decoded on a worker
+// thread, started as soon as the materials are read, while Assimp post-processes the scene
+// and the meshes are built; the GPU images are made on the calling thread when the import
+// asks for them. Decoded textures come from the engine's image file cache, so a texture file
+// loaded before is not decoded again.
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/image_file_cache.hpp"
+
+struct aiScene;
+
+namespace tavro {
+
+class Image;
+
+class ModelTextures {
+  public:
+    // Starts on the materials of `scene` (as read, before post-processing); the worker reads
+    // only copies of their texture paths, so the scene may change meanwhile.
+    ModelTextures(const aiScene& scene, const std::string& modelFolder);
+    ~ModelTextures();
+    ModelTextures(const ModelTextures&) = delete;
+    ModelTextures& operator=(const ModelTextures&) = delete;
+
+    // Waits for the worker and gives each material of `scene` (post-processed) its image,
+    // null for a material without a diffuse texture or whose file is not found. Materials
+    // naming one file share one image. A file that is found but cannot be loaded is the
+    // fatal error of TAVRO LOAD IMAGE.
+    std::vector<std::shared_ptr<Image>> finish(const aiScene& scene);
+
+  private:
+    struct Texture {
+        std::string materialPath;  // as the material names it
+        std::string file;          // where it was found; empty when nowhere
+        image::CachedImageLoad loaded;
+        bool decoded = false;  // false: to be loaded on the calling thread
+    };
+
+    void decodeAll();
+    std::shared_ptr<Image> imageOf(const Texture& texture);
+
+    std::string modelFolder_;
+    std::vector<Texture> textures_;            // one per distinct material path
+    std::vector<int> textureOfMaterial_;       // index into textures_, -1 for none
+    std::thread worker_;
+};
+
+// The file a material's texture path names: as given, beside the model, or its bare file
+// name beside the model. Paths ending in TGA look for a PNG of that name first. Empty when
+// none is there.
+std::string findModelTexture(const std::string& texturePath, const std::string& modelFolder);
+
+}  // namespace tavro
