@@ -77,15 +77,16 @@ ModelTextures::ModelTextures(const aiScene& scene, const std::string& modelFolde
         }
         textureOfMaterial_[m] = static_cast<int>(known - textures_.begin());
     }
-    if (!textures_.empty()) worker_ = std::thread([this] { decodeAll(); });
+    if (!textures_.empty()) worker_ = std::thread([this] { decodeRemaining(); });
 }
 
 ModelTextures::~ModelTextures() {
     if (worker_.joinable()) worker_.join();
 }
 
-void ModelTextures::decodeAll() {
-    for (Texture& texture : textures_) {
+void ModelTextures::decodeRemaining() {
+    for (std::size_t index = nextToDecode_++; index < textures_.size(); index = nextToDecode_++) {
+        Texture& texture = textures_[index];
         try {
             texture.file = findModelTexture(texture.materialPath, modelFolder_);
             if (texture.file.empty()) continue;
@@ -105,6 +106,7 @@ std::shared_ptr<Image> ModelTextures::imageOf(const Texture& texture) {
 }
 
 std::vector<std::shared_ptr<Image>> ModelTextures::finish(const aiScene& scene) {
+    decodeRemaining();
     if (worker_.joinable()) worker_.join();
     std::vector<std::shared_ptr<Image>> images(scene.mNumMaterials);
     std::map<std::string, std::shared_ptr<Image>> byFile;

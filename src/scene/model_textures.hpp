@@ -1,9 +1,10 @@
 #pragma once
 // The diffuse textures of a model's materials. Their files are found and decoded on a worker
 // thread, started as soon as the materials are read, while Assimp post-processes the scene
-// and the meshes are built; the GPU images are made on the calling thread when the import
-// asks for them. Decoded textures come from the engine's image file cache, so a texture file
+// and the meshes are built; the calling thread takes the textures the worker has not begun
+// when it asks for the images, and makes the GPU images. Decoded textures come from the engine's image file cache, so a texture file
 // loaded before is not decoded again.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,12 +41,14 @@ class ModelTextures {
         bool decoded = false;  // false: to be loaded on the calling thread
     };
 
-    void decodeAll();
+    // Decodes textures not taken yet until none is left; run by both threads.
+    void decodeRemaining();
     std::shared_ptr<Image> imageOf(const Texture& texture);
 
     std::string modelFolder_;
     std::vector<Texture> textures_;            // one per distinct material path
     std::vector<int> textureOfMaterial_;       // index into textures_, -1 for none
+    std::atomic<std::size_t> nextToDecode_{0};
     std::thread worker_;
 };
 
