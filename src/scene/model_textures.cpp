@@ -64,38 +64,50 @@ std::string findModelTexture(const std::string& texturePath, const std::string& 
     return found;
 }
 
-ModelTextures::ModelTextures(const aiScene& scene, const std::string& modelFolder) : modelFolder_(modelFolder) {
+ModelTextures::ModelTextures(const aiScene& scene, const std::string& modelFolder)
+    : work_(std::make_shared<Work>()) {
+    work_->modelFolder = modelFolder;
+    std::vector<Texture>& textures = work_->textures;
     textureOfMaterial_.assign(scene.mNumMaterials, -1);
     for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
         std::string path = diffusePath(*scene.mMaterials[m]);
         if (path.empty()) continue;
-        auto known = std::find_if(textures_.begin(), textures_.end(),
+        auto known = std::find_if(textures.begin(), textures.end(),
                                   [&](const Texture& t) { return t.materialPath == path; });
-        if (known == textures_.end()) {
-            textures_.push_back({std::move(path), {}, {}});
-            known = textures_.end() - 1;
+        if (known == textures.end()) {
+            textures.push_back({std::move(path), {}, {}});
+            known = textures.end() - 1;
         }
-        textureOfMaterial_[m] = static_cast<int>(known - textures_.begin());
+        textureOfMaterial_[m] = static_cast<int>(known - textures.begin());
     }
-    if (!textures_.empty()) worker_ = std::thread([this] { decodeRemaining(); });
+    if (!textures.empty()) std::thread([work = work_] { work->decodeRemaining(true); }).detach();
 }
 
-ModelTextures::~ModelTextures() {
-    if (worker_.joinable()) worker_.join();
-}
-
-void ModelTextures::decodeRemaining() {
-    for (std::size_t index = nextToDecode_++; index < textures_.size(); index = nextToDecode_++) {
-        Texture& texture = textures_[index];
+void ModelTextures::Work::decodeRemaining(bool onWorker) {
+    for (;;) {
+        std::size_t index;
+        {
+            std::lock_guard lock(mutex);
+            if (next >= textures.size()) break;
+            index = next++;
+            if (onWorker) ++inWorker;
+        }
+        Texture& texture = textures[index];
         try {
-            texture.file = findModelTexture(texture.materialPath, modelFolder_);
-            if (texture.file.empty()) continue;
-            texture.loaded = image::imageFileCache().load(texture.file, textureOptions());
-            texture.decoded = true;
+            texture.file = findModelTexture(texture.materialPath, modelFolder);
+            if (!texture.file.empty()) {
+                texture.loaded = image::imageFileCache().load(texture.file, textureOptions());
+                texture.decoded = true;
+            }
         } catch (const std::exception&) {
             // Left to the calling thread, which loads it the ordinary way and reports what
             // goes wrong there.
             texture.decoded = false;
+        }
+        if (onWorker) {
+            std::lock_guard lock(mutex);
+            --inWorker;
+            done.notify_all();
         }
     }
 }
@@ -106,8 +118,12 @@ std::shared_ptr<Image> ModelTextures::imageOf(const Texture& texture) {
 }
 
 std::vector<std::shared_ptr<Image>> ModelTextures::finish(const aiScene& scene) {
-    decodeRemaining();
-    if (worker_.joinable()) worker_.join();
+    work_->decodeRemaining(false);
+    {
+        std::unique_lock lock(work_->mutex);
+        work_->done.wait(lock, [&] { return work_->inWorker == 0; });
+    }
+    const std::vector<Texture>& textures = work_->textures;
     std::vector<std::shared_ptr<Image>> images(scene.mNumMaterials);
     std::map<std::string, std::shared_ptr<Image>> byFile;
     auto imageOfFile = [&](const Texture& texture) {
@@ -119,13 +135,13 @@ std::vector<std::shared_ptr<Image>> ModelTextures::finish(const aiScene& scene) 
         const std::string path = diffusePath(*scene.mMaterials[m]);
         if (path.empty()) continue;
         const int index = m < textureOfMaterial_.size() ? textureOfMaterial_[m] : -1;
-        if (index >= 0 && textures_[std::size_t(index)].materialPath == path) {
-            const Texture& texture = textures_[std::size_t(index)];
+        if (index >= 0 && textures[std::size_t(index)].materialPath == path) {
+            const Texture& texture = textures[std::size_t(index)];
             if (!texture.file.empty()) images[m] = imageOfFile(texture);
             continue;
         }
         // Post-processing renamed the texture: found and loaded here instead.
-        Texture late{path, findModelTexture(path, modelFolder_), {}};
+        Texture late{path, findModelTexture(path, work_->modelFolder), {}};
         if (!late.file.empty()) images[m] = imageOfFile(late);
     }
     return images;

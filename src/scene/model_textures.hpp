@@ -4,8 +4,9 @@
 // and the meshes are built; the calling thread takes the textures the worker has not begun
 // when it asks for the images, and makes the GPU images. Decoded textures come from the engine's image file cache, so a texture file
 // loaded before is not decoded again.
-#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +24,6 @@ class ModelTextures {
     // Starts on the materials of `scene` (as read, before post-processing); the worker reads
     // only copies of their texture paths, so the scene may change meanwhile.
     ModelTextures(const aiScene& scene, const std::string& modelFolder);
-    ~ModelTextures();
     ModelTextures(const ModelTextures&) = delete;
     ModelTextures& operator=(const ModelTextures&) = delete;
 
@@ -41,15 +41,25 @@ class ModelTextures {
         bool decoded = false;  // false: to be loaded on the calling thread
     };
 
-    // Decodes textures not taken yet until none is left; run by both threads.
-    void decodeRemaining();
+    // What the two threads share. The worker is detached and holds it too: an import never
+    // waits for a worker that has not started (a busy machine may start it late), only for
+    // textures it took; a worker starting after the import took all finds nothing to do.
+    struct Work {
+        std::string modelFolder;
+        std::vector<Texture> textures;  // one per distinct material path
+        std::mutex mutex;
+        std::condition_variable done;
+        std::size_t next = 0;      // first texture no thread has taken
+        std::size_t inWorker = 0;  // taken by the worker and not finished
+
+        // Decodes textures not taken yet until none is left; run by both threads.
+        void decodeRemaining(bool onWorker);
+    };
+
     std::shared_ptr<Image> imageOf(const Texture& texture);
 
-    std::string modelFolder_;
-    std::vector<Texture> textures_;            // one per distinct material path
-    std::vector<int> textureOfMaterial_;       // index into textures_, -1 for none
-    std::atomic<std::size_t> nextToDecode_{0};
-    std::thread worker_;
+    std::shared_ptr<Work> work_;
+    std::vector<int> textureOfMaterial_;  // index into the textures, -1 for none
 };
 
 // The file a material's texture path names: as given, beside the model, or its bare file
