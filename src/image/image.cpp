@@ -10,6 +10,7 @@
 #include "platform/gfx/format.hpp"
 #include "image/image_data.hpp"
 #include "image/image_file.hpp"
+#include "image/image_file_cache.hpp"
 #include "image/picture_file.hpp"
 #include "image/pixel_map.hpp"
 #include "image/pixel_conversion.hpp"
@@ -364,13 +365,16 @@ bool Image::saveTexture(const std::string& path) {
 
 std::shared_ptr<Image> loadImageFile(const std::string& path, const std::string& name, bool generateMips,
                                      bool convertToB8G8R8A8, ImageAccess access) {
-    std::vector<std::uint8_t> bytes;
-    readFileOrFatal(path, bytes, image::maxImageFileSize);
     image::ImageLoadOptions options;
     options.generateMips = generateMips;
     options.convertToB8G8R8A8 = convertToB8G8R8A8;
-    image::LoadedImage loaded = image::loadImageData(bytes, options);
-    std::shared_ptr<Image> made = loaded.result.ok() ? Image::fromData(loaded.result.image, access) : nullptr;
+    return loadImageFile(path, name, image::imageFileCache().load(path, options), access);
+}
+
+std::shared_ptr<Image> loadImageFile(const std::string& path, const std::string& name,
+                                     const image::CachedImageLoad& loaded, ImageAccess access) {
+    if (loaded.read != FileReadResult::Read) reportUnreadableFile(path, loaded.read, image::maxImageFileSize);
+    std::shared_ptr<Image> made = loaded.image ? Image::fromData(*loaded.image, access) : nullptr;
     if (!made) {
         core::reportFatalError((loaded.dds ? "Failed to load DDS image '" : "Failed to load image '") + name + "'",
                                "Failed to load image", 1);

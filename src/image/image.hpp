@@ -14,6 +14,7 @@ namespace tavro {
 
 namespace image {
 struct ImageData;
+struct CachedImageLoad;
 }
 class PixelMap;
 
@@ -90,8 +91,13 @@ class Image : public core::HandleOwner {
 };
 
 // The image file at `path` read, decoded and uploaded, as TAVRO LOAD IMAGE does; a file
-// that cannot be read or decoded is the fatal load error naming `name`.
+// that cannot be read or decoded is the fatal load error naming `name`. The decoded image
+// comes from the engine's image file cache when the file was loaded before.
 std::shared_ptr<Image> loadImageFile(const std::string& path, const std::string& name, bool generateMips,
                                      bool convertToB8G8R8A8, ImageAccess access);
+// The same, from what the image file cache already gave for `path` (a load made on another
+// thread, say): uploaded, or its failure reported as above.
+std::shared_ptr<Image> loadImageFile(const std::string& path, const std::string& name,
+                                     const image::CachedImageLoad& loaded, ImageAccess access);
 
 }  // namespace tavro

@@ -5,13 +5,10 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <unordered_map>
 #include <vector>
 
 #include "core/engine_state.hpp"
@@ -25,6 +22,7 @@
 #include "scene/limb.hpp"
 #include "scene/mesh.hpp"
 #include "scene/mesh_skin.hpp"
+#include "scene/model_textures.hpp"
 #include "scene/object.hpp"
 
 namespace tavro {
@@ -47,33 +45,6 @@ bool canOpen(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, error)) return false;
     std::ifstream file(path, std::ios::binary);
     return file.good();
-}
-
-std::string withForwardSlashes(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
-// The file a material's texture path names: as given, beside the model, or its bare file
-// name beside the model. Paths ending in TGA look for a PNG of that name first.
-std::string findTexture(const std::string& texturePath, const std::string& modelFolder) {
-    auto lookup = [&](const std::string& given) -> std::string {
-        const std::string path = withForwardSlashes(given);
-        if (canOpen(path)) return path;
-        const std::string beside = modelFolder + "/" + path;
-        if (canOpen(beside)) return beside;
-        const std::string fileName = modelFolder + "/" + std::filesystem::path(path).filename().string();
-        if (canOpen(fileName)) return fileName;
-        return {};
-    };
-    const std::size_t size = texturePath.size();
-    auto upper = [&](std::size_t i) { return std::toupper(static_cast<unsigned char>(texturePath[i])); };
-    const bool wasTga = size >= 3 && upper(size - 3) == 'T' && upper(size - 2) == 'G' && upper(size - 1) == 'A';
-    const std::string path = wasTga ? std::string(texturePath, 0, size - 3) + "png" : texturePath;
-    std::string found = lookup(path);
-    // The engine reads TGA too, so a model shipping only the TGA keeps its texture.
-    if (found.empty() && wasTga) found = lookup(texturePath);
-    return found;
 }
 
 std::string folderOf(const std::string& path) {
@@ -119,17 +90,21 @@ std::uint8_t colourByte(float channel) {
 
 class ModelBuilder {
   public:
-    ModelBuilder(const std::string& name, const std::string& path, std::shared_ptr<VertexLayout> layout,
-                 std::shared_ptr<Image> defaultTexture)
+    ModelBuilder(const std::string& name, std::shared_ptr<VertexLayout> layout, std::shared_ptr<Image> defaultTexture)
         : name_(name),
-          folder_(folderOf(path)),
           layout_(std::move(layout)),
           defaultTexture_(std::move(defaultTexture)) {}
 
-    std::shared_ptr<Object> build(const aiScene& scene) {
-        loadMaterials(scene);
+    std::shared_ptr<Object> build(const aiScene& scene, ModelTextures& textures) {
         meshes_.reserve(scene.mNumMeshes);
         for (std::uint32_t i = 0; i < scene.mNumMeshes; ++i) meshes_.push_back(buildMesh(*scene.mMeshes[i], i));
+        const std::vector<std::shared_ptr<Image>> materialTextures = textures.finish(scene);
+        for (std::uint32_t i = 0; i < scene.mNumMeshes; ++i) {
+            const std::uint32_t material = scene.mMeshes[i]->mMaterialIndex;
+            if (material < materialTextures.size() && materialTextures[material]) {
+                meshes_[i]->setTexture(0, materialTextures[material]);
+            }
+        }
         auto root = buildLimb(*scene.mRootNode, nullptr);
         auto object = Object::createWithTree(std::move(root));
         bindBones(scene, *object);
@@ -138,22 +113,6 @@ class ModelBuilder {
     }
 
   private:
-    void loadMaterials(const aiScene& scene) {
-        std::map<std::string, std::shared_ptr<Image>> loaded;
-        materialTextures_.resize(scene.mNumMaterials);
-        for (std::uint32_t m = 0; m < scene.mNumMaterials; ++m) {
-            const aiMaterial& material = *scene.mMaterials[m];
-            if (material.GetTextureCount(aiTextureType_DIFFUSE) == 0) continue;
-            aiString texturePath;
-            if (material.GetTexture(aiTextureType_DIFFUSE, 0, &texturePath) != AI_SUCCESS) continue;
-            const std::string file = findTexture(texturePath.C_Str(), folder_);
-            if (file.empty()) continue;
-            auto [entry, fresh] = loaded.try_emplace(file);
-            if (fresh) entry->second = loadImageFile(file, file, true, false, ImageAccess::GpuReadOnly);
-            materialTextures_[m] = entry->second;
-        }
-    }
-
     std::shared_ptr<Mesh> buildMesh(const aiMesh& source, std::uint32_t index) {
         const std::uint32_t stride = layout_->vertexSize();
         const std::uint32_t vertexCount = source.mNumVertices;
@@ -235,9 +194,6 @@ class ModelBuilder {
         options.initialVertices = vertices;
         options.initialIndices = indices;
         auto mesh = std::make_shared<Mesh>(vertexCount, static_cast<std::uint32_t>(indices.size()), options);
-        if (source.mMaterialIndex < materialTextures_.size() && materialTextures_[source.mMaterialIndex]) {
-            mesh->setTexture(0, materialTextures_[source.mMaterialIndex]);
-        }
         if (layout_->findOffset("OVERLAPSTATE", 0) != none) mesh->identifyOverlappingVertices();
         if (source.HasBones()) attachSkin(*mesh, source, index);
         return mesh;
@@ -335,10 +291,9 @@ class ModelBuilder {
         }
     }
 
-    std::string name_, folder_;
+    std::string name_;
     std::shared_ptr<VertexLayout> layout_;
     std::shared_ptr<Image> defaultTexture_;
-    std::vector<std::shared_ptr<Image>> materialTextures_;
     std::vector<std::shared_ptr<Mesh>> meshes_;
 };
 
@@ -349,12 +304,19 @@ std::shared_ptr<Object> importModel(const std::string& name, const std::string& 
                                     const std::shared_ptr<Image>& defaultTexture) {
     if (!canOpen(path)) reportMissingFile(name);
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, modelImportFlags);
-    if (!scene || !scene->mRootNode) {
+    auto refused = [&] {
         core::reportFatalError("Failed to load object '" + name + "'.\r\n\t" + importer.GetErrorString(),
                                importErrorExitCode);
-    }
-    return ModelBuilder(name, path, layout, defaultTexture).build(*scene);
+    };
+    // Read first and post-processed after, which gives the scene ReadFile gives with the
+    // flags: the texture files are known in between and decode on the second core while
+    // Assimp post-processes and the meshes are built.
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (!scene || !scene->mRootNode) refused();
+    ModelTextures textures(*scene, folderOf(path));
+    scene = importer.ApplyPostProcessing(modelImportFlags);
+    if (!scene || !scene->mRootNode) refused();
+    return ModelBuilder(name, layout, defaultTexture).build(*scene, textures);
 }
 
 }  // namespace tavro

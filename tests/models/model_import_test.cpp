@@ -20,6 +20,7 @@
 #include "core/registries.hpp"
 #include "engine/engine.hpp"
 #include "image/image.hpp"
+#include "image/image_file_cache.hpp"
 #include "math/command_calls.hpp"
 #include "platform/dialog.hpp"
 #include "platform/gfx/context.hpp"
@@ -218,6 +219,40 @@ TEST(ModelImport, ATexturedModelDrawsWithItsTextureAndAMissingTextureLosesNothin
     call<void>("TAVRO DELETE OBJECT", "D", bare);
 }
 
+// The texture of the first mesh that has one.
+std::shared_ptr<Image> firstTexture(U object) {
+    for (const Limb* limb : objectAt(object).flatLimbs) {
+        for (const auto& slot : limb->meshSlots) {
+            if (slot->mesh->texture(0)) return slot->mesh->texture(0);
+        }
+    }
+    return nullptr;
+}
+
+TEST(ModelImport, AModelLoadedAgainUsesItsDecodedTexturesAndGetsImagesOfItsOwn) {
+    testing::ensureEngine();
+    image::imageFileCache().clear();
+    const U first = call<U>("TAVRO LOAD OBJECT[", "DS", model("Collada/duck.dae").c_str());
+    EXPECT_EQ(image::imageFileCache().cachedImages(), 1u) << "duckCM.tga, decoded with its chain";
+    const std::size_t cachedBytes = image::imageFileCache().cachedBytes();
+    const U second = call<U>("TAVRO LOAD OBJECT[", "DS", model("Collada/duck.dae").c_str());
+    EXPECT_EQ(image::imageFileCache().cachedImages(), 1u);
+    EXPECT_EQ(image::imageFileCache().cachedBytes(), cachedBytes);
+
+    const auto firstImage = firstTexture(first), secondImage = firstTexture(second);
+    ASSERT_TRUE(firstImage && secondImage);
+    EXPECT_NE(firstImage, secondImage) << "each object's texture is its own GPU image";
+    ASSERT_EQ(firstImage->desc().mipLevels, secondImage->desc().mipLevels);
+    EXPECT_EQ(firstImage->desc().mipLevels, 10u) << "512 x 512 with its full chain";
+    for (std::uint32_t mip : {0u, 5u, 9u}) {
+        SCOPED_TRACE(mip);
+        EXPECT_EQ(engine().context->readTexture(*firstImage->texture(), mip, 0),
+                  engine().context->readTexture(*secondImage->texture(), mip, 0));
+    }
+    call<void>("TAVRO DELETE OBJECT", "D", first);
+    call<void>("TAVRO DELETE OBJECT", "D", second);
+}
+
 // A copy of a model file cut short, in the test's temporary folder.
 std::string truncatedCopy(const std::string& relative, double keep) {
     std::ifstream in(model(relative), std::ios::binary);
@@ -258,6 +293,24 @@ TEST(ModelImportDeathTest, UnreadableFilesEndTheProgramWithTheImportersText) {
                 ::testing::ExitedWithCode(4), importFailure(cut));
         }
     }
+}
+
+// A texture that is there but is no picture ends the program as TAVRO LOAD IMAGE does,
+// although it was decoded on the import's worker thread.
+TEST(ModelImportDeathTest, ADamagedTextureFileIsTheImageLoadError) {
+    const std::string folder = (std::filesystem::temp_directory_path() / "tavro_duck_damaged").string();
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(model("Collada/duck.dae"), folder + "/duck.dae",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(folder + "/duckCM.tga", std::ios::binary) << "not a picture";
+    EXPECT_EXIT(
+        {
+            testing::ensureEngine();
+            call<U>("TAVRO LOAD OBJECT[", "DS", (folder + "/duck.dae").c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        testing::fatalPattern("Failed to load image", "Failed to load image '" + folder + "/./duckCM.tga'"));
 }
 
 // A layout asking for what a model cannot give ends the program naming the element. The
