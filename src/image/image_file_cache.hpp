@@ -27,7 +27,8 @@ struct CachedImageLoad {
 
 class ImageFileCache {
   public:
-    static constexpr std::size_t defaultByteBudget = std::size_t{256} << 20;
+    // Decoded pictures stay in memory beside their GPU copies, so the budget is kept modest.
+    static constexpr std::size_t defaultByteBudget = std::size_t{64} << 20;
 
     explicit ImageFileCache(std::size_t byteBudget = defaultByteBudget) : byteBudget_(byteBudget) {}
 

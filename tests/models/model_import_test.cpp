@@ -223,7 +223,7 @@ TEST(ModelImport, ATexturedModelDrawsWithItsTextureAndAMissingTextureLosesNothin
 std::shared_ptr<Image> firstTexture(U object) {
     for (const Limb* limb : objectAt(object).flatLimbs) {
         for (const auto& slot : limb->meshSlots) {
-            if (slot->mesh->texture(0)) return slot->mesh->texture(0);
+            if (slot.mesh->texture(0)) return slot.mesh->texture(0);
         }
     }
     return nullptr;
