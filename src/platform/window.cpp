@@ -30,6 +30,13 @@ std::unique_ptr<NativeWindow> NativeWindow::create(const WindowCreateInfo& info)
     flags |= info.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     SDL_Window* w = SDL_CreateWindow(info.caption.c_str(), info.x, info.y, info.outerWidth,
                                      info.outerHeight, flags);
+    if (!w) {
+        // A display without such a visual still gets a window; the back buffer is then
+        // drawn through its texture only.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        w = SDL_CreateWindow(info.caption.c_str(), info.x, info.y, info.outerWidth, info.outerHeight, flags);
+    }
     if (!w) return nullptr;
     return std::unique_ptr<NativeWindow>(new NativeWindow(w));
 }
