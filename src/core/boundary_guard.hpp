@@ -12,12 +12,17 @@ namespace tavro::core {
 
 // The exported function of the innermost command the host is running, or null between
 // commands: what lets a check deep in the engine name the command that reached it.
-const char* runningCommandFunction();
+// Kept by RunningCommand; read through runningCommandFunction().
+inline const char* runningFunctionSlot = nullptr;
+inline const char* runningCommandFunction() { return runningFunctionSlot; }
 
+// Inline: it brackets every command the host calls.
 class RunningCommand {
   public:
-    explicit RunningCommand(const char* functionName);
-    ~RunningCommand();
+    explicit RunningCommand(const char* functionName) : outer_(runningFunctionSlot) {
+        runningFunctionSlot = functionName;
+    }
+    ~RunningCommand() { runningFunctionSlot = outer_; }
     RunningCommand(const RunningCommand&) = delete;
     RunningCommand& operator=(const RunningCommand&) = delete;
 

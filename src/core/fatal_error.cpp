@@ -66,15 +66,6 @@ std::string findCommandName(std::string_view functionName) {
     return std::string(functionName);
 }
 
-namespace {
-const char* runningFunction = nullptr;
-}
-
-const char* runningCommandFunction() { return runningFunction; }
-
-RunningCommand::RunningCommand(const char* functionName) : outer_(runningFunction) { runningFunction = functionName; }
-RunningCommand::~RunningCommand() { runningFunction = outer_; }
-
 void reportEscapedException(const char* message) {
     reportFatalError(message && *message ? message : "An unknown engine error occurred.", 1);
 }

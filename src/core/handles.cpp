@@ -56,8 +56,7 @@ HandleAllocator& handleAllocator() {
     return allocator;
 }
 
-void checkHandle(std::uint32_t value, const char* functionName) {
-    if (value > 0xFFFF) return;
+void reportInvalidHandle(std::uint32_t value, const char* functionName) {
     reportFatalError("Invalid resource pointer (" + std::to_string(value) + ") sent to " +
                          findCommandName(functionName) + ".\r\nDid you make a typo for this function call?",
                      2);

@@ -49,7 +49,11 @@ class HandleOwner {
 
 // Range check of a handle argument: 0..0xFFFF ends the program (exit code 2) naming the
 // command whose function is `functionName`.
-void checkHandle(std::uint32_t value, const char* functionName);
+[[noreturn]] void reportInvalidHandle(std::uint32_t value, const char* functionName);
+// Inline: every command with a handle argument passes here, and the check is one compare.
+inline void checkHandle(std::uint32_t value, const char* functionName) {
+    if (value <= 0xFFFF) [[unlikely]] reportInvalidHandle(value, functionName);
+}
 
 // Range check of a raw memory address from the host: nothing is ever mapped in the first
 // 64 KiB, and negative values are no user-space address, so such a value is a caller's

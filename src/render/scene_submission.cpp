@@ -14,6 +14,18 @@
 namespace tavro {
 namespace {
 
+void prefetchObject(const Object& object) {
+    const char* bytes = reinterpret_cast<const char*>(&object);
+    for (std::size_t offset = 0; offset < sizeof(Object); offset += 64) __builtin_prefetch(bytes + offset);
+}
+
+void prefetchRootLimb(const Object& object) {
+    if (const Limb* limb = object.rootLimb.get()) {
+        const char* bytes = reinterpret_cast<const char*>(limb);
+        for (std::size_t offset = 0; offset < sizeof(Limb); offset += 64) __builtin_prefetch(bytes + offset);
+    }
+}
+
 bool limbInFrustum(const void* camera, const math::Float3& min, const math::Float3& max) {
     return boxInFrustum(*static_cast<const Camera*>(camera), min, max);
 }
@@ -37,7 +49,15 @@ void submitVisibleObjects(const Camera& camera, const math::Float4x4& viewProjec
     pass.secondList = &lists.second;
     const std::uint32_t cameraBit = 1u << (camera.id % 32);
     for (Sector* sector : lists.visibleSectors) {
-        for (Object* object : sector->objects) {
+        const std::vector<Object*>& objects = sector->objects;
+        const std::size_t count = objects.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Object* object = objects[i];
+            // Objects lie wherever they were allocated: asked for ahead, in two steps (an
+            // object's limb is found through the object), the misses of the next ones
+            // overlap this one's work.
+            if (i + 4 < count) prefetchObject(*objects[i + 4]);
+            if (i + 2 < count) prefetchRootLimb(*objects[i + 2]);
             if (object->excluded || !(object->cameraMask & cameraBit)) continue;
             const math::Float4x4& world = object->transform().getWorldMatrix();
             math::Float3 worldMin, worldMax;

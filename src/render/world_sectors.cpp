@@ -202,7 +202,15 @@ void refileMovedAndGluedObjects() {
     // waits for the next pass.
     static auto& taken = *new std::vector<Object*>();
     taken.swap(lists.movedObjects);
-    for (Object* object : taken) {
+    const std::size_t count = taken.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        // The moved objects lie wherever they were allocated: the next ones are asked for
+        // while this one is filed, so their misses overlap.
+        if (i + 4 < count) {
+            const char* ahead = reinterpret_cast<const char*>(taken[i + 4]);
+            for (std::size_t offset = 0; offset < sizeof(Object); offset += 64) __builtin_prefetch(ahead + offset);
+        }
+        Object* object = taken[i];
         object->inMovedObjects = false;
         updateObjectSector(*object);
     }

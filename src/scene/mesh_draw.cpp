@@ -174,18 +174,27 @@ void Mesh::sortInstances() {
 
 void Mesh::writeInstanceRecords(float* out, const math::Float4x4& viewProjection) const {
     // Per instance: World and World x ViewProjection, each transposed (column after column),
-    // as the shaders read float4x4 records.
+    // as the shaders read float4x4 records. Column c of the product is the sum of World's
+    // columns k scaled by vp[k][c]: four-wide vectors throughout, with the products added
+    // in the same order as the scalar sum, so every value is rounded the same. The world
+    // matrix is read into a local first: the records may lie anywhere, so writes through
+    // `out` could otherwise be taken to change it.
+    using Float4 = float __attribute__((vector_size(16)));
     const auto& vp = viewProjection.m;
     for (const MeshInstance& instance : instances_) {
         const auto& w = instance.world->m;
+        Float4 column[4];
+        for (int c = 0; c < 4; ++c) column[c] = Float4{w[0][c], w[1][c], w[2][c], w[3][c]};
+        Float4 product[4];
         for (int c = 0; c < 4; ++c) {
-            for (int r = 0; r < 4; ++r) out[c * 4 + r] = w[r][c];
+            Float4 sum = column[0] * vp[0][c];
+            sum += column[1] * vp[1][c];
+            sum += column[2] * vp[2][c];
+            sum += column[3] * vp[3][c];
+            product[c] = sum;
         }
-        for (int c = 0; c < 4; ++c) {
-            for (int r = 0; r < 4; ++r) {
-                out[16 + c * 4 + r] = w[r][0] * vp[0][c] + w[r][1] * vp[1][c] + w[r][2] * vp[2][c] + w[r][3] * vp[3][c];
-            }
-        }
+        std::memcpy(out, column, sizeof column);
+        std::memcpy(out + 16, product, sizeof product);
         out += 32;
     }
 }
