@@ -3,28 +3,24 @@
 // once per process, so each measurement runs this program again as a child
 // (`--startup-child`), which prints its figures. Runs under a (virtual) X display.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "cube_scenes.hpp"
 #include "bench_engine.hpp"
 #include "engine/engine.hpp"
 
-extern char** environ;
 
 namespace {
 
 using namespace tavro;
 using namespace tavro::bench;
-
-std::string selfPath;
 
 double peakResidentMegabytes() {
     rusage usage{};
@@ -77,26 +73,10 @@ struct StartupFigures {
 };
 
 StartupFigures measureStartupChild() {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    char* argv[] = {selfPath.data(), const_cast<char*>("--startup-child"), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, selfPath.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    if (spawned == 0) waitpid(pid, &status, 0);
+    const std::optional<std::string> text = tavro::bench::runSelf({"--startup-child"});
     StartupFigures f;
-    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return f;
-    f.ok = std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %u", &f.init, &f.scene, &f.firstFrame, &f.initMegabytes,
+    if (!text) return f;
+    f.ok = std::sscanf(text->c_str(), "%lf %lf %lf %lf %lf %lf %u", &f.init, &f.scene, &f.firstFrame, &f.initMegabytes,
                        &f.sceneMegabytes, &f.peakMegabytes, &f.drawn) == 7;
     return f;
 }
@@ -134,7 +114,5 @@ BENCHMARK(BM_StartupAndMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--startup-child") == 0) runStartupChild();
-    selfPath = tavro::bench::ownExecutablePath();
-    if (selfPath.empty()) return 1;
     return tavro::bench::runBenchmarks(argc, argv);
 }

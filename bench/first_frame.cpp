@@ -3,8 +3,6 @@
 // each measurement runs this program again as a child (`--child warm|cold`), which prints
 // the nanoseconds from before INIT to the end of its first present.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "bench_engine.hpp"
@@ -24,13 +23,10 @@
 #include "host/commands/engine_commands.hpp"
 #include "platform/gfx/context.hpp"
 
-extern char** environ;
 
 namespace {
 
 using namespace tavro;
-
-std::string selfPath;
 
 // One instanced quad with the default technique, then the frame's present.
 void drawFirstFrame() {
@@ -81,26 +77,12 @@ struct ChildFigures {
 
 // Runs the child and returns its figures; zeros when it failed.
 ChildFigures measureChild(const char* mode) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    char* argv[] = {selfPath.data(), const_cast<char*>("--child"), const_cast<char*>(mode), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, selfPath.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    char text[64] = {};
-    const ssize_t got = spawned == 0 ? read(pipeEnds[0], text, sizeof text - 1) : -1;
-    close(pipeEnds[0]);
-    int status = 0;
-    if (spawned == 0) waitpid(pid, &status, 0);
-    if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    const std::optional<std::string> text = tavro::bench::runSelf({"--child", mode});
+    if (!text || text->empty()) return {};
+    const char* start = text->c_str();
     char* rest = nullptr;
     ChildFigures figures;
-    figures.initSeconds = std::strtod(text, &rest) / 1e9;
+    figures.initSeconds = std::strtod(start, &rest) / 1e9;
     figures.firstFrameSeconds = std::strtod(rest, nullptr) / 1e9;
     return figures;
 }
@@ -134,7 +116,5 @@ BENCHMARK(BM_InitToFirstFrame_WarmedTechniques)->UseManualTime()->Unit(benchmark
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return runChild(std::strcmp(argv[2], "warm") == 0);
-    selfPath = tavro::bench::ownExecutablePath();
-    if (selfPath.empty()) return 1;
     return tavro::bench::runBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "image/image.hpp"
 #include "platform/gfx/context.hpp"
 #include "platform/gfx/format.hpp"
+#include "support/camera_scene.hpp"
 
 namespace tavro {
 namespace {
@@ -17,37 +18,8 @@ namespace {
 using namespace host;
 using namespace testing;
 
-constexpr U side = 64;
+constexpr U side = CameraScene::side;
 constexpr U red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
-
-// A side x side camera with a blue backdrop at (0, 0, -5) looking at the origin.
-struct CameraScene {
-    CameraScene() {
-        ensureEngine(800, 600);
-        camera = call<U>("TAVRO CREATE CAMERA[", "D");
-        image = call<U>("TAVRO SET NEW CAMERA RENDER TARGET[", "DDDD", camera, side, side);
-        call<void>("TAVRO SET CAMERA BACKDROP", "DD", camera, blue);
-        call<void>("TAVRO SET CAMERA POSITION", "DFFF", camera, 0.0f, 0.0f, -5.0f);
-        call<void>("TAVRO SET CAMERA LOOKAT", "DFFF", camera, 0.0f, 0.0f, 0.0f);
-    }
-    ~CameraScene() {
-        for (U object : objects) call<void>("TAVRO DELETE OBJECT", "D", object);
-        call<void>("TAVRO DELETE CAMERA", "D", camera);
-    }
-    void render() {
-        call<void>("TAVRO RENDER CAMERA", "D", camera);
-        pixels = engine().context->readTexture(*core::registries().images.resolve(image, "test").texture());
-    }
-    U pixel(U x, U y) const {
-        U value;
-        std::memcpy(&value, &pixels[(std::size_t(y) * side + x) * 4], 4);
-        return value;
-    }
-
-    U camera = 0, image = 0;
-    std::vector<U> objects;
-    std::vector<std::uint8_t> pixels;
-};
 
 // Four corners of a square around a centre, in clip space, and the arguments of the draw
 // that shows the first VertexCount of them as a strip.

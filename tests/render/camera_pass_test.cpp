@@ -2,7 +2,7 @@
 // image or the back buffer: what is drawn, in which order, how often, and what is counted.
 #include <gtest/gtest.h>
 
-#include "support/engine_session.hpp"
+#include "support/camera_scene.hpp"
 
 #include <cstring>
 #include <string>
@@ -28,7 +28,7 @@ using testing::call;
 using U = std::uint32_t;
 
 constexpr U blue = 0xFF0000FF, red = 0xFFFF0000, green = 0xFF00FF00;
-constexpr U side = 64;
+constexpr U side = testing::CameraScene::side;
 
 U solidImage(float r, float g, float b, float a = 1) {
     const float colour[4] = {r, g, b, a};
@@ -36,23 +36,11 @@ U solidImage(float r, float g, float b, float a = 1) {
         Image::createFilled(4, 4, gfx::dxgi::B8G8R8A8_UNorm, false, colour, ImageAccess::GpuReadOnly));
 }
 
-// A 64 x 64 camera with a depth buffer, a 90-degree view and a blue backdrop, at
-// (x, 0, -5) looking along +z. Objects made through it are deleted with it, so one test's
-// scene never shows up in another's.
-struct Scene {
-    explicit Scene(float x = 0) {
-        testing::ensureEngine(800, 600);
-        camera = call<U>("TAVRO CREATE CAMERA[", "D");
-        image = call<U>("TAVRO SET NEW CAMERA RENDER TARGET[", "DDDD", camera, side, side);
+// The camera scene with a 90-degree square view.
+struct Scene : testing::CameraScene {
+    explicit Scene(float x = 0) : CameraScene(x) {
         call<void>("TAVRO SET CAMERA FOV", "DF", camera, 90.0f);
         call<void>("TAVRO SET CAMERA ASPECT RATIO", "DF", camera, 1.0f);
-        call<void>("TAVRO SET CAMERA BACKDROP", "DD", camera, blue);
-        call<void>("TAVRO SET CAMERA POSITION", "DFFF", camera, x, 0.0f, -5.0f);
-        call<void>("TAVRO SET CAMERA LOOKAT", "DFFF", camera, x, 0.0f, 0.0f);
-    }
-    ~Scene() {
-        for (U object : objects) call<void>("TAVRO DELETE OBJECT", "D", object);
-        call<void>("TAVRO DELETE CAMERA", "D", camera);
     }
     U cube(float size, float x, float y, float z, U texture) {
         const U object = call<U>("TAVRO CREATE OBJECT CUBE[", "DF", size);
@@ -69,20 +57,7 @@ struct Scene {
         if (texture) call<void>("TAVRO SET OBJECT TEXTURE", "DDD", object, texture, 0u);
         return object;
     }
-    void render() {
-        call<void>("TAVRO RENDER CAMERA", "D", camera);
-        pixels = engine().context->readTexture(*core::registries().images.resolve(image, "test").texture());
-    }
-    U pixel(U x, U y) const {
-        U value;
-        std::memcpy(&value, &pixels[(std::size_t(y) * side + x) * 4], 4);
-        return value;
-    }
     Camera& cameraObject() const { return core::registries().cameras.resolve(camera, "test"); }
-
-    U camera = 0, image = 0;
-    std::vector<U> objects;
-    std::vector<std::uint8_t> pixels;
 };
 
 U drawCalls() { return call<U>("TAVRO GET DRAW CALL COUNT[", "D"); }

@@ -284,16 +284,15 @@ void DeviceContext::setRenderTargets(std::span<RenderTargetView* const> colour, 
     }
     unsigned framebuffer = framebufferFor(key, colour, depth);
     const bool toWindow = window_.colourSerial != 0 && windowCanTake(colour, depth);
+    setWindowMode(toWindow);
     if (toWindow) {
         windowFallbackFramebuffer_ = framebuffer;
         windowDepthBound_ = depth != nullptr;
         enterWindow(windowDepthBound_);
         framebuffer = 0;
     } else if (window_.colourSerial != 0) {
-        setWindowMode(false);
         for (const std::shared_ptr<Texture2D>& target : boundTargets_) textureAccess(*target, true);
     }
-    setWindowMode(toWindow);
     if (boundDrawFramebuffer_ != framebuffer) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
         boundDrawFramebuffer_ = framebuffer;

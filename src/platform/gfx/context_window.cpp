@@ -219,7 +219,6 @@ void DeviceContext::prepareWindowPresent(std::uint32_t windowWidth, std::uint32_
     window_.width = windowWidth;
     window_.height = windowHeight;
     window_.sameSize = sameSize;
-    TAVRO_GL_CHECK("Present");
 }
 
 void DeviceContext::markSwapProbe() {
