@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/engine_state.hpp"
+#include "core/prefetch.hpp"
 #include "math/matrix.hpp"
 #include "platform/clock.hpp"
 #include "render/camera.hpp"
@@ -13,18 +14,6 @@
 
 namespace tavro {
 namespace {
-
-void prefetchObject(const Object& object) {
-    const char* bytes = reinterpret_cast<const char*>(&object);
-    for (std::size_t offset = 0; offset < sizeof(Object); offset += 64) __builtin_prefetch(bytes + offset);
-}
-
-void prefetchRootLimb(const Object& object) {
-    if (const Limb* limb = object.rootLimb.get()) {
-        const char* bytes = reinterpret_cast<const char*>(limb);
-        for (std::size_t offset = 0; offset < sizeof(Limb); offset += 64) __builtin_prefetch(bytes + offset);
-    }
-}
 
 bool limbInFrustum(const void* camera, const math::Float3& min, const math::Float3& max) {
     return boxInFrustum(*static_cast<const Camera*>(camera), min, max);
@@ -56,8 +45,8 @@ void submitVisibleObjects(const Camera& camera, const math::Float4x4& viewProjec
             // Objects lie wherever they were allocated: asked for ahead, in two steps (an
             // object's limb is found through the object), the misses of the next ones
             // overlap this one's work.
-            if (i + 4 < count) prefetchObject(*objects[i + 4]);
-            if (i + 2 < count) prefetchRootLimb(*objects[i + 2]);
+            if (i + 4 < count) core::prefetchWhole(*objects[i + 4]);
+            if (i + 2 < count && objects[i + 2]->rootLimb) core::prefetchWhole(*objects[i + 2]->rootLimb);
             if (object->excluded || !(object->cameraMask & cameraBit)) continue;
             const math::Float4x4& world = object->transform().getWorldMatrix();
             math::Float3 worldMin, worldMax;

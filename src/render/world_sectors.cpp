@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/fatal_error.hpp"
+#include "core/prefetch.hpp"
 #include "render/camera.hpp"
 #include "render/frustum.hpp"
 #include "scene/object.hpp"
@@ -206,10 +207,7 @@ void refileMovedAndGluedObjects() {
     for (std::size_t i = 0; i < count; ++i) {
         // The moved objects lie wherever they were allocated: the next ones are asked for
         // while this one is filed, so their misses overlap.
-        if (i + 4 < count) {
-            const char* ahead = reinterpret_cast<const char*>(taken[i + 4]);
-            for (std::size_t offset = 0; offset < sizeof(Object); offset += 64) __builtin_prefetch(ahead + offset);
-        }
+        if (i + 4 < count) core::prefetchWhole(*taken[i + 4]);
         Object* object = taken[i];
         object->inMovedObjects = false;
         updateObjectSector(*object);
