@@ -197,6 +197,7 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
         return;
     }
 
+    for (int i = 0; i < 5; ++i) c.sync();
     const ShaderInvocations engineShaded = countInvocations([&] { c.sync(); });
     ShaderInvocations plainShaded;
     {
