@@ -6,10 +6,15 @@
 // odd-indexed ones on odd frames). The engine frame is those SET OBJECT POSITION calls and
 // TAVRO SYNC, the cubes drawn with the engine's default technique (T = 0) or with one as
 // trivial as the plain GL shaders (T = 1); the plain GL frame (plain_gl_cubes.hpp) updates
-// the same matrices, uploads all of them, and draws once. Both end waiting for the GPU
-// (glFinish), so its time counts in both. The two run in alternating blocks of frames in
-// one benchmark, so load from elsewhere on the machine falls on both alike, and the
-// picture is compared pixel by pixel before timing. Besides wall-clock medians ("ratio"),
+// the same matrices, uploads all of them, and draws once. All end waiting for the GPU
+// (glFinish), so its time counts in all. Plain GL runs twice: bare ("plain_gl", "ratio":
+// depth only, no blending, a trivial shader), and doing the same fixed GPU work as the
+// engine's defaults ("same_work": the D24S8 depth-stencil buffer, the default blend
+// state's alpha blending and, for T = 0, the default shaders' arithmetic and texture
+// sampling), so that "same_work_ratio" is what the engine itself adds. The three run in
+// alternating blocks of frames in one benchmark, so load from elsewhere on the machine
+// falls on all alike, and the pictures are compared pixel by pixel before timing. Besides
+// wall-clock medians,
 // the CPU time of the whole process per frame ("work", which with a software rasterizer
 // holds the GPU's work), of the calling thread ("cpu"), the page faults per frame, and the
 // shader invocations of one frame.
@@ -70,13 +75,14 @@ void moveHalf(PlainGlCubes& cubes, const std::vector<Point>& positions, std::int
     }
 }
 
-PlainGlCubes& plainGl() {
-    static std::unique_ptr<PlainGlCubes> cubes;
-    if (!cubes) {
-        startEngine();  // first, so that its window and context are the ones put back
-        cubes = std::make_unique<PlainGlCubes>(screenWidth, screenHeight, backdropArgb());
+PlainGlCubes& plainGl(PlainGlWork work) {
+    static std::vector<std::pair<PlainGlWork, std::unique_ptr<PlainGlCubes>>> made;
+    for (auto& [madeWork, cubes] : made) {
+        if (madeWork == work) return *cubes;
     }
-    return *cubes;
+    startEngine();  // first, so that its window and context are the ones put back
+    made.emplace_back(work, std::make_unique<PlainGlCubes>(screenWidth, screenHeight, backdropArgb(), work));
+    return *made.back().second;
 }
 
 // ---- checks made before timing ----
@@ -163,14 +169,27 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// One plain GL renderer in the comparison, with what was measured of it.
+struct PlainGlRun {
+    PlainGlCubes* cubes;
+    std::int64_t frame = 0;
+    FrameSamples samples;
+    ShaderInvocations shaded;
+};
+
 void BM_EngineVsPlainGL(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const auto technique = static_cast<Technique>(state.range(1));
     const int block = static_cast<int>(state.range(2));
-    PlainGlCubes& plain = plainGl();
-    if (!plain.error().empty()) {
-        state.SkipWithError(("plain GL: " + plain.error()).c_str());
-        return;
+    // The least plain GL needs, and plain GL doing the fixed GPU work the engine's defaults
+    // ask for (its framebuffer, blending and, with the default technique, shader work).
+    PlainGlRun bare{&plainGl({}), 0, {}, {}};
+    PlainGlRun sameWork{&plainGl({true, technique == Technique::Default}), 0, {}, {}};
+    for (PlainGlRun* run : {&bare, &sameWork}) {
+        if (!run->cubes->error().empty()) {
+            state.SkipWithError(("plain GL: " + run->cubes->error()).c_str());
+            return;
+        }
     }
     const std::vector<Point> positions = gridPositions(count);
     const View view = gridView(count);
@@ -178,34 +197,33 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     const Commands& c = commands();
     Engine& e = engine();
 
-    // The same picture from both, before anything is timed.
-    std::vector<std::uint8_t> plainPicture;
-    {
-        PlainGlCubes::Activation active(plain);
-        if (!plainGlCullsBackFaces(plain)) {
+    // The same picture from all, before anything is timed.
+    c.sync();
+    waitForGpu();
+    const std::vector<std::uint8_t> enginePicture = e.context->readTexture(*e.swapChain->backBuffer());
+    PictureComparison pictures;
+    for (PlainGlRun* run : {&bare, &sameWork}) {
+        PlainGlCubes::Activation active(*run->cubes);
+        if (!plainGlCullsBackFaces(*run->cubes)) {
             state.SkipWithError("the plain GL cube's winding does not match the culled faces");
             return;
         }
-        plain.setScene(flatten(positions), viewProjection(view));
-        plainPicture = plain.drawAndRead();
-    }
-    c.sync();
-    waitForGpu();
-    const PictureComparison pictures = comparePictures(e.context->readTexture(*e.swapChain->backBuffer()), plainPicture);
-    if ((count > 0 && pictures.engineCovered == 0) || pictures.different > pictures.engineCovered / 50 + 100) {
-        state.SkipWithError("the engine and plain GL draw different pictures");
-        return;
+        run->cubes->setScene(flatten(positions), viewProjection(view));
+        pictures = comparePictures(enginePicture, run->cubes->drawAndRead());
+        if ((count > 0 && pictures.engineCovered == 0) || pictures.different > pictures.engineCovered / 50 + 100) {
+            state.SkipWithError("the engine and plain GL draw different pictures");
+            return;
+        }
     }
 
     for (int i = 0; i < 5; ++i) c.sync();
     const ShaderInvocations engineShaded = countInvocations([&] { c.sync(); });
-    ShaderInvocations plainShaded;
-    {
-        PlainGlCubes::Activation active(plain);
-        plainShaded = countInvocations([&] { plain.drawFrame(); });
+    for (PlainGlRun* run : {&bare, &sameWork}) {
+        PlainGlCubes::Activation active(*run->cubes);
+        run->shaded = countInvocations([&] { run->cubes->drawFrame(); });
     }
 
-    std::int64_t engineFrame = 0, plainFrame = 0;
+    std::int64_t engineFrame = 0;
     auto engineFrames = [&](int frames, FrameSamples* samples, double* moveCpuSeconds, double* syncSeconds,
                             std::uint64_t* submissionTicks) {
         double total = 0;
@@ -231,54 +249,61 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
         }
         return total;
     };
-    auto plainFrames = [&](int frames, FrameSamples* samples) {
-        PlainGlCubes::Activation active(plain);
+    auto plainFrames = [&](PlainGlRun& run, int frames, bool sampled) {
+        PlainGlCubes::Activation active(*run.cubes);
         for (int f = 0; f < frames; ++f) {
             const long faultsStart = pageFaults();
             const double workStart = processCpuSeconds();
             const double cpuStart = threadCpuSeconds();
             const auto start = Clock::now();
-            moveHalf(plain, positions, plainFrame++);
-            plain.drawFrame();
+            moveHalf(*run.cubes, positions, run.frame++);
+            run.cubes->drawFrame();
             const double cpuEnd = threadCpuSeconds();
             waitForGpu();
-            if (samples) {
-                samples->add(seconds(Clock::now() - start), cpuEnd - cpuStart, processCpuSeconds() - workStart,
-                             pageFaults() - faultsStart);
+            if (sampled) {
+                run.samples.add(seconds(Clock::now() - start), cpuEnd - cpuStart, processCpuSeconds() - workStart,
+                                pageFaults() - faultsStart);
             }
         }
     };
     // Warm: the stream ring has gone round, every buffer has its size.
     engineFrames(2 * block, nullptr, nullptr, nullptr, nullptr);
-    plainFrames(2 * block, nullptr);
+    plainFrames(bare, 2 * block, false);
+    plainFrames(sameWork, 2 * block, false);
 
-    FrameSamples engineSamples, plainSamples;
+    FrameSamples engineSamples;
     double moveCpuSeconds = 0, syncSeconds = 0;
     std::uint64_t submissionTicks = 0;
     e.context->resetStats();
     for (auto _ : state) {
         const double engineSeconds = engineFrames(block, &engineSamples, &moveCpuSeconds, &syncSeconds, &submissionTicks);
-        plainFrames(block, &plainSamples);
+        plainFrames(bare, block, true);
+        plainFrames(sameWork, block, true);
         state.SetIterationTime(engineSeconds / block);
     }
     const double frames = double(engineSamples.frame.size());
     if (frames == 0) return;
     const gfx::CommitStats& stats = e.context->stats();
 
-    const double engineMs = 1e3 * median(engineSamples.frame), plainMs = 1e3 * median(plainSamples.frame);
+    const double engineMs = 1e3 * median(engineSamples.frame);
+    const double plainMs = 1e3 * median(bare.samples.frame), sameWorkMs = 1e3 * median(sameWork.samples.frame);
     state.counters["cubes"] = count;
     state.counters["visible"] = e.drawnInstanceCount;
     state.counters["engine_ms"] = engineMs;
     state.counters["plain_gl_ms"] = plainMs;
     state.counters["ratio"] = engineMs / plainMs;
-    state.counters["ratio_of_means"] = mean(engineSamples.frame) / mean(plainSamples.frame);
+    state.counters["ratio_of_means"] = mean(engineSamples.frame) / mean(bare.samples.frame);
+    state.counters["same_work_ms"] = sameWorkMs;
+    state.counters["same_work_ratio"] = engineMs / sameWorkMs;
     state.counters["engine_cpu_ms"] = 1e3 * median(engineSamples.cpu);
-    state.counters["plain_gl_cpu_ms"] = 1e3 * median(plainSamples.cpu);
+    state.counters["plain_gl_cpu_ms"] = 1e3 * median(bare.samples.cpu);
+    state.counters["same_work_cpu_ms"] = 1e3 * median(sameWork.samples.cpu);
     state.counters["engine_work_ms"] = 1e3 * median(engineSamples.work);
-    state.counters["plain_gl_work_ms"] = 1e3 * median(plainSamples.work);
-    state.counters["work_ratio"] = median(engineSamples.work) / median(plainSamples.work);
+    state.counters["plain_gl_work_ms"] = 1e3 * median(bare.samples.work);
+    state.counters["same_work_work_ms"] = 1e3 * median(sameWork.samples.work);
+    state.counters["work_ratio"] = median(engineSamples.work) / median(bare.samples.work);
     state.counters["engine_page_faults"] = median(engineSamples.faults);
-    state.counters["plain_gl_page_faults"] = median(plainSamples.faults);
+    state.counters["plain_gl_page_faults"] = median(bare.samples.faults);
     state.counters["sync_ms"] = 1e3 * syncSeconds / frames;
     state.counters["submission_us"] = double(submissionTicks) / frames / 1e3;
     state.counters["gl_draws_per_frame"] = double(stats.commits) / frames;
@@ -286,14 +311,14 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     state.counters["gl_repacks_per_frame"] = double(stats.repacks) / frames;
     state.counters["engine_vs_invocations"] = double(engineShaded.vertices);
     state.counters["engine_fs_invocations"] = double(engineShaded.fragments);
-    state.counters["plain_gl_vs_invocations"] = double(plainShaded.vertices);
-    state.counters["plain_gl_fs_invocations"] = double(plainShaded.fragments);
+    state.counters["plain_gl_vs_invocations"] = double(bare.shaded.vertices);
+    state.counters["plain_gl_fs_invocations"] = double(bare.shaded.fragments);
     state.counters["pixels_covered"] = double(pictures.engineCovered);
     state.counters["pixels_different"] = double(pictures.different);
     state.counters["cores"] = std::thread::hardware_concurrency();
     if (count > 0) {
         state.counters["cpu_overhead_ns_per_object"] =
-            1e9 * (median(engineSamples.cpu) - median(plainSamples.cpu)) / count;
+            1e9 * (median(engineSamples.cpu) - median(bare.samples.cpu)) / count;
         state.counters["submission_ns_per_object"] = double(submissionTicks) / frames / count;
         // Thread CPU time: the share of the frame the machine's other load cannot stretch.
         state.counters["set_position_cpu_ns"] = 1e9 * moveCpuSeconds / (frames * double(count / 2));

@@ -1,15 +1,18 @@
 #pragma once
 // The least a program can do to draw the cube grids of frame_cubes.cpp with OpenGL alone:
 // a window of its own with a depth buffer, one cube mesh, every instance's world matrix
-// uploaded each frame, one instanced draw, a trivial shader, back faces culled. Nothing of
-// the engine is used here; its own context is made current only while it draws, and the
-// context that was current before (the engine's) is put back after.
+// uploaded each frame, one instanced draw, a trivial shader, back faces culled. Optionally
+// it also does the fixed GPU work the engine's defaults ask of every frame (PlainGlWork), so
+// that what is left between the two is the engine's own cost. Nothing of the engine is used
+// here; its own context is made current only while it draws, and the context that was
+// current before (the engine's) is put back after.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,10 +63,24 @@ inline float depthAt(float distance, float nearRange, float farRange) {
     return depth - nearRange * depth / distance;
 }
 
+// What the plain GL frame does beyond the least.
+struct PlainGlWork {
+    // The engine's framebuffer and blending: a 24-bit depth buffer with 8 bits of stencil,
+    // cleared together, and alpha blending (source alpha, one minus source alpha), which the
+    // engine's default blend state has on for every technique. With a software rasterizer
+    // both cost per covered pixel.
+    bool engineStates = false;
+    // The default object shaders' work: the 36-byte default vertex, the world matrix times
+    // the view-projection matrix per vertex, and a light-grey 8 x 8 texture sampled per pixel
+    // with the discard of transparent texels.
+    bool defaultShaderWork = false;
+    bool operator==(const PlainGlWork&) const = default;
+};
+
 class PlainGlCubes {
   public:
-    PlainGlCubes(int width, int height, std::uint32_t clearArgb)
-        : width_(width), height_(height), restoreWindow_(SDL_GL_GetCurrentWindow()),
+    PlainGlCubes(int width, int height, std::uint32_t clearArgb, PlainGlWork work = {})
+        : width_(width), height_(height), work_(work), restoreWindow_(SDL_GL_GetCurrentWindow()),
           restoreContext_(SDL_GL_GetCurrentContext()) {
         open(clearArgb);
         if (restoreContext_) SDL_GL_MakeCurrent(restoreWindow_, restoreContext_);
@@ -77,6 +94,8 @@ class PlainGlCubes {
             glDeleteBuffers(1, &cubeIndices_);
             glDeleteBuffers(1, &worlds_);
             glDeleteVertexArrays(1, &vertexArray_);
+            glDeleteTextures(1, &texture_);
+            glDeleteSamplers(1, &sampler_);
             SDL_GL_DeleteContext(context_);
         }
         if (window_) SDL_DestroyWindow(window_);
@@ -133,7 +152,7 @@ class PlainGlCubes {
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         glNamedBufferSubData(worlds_, 0, static_cast<GLsizeiptr>(worldData_.size() * sizeof(float)), worldData_.data());
         glClearDepth(1.0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(clearBits());
         glDrawElementsInstanced(GL_TRIANGLES, 36, GL_UNSIGNED_INT, nullptr, count_);
         SDL_GL_SwapWindow(window_);
     }
@@ -142,7 +161,7 @@ class PlainGlCubes {
     // as the engine's back buffer reads back.
     std::vector<std::uint8_t> drawAndRead() {
         glNamedBufferSubData(worlds_, 0, static_cast<GLsizeiptr>(worldData_.size() * sizeof(float)), worldData_.data());
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(clearBits());
         glDrawElementsInstanced(GL_TRIANGLES, 36, GL_UNSIGNED_INT, nullptr, count_);
         std::vector<std::uint8_t> bottomUp(std::size_t(width_) * height_ * 4), topDown(bottomUp.size());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -157,7 +176,7 @@ class PlainGlCubes {
     // Depth at the centre of a frame drawn now (not presented).
     float drawAndReadCentreDepth() {
         glNamedBufferSubData(worlds_, 0, static_cast<GLsizeiptr>(worldData_.size() * sizeof(float)), worldData_.data());
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(clearBits());
         glDrawElementsInstanced(GL_TRIANGLES, 36, GL_UNSIGNED_INT, nullptr, count_);
         float depth = -1;
         glReadPixels(width_ / 2, height_ / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
@@ -166,6 +185,10 @@ class PlainGlCubes {
 
   private:
     void fail(std::string text) { error_ = std::move(text); }
+
+    GLbitfield clearBits() const {
+        return GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (work_.engineStates ? GL_STENCIL_BUFFER_BIT : 0);
+    }
 
     void open(std::uint32_t clearArgb) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -176,9 +199,8 @@ class PlainGlCubes {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, work_.engineStates ? 8 : 0);
         window_ = SDL_CreateWindow("plain GL cubes", 0, 0, width_, height_, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // what the engine's windows ask for
         if (!window_) return fail("window: " + std::string(SDL_GetError()));
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) return fail("GL 4.5 context: " + std::string(SDL_GetError()));
@@ -201,19 +223,46 @@ class PlainGlCubes {
     }
 
     void createObjects(std::uint32_t clearArgb) {
-        static const char* vertexSource = R"(#version 450 core
+        static const char* trivialVertexSource = R"(#version 450 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in mat4 world;
 layout(location = 0) uniform mat4 viewProjection;
 void main() { gl_Position = viewProjection * (world * vec4(position, 1.0)); }
 )";
-        static const char* fragmentSource = R"(#version 450 core
+        static const char* trivialFragmentSource = R"(#version 450 core
 layout(location = 0) out vec4 colour;
 void main() { colour = vec4(0.9, 0.9, 0.9, 1.0); }
 )";
+        // The default object shaders' arithmetic, in GL's column-vector form.
+        static const char* defaultVertexSource = R"(#version 450 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in mat4 world;
+layout(location = 5) in vec4 colour;
+layout(location = 6) in vec2 uv;
+layout(location = 0) uniform mat4 viewProjection;
+layout(location = 0) out vec4 outColour;
+layout(location = 1) out vec2 outUv;
+void main() {
+    gl_Position = (viewProjection * world) * vec4(position, 1.0);
+    outColour = colour;
+    outUv = uv;
+}
+)";
+        static const char* defaultFragmentSource = R"(#version 450 core
+layout(binding = 0) uniform sampler2D diffuse;
+layout(location = 0) in vec4 colour;
+layout(location = 1) in vec2 uv;
+layout(location = 0) out vec4 result;
+void main() {
+    vec4 sampled = texture(diffuse, uv);
+    if (sampled.a - 0.1 < 0.0) discard;
+    result = sampled;
+}
+)";
         std::string log;
-        const GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource, log);
-        const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource, log);
+        const bool shaded = work_.defaultShaderWork;
+        const GLuint vertex = compile(GL_VERTEX_SHADER, shaded ? defaultVertexSource : trivialVertexSource, log);
+        const GLuint fragment = compile(GL_FRAGMENT_SHADER, shaded ? defaultFragmentSource : trivialFragmentSource, log);
         program_ = glCreateProgram();
         glAttachShader(program_, vertex);
         glAttachShader(program_, fragment);
@@ -227,19 +276,28 @@ void main() { colour = vec4(0.9, 0.9, 0.9, 1.0); }
         // 24 corners (4 per face) and 36 indices, as the engine's cube has. Each face's two
         // triangles wind so that (b - a) x (c - a) points out of the cube: clockwise when
         // seen from outside in a left-handed frame, the front faces of the engine's default
-        // rasterizer.
+        // rasterizer. A corner is a position alone, or the 36-byte default vertex: position,
+        // normal, colour (4 bytes), texture coordinate.
+        const std::size_t cornerFloats = shaded ? 9 : 3;
         std::vector<float> corners;
         std::vector<std::uint32_t> indices;
         for (int axis = 0; axis < 3; ++axis) {
             for (float side : {-0.5f, 0.5f}) {
                 const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-                const auto first = static_cast<std::uint32_t>(corners.size() / 3);
+                const auto first = static_cast<std::uint32_t>(corners.size() / cornerFloats);
                 for (auto [a, b] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}) {
-                    float p[3];
+                    float p[9] = {};
                     p[axis] = side;
                     p[u] = a;
                     p[v] = b;
-                    corners.insert(corners.end(), p, p + 3);
+                    if (shaded) {
+                        p[3 + axis] = side * 2;
+                        const std::uint32_t white = 0xFFFFFFFFu;
+                        std::memcpy(&p[6], &white, 4);
+                        p[7] = a + 0.5f;
+                        p[8] = b + 0.5f;
+                    }
+                    corners.insert(corners.end(), p, p + cornerFloats);
                 }
                 // (axis, u, v) is a right-handed cycle, so (b - a) x (c - a) of the corners
                 // above points along +axis: outward on the + side, inward on the - side.
@@ -260,18 +318,37 @@ void main() { colour = vec4(0.9, 0.9, 0.9, 1.0); }
         glNamedBufferData(worlds_, 64, nullptr, GL_STREAM_DRAW);
 
         glCreateVertexArrays(1, &vertexArray_);
-        glVertexArrayVertexBuffer(vertexArray_, 0, cubeVertices_, 0, 12);
-        glVertexArrayAttribFormat(vertexArray_, 0, 3, GL_FLOAT, GL_FALSE, 0);
-        glVertexArrayAttribBinding(vertexArray_, 0, 0);
-        glEnableVertexArrayAttrib(vertexArray_, 0);
+        glVertexArrayVertexBuffer(vertexArray_, 0, cubeVertices_, 0, GLsizei(cornerFloats * 4));
+        auto attribute = [&](GLuint location, GLint size, GLenum type, GLboolean normalised, GLuint offset, GLuint binding) {
+            glVertexArrayAttribFormat(vertexArray_, location, size, type, normalised, offset);
+            glVertexArrayAttribBinding(vertexArray_, location, binding);
+            glEnableVertexArrayAttrib(vertexArray_, location);
+        };
+        attribute(0, 3, GL_FLOAT, GL_FALSE, 0, 0);
+        if (shaded) {
+            attribute(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, 24, 0);
+            attribute(6, 2, GL_FLOAT, GL_FALSE, 28, 0);
+        }
         glVertexArrayVertexBuffer(vertexArray_, 1, worlds_, 0, 64);
         glVertexArrayBindingDivisor(vertexArray_, 1, 1);
-        for (GLuint column = 0; column < 4; ++column) {
-            glVertexArrayAttribFormat(vertexArray_, 1 + column, 4, GL_FLOAT, GL_FALSE, column * 16);
-            glVertexArrayAttribBinding(vertexArray_, 1 + column, 1);
-            glEnableVertexArrayAttrib(vertexArray_, 1 + column);
-        }
+        for (GLuint column = 0; column < 4; ++column) attribute(1 + column, 4, GL_FLOAT, GL_FALSE, column * 16, 1);
         glVertexArrayElementBuffer(vertexArray_, cubeIndices_);
+
+        if (shaded) {
+            // The engine's default image: 8 x 8, light grey (0.9), opaque; sampled with
+            // linear filtering between mips and wrapping, as the default sampler does.
+            const std::vector<std::uint32_t> texels(64, 0xFFE6E6E6u);
+            glCreateTextures(GL_TEXTURE_2D, 1, &texture_);
+            glTextureStorage2D(texture_, 1, GL_RGBA8, 8, 8);
+            glTextureSubImage2D(texture_, 0, 0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+            glCreateSamplers(1, &sampler_);
+            glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
+            glBindTextureUnit(0, texture_);
+            glBindSampler(0, sampler_);
+        }
 
         glBindVertexArray(vertexArray_);
         glUseProgram(program_);
@@ -281,6 +358,10 @@ void main() { colour = vec4(0.9, 0.9, 0.9, 1.0); }
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glFrontFace(GL_CW);
+        if (work_.engineStates) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO);
+        }
         glViewport(0, 0, width_, height_);
         glClearColor(float((clearArgb >> 16) & 0xFF) / 255.0f, float((clearArgb >> 8) & 0xFF) / 255.0f,
                      float(clearArgb & 0xFF) / 255.0f, float(clearArgb >> 24) / 255.0f);
@@ -288,13 +369,14 @@ void main() { colour = vec4(0.9, 0.9, 0.9, 1.0); }
     }
 
     int width_, height_;
+    PlainGlWork work_;
     SDL_Window* restoreWindow_ = nullptr;
     SDL_GLContext restoreContext_ = nullptr;
     bool videoStarted_ = false;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::string error_;
-    GLuint program_ = 0, cubeVertices_ = 0, cubeIndices_ = 0, worlds_ = 0, vertexArray_ = 0;
+    GLuint program_ = 0, cubeVertices_ = 0, cubeIndices_ = 0, worlds_ = 0, vertexArray_ = 0, texture_ = 0, sampler_ = 0;
     GLsizei count_ = 0;
     std::vector<float> worldData_;
 };
