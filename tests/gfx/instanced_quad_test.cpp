@@ -1,5 +1,6 @@
 // A textured quad drawn as three instances whose world matrices come from the structured
-// buffer at t24 of the vertex stage, as the engine's default object shaders draw.
+// buffer at t24 of the vertex stage, as the engine's default object shaders draw; and the
+// same picture whichever way the GL layer feeds that buffer to the vertex shader.
 #include "gfx_test_support.hpp"
 
 #include <string>
@@ -23,6 +24,20 @@ std::array<float, 16> translationTransposed(float x, float y, float z) {
     return {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1};
 }
 
+// The same translation stored row by row, as a row_major member reads it.
+std::array<float, 16> translationRows(float x, float y, float z) {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+const std::string defaultPosition = "output.position = mul(input.position, mul(Transform[input.instance].World, ViewProj));";
+
 struct Scene {
     std::shared_ptr<gfx::Shader> vs, ps;
     std::shared_ptr<gfx::InputLayout> layout;
@@ -33,9 +48,11 @@ struct Scene {
     std::shared_ptr<gfx::DepthStencilState> depth;
     std::shared_ptr<gfx::RasterizerState> rasterizer;
 
-    Scene() {
+    // `vertexSource`: the object shaders with their vertex shader changed; `rowMajor`: its
+    // records declare their matrices row_major.
+    explicit Scene(const std::string& vertexSource = objectShader, bool rowMajor = false) {
         gfx::Device& d = device();
-        vs = compileShader(objectShader, "VS", "vs_4_0");
+        vs = compileShader(vertexSource, "VS", "vs_4_0");
         ps = compileShader(objectShader, "PS", "ps_4_0");
         std::vector<gfx::InputElementDesc> elements{
             {"POSITION", 0, static_cast<std::uint32_t>(gfx::dxgi::R32G32B32_Float), 0, 0},
@@ -59,8 +76,8 @@ struct Scene {
         matrices = makeBuffer(gfx::bind::ConstantBuffer, perFrame);
         // Instance 0 in front of instance 1 where they overlap; instance 2 apart.
         std::vector<float> instances;
-        for (auto t : {translationTransposed(-0.5f, 0.5f, 0.4f), translationTransposed(-0.25f, 0.5f, 0.6f),
-                       translationTransposed(0.5f, -0.5f, 0.5f)}) {
+        const auto translation = rowMajor ? translationRows : translationTransposed;
+        for (auto t : {translation(-0.5f, 0.5f, 0.4f), translation(-0.25f, 0.5f, 0.6f), translation(0.5f, -0.5f, 0.5f)}) {
             instances.insert(instances.end(), t.begin(), t.end());  // World
             instances.insert(instances.end(), t.begin(), t.end());  // WorldViewProjection
         }
@@ -85,6 +102,11 @@ struct Scene {
     }
 
     void draw() {
+        bind();
+        context().drawIndexedInstanced(6, 3, 0, 0, 0);
+    }
+
+    void bind() {
         gfx::DeviceContext& c = context();
         c.setShader(gfx::ShaderStage::Vertex, vs);
         c.setShader(gfx::ShaderStage::Pixel, ps);
@@ -100,7 +122,6 @@ struct Scene {
         c.setBlendState(blend);
         c.setDepthStencilState(depth);
         c.setRasterizerState(rasterizer);
-        c.drawIndexedInstanced(6, 3, 0, 0, 0);
     }
 };
 
@@ -178,6 +199,61 @@ TEST(InstancedQuad, DrawingAgainWithNothingChangedBindsNothing) {
     EXPECT_EQ(c.stats().stateApplies, 1u);
     c.drawIndexedInstanced(6, 3, 0, 0, 0);
     EXPECT_EQ(c.stats().stateApplies, 1u);
+}
+
+// The vertex shader reads its instance's record of the t24 buffer. The GL layer may feed such
+// a buffer as per-instance vertex attributes; a draw that does not start at instance 0, that
+// asks for more instances than the buffer has records (past the end D3D reads zeros), or
+// whose counts sit in a buffer, must see what the buffer itself gives, and a shader that
+// reads the buffer any other way keeps it. Every case draws the same picture.
+TEST(InstancedQuad, InstanceRecordsReadAsAttributesOrFromTheBufferGiveOnePicture) {
+    enum class Fed { Attributes, Buffer, BufferAlways };
+    const std::string rowMajorRecords =
+        replaced(objectShader, "    float4x4 World", "    row_major float4x4 World");
+    struct Case {
+        const char* what;
+        std::string source;
+        bool rowMajor;
+        std::uint32_t instances, start;
+        bool indirect;
+        Fed fed;
+    } cases[] = {
+        {"the default shader", objectShader, false, 3, 0, false, Fed::Attributes},
+        {"a draw starting at instance 1", objectShader, false, 3, 1, false, Fed::Buffer},
+        {"a fourth instance past the last record", objectShader, false, 4, 0, false, Fed::Buffer},
+        {"counts from an argument buffer", objectShader, false, 3, 0, true, Fed::Buffer},
+        {"the default shader again", objectShader, false, 3, 0, false, Fed::Attributes},
+        {"row_major records", rowMajorRecords, true, 3, 0, false, Fed::Attributes},
+        {"the whole record read at once",
+         replaced(objectShader, defaultPosition,
+                  "InstanceTransform record = Transform[input.instance];\r\n"
+                  "    output.position = mul(input.position, mul(record.World, ViewProj));"),
+         false, 3, 0, false, Fed::Attributes},
+        {"a record index worked out from the instance",
+         replaced(objectShader, defaultPosition,
+                  "output.position = mul(input.position, mul(Transform[input.instance % 3].World, ViewProj));"),
+         false, 3, 0, false, Fed::BufferAlways},
+    };
+    Target target = makeTarget(64, 64, gfx::dxgi::R8G8B8A8_UNorm, true);
+    const float clear[4] = {0, 0, 0, 1};
+    gfx::DeviceContext& c = context();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Scene scene(k.source, k.rowMajor);
+        bindAndClear(*target.view, target.depthView.get(), clear);
+        scene.bind();
+        c.resetStats();
+        if (k.indirect) {
+            const std::vector<std::uint32_t> counts{6, k.instances, 0, 0, k.start};
+            c.drawIndexedInstancedIndirect(*makeBuffer(0, counts, 0, gfx::resourceMisc::DrawIndirectArgs), 0);
+        } else {
+            c.drawIndexedInstanced(6, k.instances, 0, 0, k.start);
+        }
+        EXPECT_EQ(c.stats().skippedDraws, 0u);
+        EXPECT_EQ(c.stats().instanceStreamDraws, k.fed == Fed::Attributes ? 1u : 0u);
+        EXPECT_EQ(c.stats().instanceStreamFallbacks, k.fed == Fed::Buffer ? 1u : 0u);
+        expectScene(readPixels(*target.texture), 64, 64);
+    }
 }
 
 }  // namespace

@@ -375,7 +375,7 @@ bool DeviceContext::selectProgram(bool compute) {
     return true;
 }
 
-bool DeviceContext::commit(bool compute) {
+bool DeviceContext::commit(bool compute, DrawnInstances instances) {
     ++stats_.commits;
     if (lastWasCompute_ != compute) {
         // The other pipeline's program and bindings are on the GL units now.
@@ -383,7 +383,21 @@ bool DeviceContext::commit(bool compute) {
         lastWasCompute_ = compute;
     }
     if (!selectProgram(compute)) return false;
-    const LinkedProgram& program = compute ? *computeProgram_ : *graphicsProgram_;
+    std::uint32_t& dirty = compute ? computeDirty_ : graphicsDirty_;
+    const LinkedProgram* chosen = compute ? computeProgram_ : graphicsProgram_;
+    if (!compute) {
+        if (!chosen->instanceStreams.empty() && !instanceStreamsServe(*chosen, instances)) {
+            chosen = programWithoutStreams(*chosen);
+            if (!chosen) return false;
+            ++stats_.instanceStreamFallbacks;
+        }
+        if (committedGraphicsProgram_ != chosen->serial) {
+            // The two variants bind different sets of GL resources.
+            dirty |= DirtyResources | DirtyVertexInput;
+            committedGraphicsProgram_ = chosen->serial;
+        }
+    }
+    const LinkedProgram& program = *chosen;
     if (windowMode_ && !compute) {
         if (windowCannotDraw(program)) {
             leaveWindowForTextures();
@@ -392,7 +406,6 @@ bool DeviceContext::commit(bool compute) {
             if (windowDepthBound_) window_.depthHome = Home::Window;
         }
     }
-    std::uint32_t& dirty = compute ? computeDirty_ : graphicsDirty_;
     dirty |= refreshBits_[compute];  // buffer contents may have changed
     if (dirty & DirtyResources) commitBindings(program, compute, dirty);
     if (gl_.program != program.glName) {
@@ -402,6 +415,8 @@ bool DeviceContext::commit(bool compute) {
     }
     if (!compute) {
         if (dirty & DirtyVertexInput) commitVertexInput();
+        const InputLayout& layout = inputLayout_ ? *inputLayout_ : *emptyLayout_;
+        if (!program.instanceStreams.empty() || layout.streamsSetUpFor) commitInstanceStreams(program);
         if (dirty & (DirtyRasterizer | DirtyBlend | DirtyDepthStencil)) commitStates(dirty);
     }
     dirty = 0;

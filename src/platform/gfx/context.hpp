@@ -64,6 +64,10 @@ struct CommitStats {
     std::uint64_t framebufferAttaches = 0;  // attachments made; a cached set of targets makes none
     std::uint64_t windowCopies = 0;  // pictures copied between the window and the back buffer texture
     std::uint64_t viewportSets = 0;         // viewports and scissor rectangles sent
+    // Draws whose per-instance structured buffer the vertex shader read as attributes, and
+    // draws of such shaders that needed the program without them (instance_streams.hpp).
+    std::uint64_t instanceStreamDraws = 0;
+    std::uint64_t instanceStreamFallbacks = 0;
     // Barriers that made shader writes (storage buffers, images, hidden counters) visible
     // to whatever comes next, one after each draw or dispatch that wrote; and every GL
     // barrier bit any of them carried.
@@ -76,6 +80,12 @@ struct CommitStats {
 };
 
 class StructuredRepacker;
+
+// The instances a draw being committed asks for; `known` is false for indirect draws.
+struct DrawnInstances {
+    std::uint32_t count = 1, start = 0;
+    bool known = true;
+};
 
 class DeviceContext {
   public:
@@ -282,7 +292,12 @@ class DeviceContext {
     };
 
     bool selectProgram(bool compute);
-    bool commit(bool compute);
+    bool commit(bool compute, DrawnInstances instances = {});
+    bool instanceStreamsServe(const LinkedProgram& program, const DrawnInstances& instances);
+    const LinkedProgram* programWithoutStreams(const LinkedProgram& program);
+    bool instanceStreamSource(const InstanceStream& stream, const BufferStorage*& storage, std::uint64_t& offset,
+                              std::uint64_t& size);
+    void commitInstanceStreams(const LinkedProgram& program);
     void commitBindings(const LinkedProgram& program, bool compute, std::uint32_t dirty);
     void bindBufferIfChanged(unsigned target, BufferRange& shadow, const BufferRange& wanted, std::uint16_t binding);
     void forgetRepackerBindings();
@@ -328,6 +343,7 @@ class DeviceContext {
     std::uint32_t graphicsDirty_ = DirtyAll, computeDirty_ = DirtyAll;
     const LinkedProgram* graphicsProgram_ = nullptr;
     const LinkedProgram* computeProgram_ = nullptr;
+    SerialId committedGraphicsProgram_ = 0;  // the variant the last graphics commit used
     bool lastWasCompute_ = false;
     // Classes re-walked at every commit: bindings whose source may change behind the slot
     // (structured buffers in the GL layout, UAV buffers written back).

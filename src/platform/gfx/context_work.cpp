@@ -56,7 +56,9 @@ void DeviceContext::drawIndexed(std::uint32_t indexCount, std::uint32_t startInd
 
 void DeviceContext::drawInstanced(std::uint32_t vertexCountPerInstance, std::uint32_t instanceCount,
                                   std::uint32_t startVertex, std::uint32_t startInstance) {
-    if (vertexCountPerInstance == 0 || instanceCount == 0 || !commit(false)) return;
+    if (vertexCountPerInstance == 0 || instanceCount == 0 || !commit(false, {instanceCount, startInstance, true})) {
+        return;
+    }
     glDrawArraysInstancedBaseInstance(primitiveMode(), static_cast<GLint>(startVertex),
                                       static_cast<GLsizei>(vertexCountPerInstance), static_cast<GLsizei>(instanceCount),
                                       startInstance);
@@ -67,7 +69,10 @@ void DeviceContext::drawInstanced(std::uint32_t vertexCountPerInstance, std::uin
 void DeviceContext::drawIndexedInstanced(std::uint32_t indexCountPerInstance, std::uint32_t instanceCount,
                                          std::uint32_t startIndex, std::int32_t baseVertex,
                                          std::uint32_t startInstance) {
-    if (indexCountPerInstance == 0 || instanceCount == 0 || !indexBuffer_ || !commit(false)) return;
+    if (indexCountPerInstance == 0 || instanceCount == 0 || !indexBuffer_ ||
+        !commit(false, {instanceCount, startInstance, true})) {
+        return;
+    }
     std::uintptr_t offset =
         indexBuffer_->storage().offset + indexOffset_ + std::uintptr_t(startIndex) * indexBytes(indexFormat_);
     glDrawElementsInstancedBaseVertexBaseInstance(primitiveMode(), static_cast<GLsizei>(indexCountPerInstance),
@@ -78,7 +83,7 @@ void DeviceContext::drawIndexedInstanced(std::uint32_t indexCountPerInstance, st
 }
 
 void DeviceContext::drawInstancedIndirect(const Buffer& arguments, std::uint32_t byteOffset) {
-    if (!commit(false)) return;
+    if (!commit(false, {0, 0, false})) return;
     bindIndirect(GL_DRAW_INDIRECT_BUFFER, arguments);
     // D3D's argument order is GL's: count, instances, first, base instance.
     glDrawArraysIndirect(primitiveMode(),
@@ -88,7 +93,7 @@ void DeviceContext::drawInstancedIndirect(const Buffer& arguments, std::uint32_t
 }
 
 void DeviceContext::drawIndexedInstancedIndirect(const Buffer& arguments, std::uint32_t byteOffset) {
-    if (!indexBuffer_ || !commit(false)) return;
+    if (!indexBuffer_ || !commit(false, {0, 0, false})) return;
     bindIndirect(GL_DRAW_INDIRECT_BUFFER, arguments);
     glDrawElementsIndirect(primitiveMode(), indexType(indexFormat_),
                            reinterpret_cast<const void*>(std::uintptr_t(arguments.storage().offset + byteOffset)));

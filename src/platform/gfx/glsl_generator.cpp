@@ -109,8 +109,16 @@ std::string bindFlattenedBlocks(std::string source, const std::vector<FlattenedB
 // flatten every block (a vector straddling where GLSL cannot place it), or keep glslang's.
 enum class ConstantLayout { FlattenChanged, FlattenAll, Compiler };
 
+// The first attribute location the vertex shader's own inputs leave free.
+std::uint32_t firstFreeInputLocation(const ShaderBytecode& bytecode) {
+    std::uint32_t free = 0;
+    for (const SignatureElement& input : bytecode.reflection.inputs) free = std::max(free, input.location + 1);
+    return free;
+}
+
 bool generate(const ShaderBytecode& bytecode, const std::vector<SignatureElement>* upstream,
-              const ShaderBytecode* hull, BindingCounters& counters, StageGlsl& out, ConstantLayout constantLayout) {
+              const ShaderBytecode* hull, BindingCounters& counters, StageGlsl& out, ConstantLayout constantLayout,
+              bool instanceStreams) {
     SpirvCrossSession s(bytecode.spirv, SPVC_BACKEND_GLSL);
     if (!s.valid()) {
         out.error = s.error();
@@ -127,6 +135,7 @@ bool generate(const ShaderBytecode& bytecode, const std::vector<SignatureElement
     }
 
     std::vector<FlattenedBlock> flattened;
+    std::vector<InstanceStreamCandidate> streamCandidates;
     for (const spvc_reflected_resource& r : s.list(SPVC_RESOURCE_TYPE_UNIFORM_BUFFER)) {
         std::uint32_t slot = registerOfBinding(spvc_compiler_get_decoration(c, r.id, SpvDecorationBinding));
         std::uint16_t binding = counters.uniformBuffers++;
@@ -166,9 +175,15 @@ bool generate(const ShaderBytecode& bytecode, const std::vector<SignatureElement
             pb.hlslStride = repack->hlslStride;
             pb.glStride = repack->glStride;
         }
-        out.bindings.push_back(std::move(pb));
         spvc_variable_id counter = 0;
-        if (spvc_compiler_buffer_get_hlsl_counter_buffer(c, r.id, &counter)) {
+        const bool hasCounter = spvc_compiler_buffer_get_hlsl_counter_buffer(c, r.id, &counter);
+        if (instanceStreams && stage == ShaderStage::Vertex && readOnly && !pb.repack && !hasCounter) {
+            if (auto stride = sameLayoutRecordStride(c, r.base_type_id)) {
+                streamCandidates.push_back({r.base_type_id, name, static_cast<std::uint16_t>(slot), *stride});
+            }
+        }
+        out.bindings.push_back(std::move(pb));
+        if (hasCounter) {
             std::uint16_t counterBinding = counters.storageBuffers++;
             spvc_compiler_set_decoration(c, counter, SpvDecorationBinding, counterBinding);
             std::string counterName = name + "_count";
@@ -234,6 +249,18 @@ bool generate(const ShaderBytecode& bytecode, const std::vector<SignatureElement
         return false;
     }
     out.source = bindFlattenedBlocks(source, flattened);
+    std::uint32_t nextLocation = instanceStreamLocationLimit;
+    const std::uint32_t lowestLocation = streamCandidates.empty() ? 0 : firstFreeInputLocation(bytecode);
+    for (const InstanceStreamCandidate& candidate : streamCandidates) {
+        if (!out.instanceStreams.empty()) break;  // one stream: one GL vertex buffer binding
+        InstanceStream stream;
+        if (!rewriteAsInstanceStream(c, candidate, out.source, nextLocation, lowestLocation, stream)) continue;
+        // GL no longer sees the block; the slot feeds the attributes instead.
+        std::erase_if(out.bindings, [&](const ProgramBinding& b) {
+            return b.kind == BindingKind::StorageBuffer && b.stage == stage && b.slot == candidate.slot;
+        });
+        out.instanceStreams.push_back(std::move(stream));
+    }
     collectOutputs(s, out.outputs);
     return true;
 }
@@ -241,14 +268,14 @@ bool generate(const ShaderBytecode& bytecode, const std::vector<SignatureElement
 }  // namespace
 
 bool generateStageGlsl(const ShaderBytecode& bytecode, const std::vector<SignatureElement>* upstream,
-                       const ShaderBytecode* hull, BindingCounters& counters, StageGlsl& out) {
+                       const ShaderBytecode* hull, BindingCounters& counters, StageGlsl& out, bool instanceStreams) {
     BindingCounters start = counters;
     std::string firstError;
     // Blocks mixing int and float members cannot be flattened: the last try keeps glslang's offsets.
     for (ConstantLayout layout : {ConstantLayout::FlattenChanged, ConstantLayout::FlattenAll, ConstantLayout::Compiler}) {
         counters = start;
         out = StageGlsl{};
-        if (generate(bytecode, upstream, hull, counters, out, layout)) return true;
+        if (generate(bytecode, upstream, hull, counters, out, layout, instanceStreams)) return true;
         if (firstError.empty()) firstError = out.error;
     }
     out.error = firstError;

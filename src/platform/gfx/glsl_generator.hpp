@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/instance_streams.hpp"
 #include "platform/gfx/program_cache.hpp"
 
 namespace tavro::gfx {
@@ -17,12 +18,16 @@ struct StageGlsl {
     std::string source;
     std::vector<ProgramBinding> bindings;
     std::vector<SignatureElement> outputs;  // as placed, for the next stage
+    std::vector<InstanceStream> instanceStreams;  // vertex stage: buffers read as attributes
     std::string error;
 };
 
 // `upstream`: outputs of the previous present stage (null for the first). `hull`: the hull
 // shader when generating a domain shader, whose tessellation modes GL wants here.
+// `instanceStreams`: structured buffers a vertex shader reads only at its instance's index
+// become per-instance attributes (instance_streams.hpp).
 bool generateStageGlsl(const ShaderBytecode& bytecode, const std::vector<SignatureElement>* upstream,
-                       const ShaderBytecode* hull, BindingCounters& counters, StageGlsl& out);
+                       const ShaderBytecode* hull, BindingCounters& counters, StageGlsl& out,
+                       bool instanceStreams = false);
 
 }  // namespace tavro::gfx

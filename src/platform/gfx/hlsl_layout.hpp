@@ -28,4 +28,8 @@ bool applyStd430Layout(spvc_compiler compiler, spvc_type_id block);
 // or nullopt when both layouts are the same (or the type is not modelled).
 std::optional<StructuredRepack> structuredBufferRepack(spvc_compiler compiler, spvc_type_id block);
 
+// For a storage block `struct { T data[]; }` whose HLSL and GL records are the same bytes:
+// the record's size. Nullopt when they differ or the type is not modelled.
+std::optional<std::uint32_t> sameLayoutRecordStride(spvc_compiler compiler, spvc_type_id block);
+
 }  // namespace tavro::gfx

@@ -77,7 +77,7 @@ LinkedProgram::~LinkedProgram() {
     if (glName) glDeleteProgram(glName);
 }
 
-std::unique_ptr<LinkedProgram> linkProgram(const StageSet& stages) {
+std::unique_ptr<LinkedProgram> linkProgram(const StageSet& stages, bool instanceStreams) {
     auto program = std::make_unique<LinkedProgram>();
     BindingCounters counters;
     const std::vector<SignatureElement>* upstream = nullptr;
@@ -89,7 +89,8 @@ std::unique_ptr<LinkedProgram> linkProgram(const StageSet& stages) {
         const Shader* shader = stages[i];
         if (!shader) continue;
         StageGlsl glsl;
-        if (!generateStageGlsl(shader->bytecode(), upstream, hull ? &hull->bytecode() : nullptr, counters, glsl)) {
+        if (!generateStageGlsl(shader->bytecode(), upstream, hull ? &hull->bytecode() : nullptr, counters, glsl,
+                               instanceStreams)) {
             program->log = shader->bytecode().sourceName + " (" + shader->bytecode().entryPoint + "): " + glsl.error;
             ok = false;
             break;
@@ -107,6 +108,8 @@ std::unique_ptr<LinkedProgram> linkProgram(const StageSet& stages) {
         }
         program->bindings.insert(program->bindings.end(), glsl.bindings.begin(), glsl.bindings.end());
         if (shader->stage() == ShaderStage::Pixel) program->readsScreenOrientation = readsScreenOrientation(glsl.source);
+        program->instanceStreams.insert(program->instanceStreams.end(), glsl.instanceStreams.begin(),
+                                        glsl.instanceStreams.end());
         program->glsl.push_back(std::move(glsl.source));
         previousOutputs = std::move(glsl.outputs);
         upstream = &previousOutputs;
@@ -137,7 +140,7 @@ const LinkedProgram& ProgramCache::get(const StageSet& stages) {
     auto it = programs_.find(key);
     if (it != programs_.end()) return *it->second;
     ++links_;
-    auto made = linkProgram(stages);
+    auto made = linkProgram(stages, true);
     return *programs_.emplace(key, std::move(made)).first->second;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/instance_streams.hpp"
+#include "platform/gfx/serial_id.hpp"
 #include "platform/gfx/shader_bytecode.hpp"
 
 namespace tavro::gfx {
@@ -43,12 +45,17 @@ class LinkedProgram {
     LinkedProgram(const LinkedProgram&) = delete;
     LinkedProgram& operator=(const LinkedProgram&) = delete;
     unsigned glName = 0;
+    SerialId serial = newSerialId();
     bool linked = false;
     std::string log;  // why linking failed
     std::vector<ProgramBinding> bindings;
     std::vector<std::string> glsl;  // per present stage, kept for diagnostics
     // The pixel shader depends on which way rows run (see the window target in the context).
     bool readsScreenOrientation = false;
+    // Structured buffers the vertex shader reads as per-instance attributes; for draws they
+    // cannot serve, the same stages linked without them (made on first need).
+    std::vector<InstanceStream> instanceStreams;
+    mutable std::unique_ptr<LinkedProgram> withoutStreams;
 };
 
 using StageSet = std::array<const Shader*, shaderStageCount>;
@@ -74,6 +81,6 @@ class ProgramCache {
 };
 
 // Builds and links the program for `stages` (exposed for tests of the translation).
-std::unique_ptr<LinkedProgram> linkProgram(const StageSet& stages);
+std::unique_ptr<LinkedProgram> linkProgram(const StageSet& stages, bool instanceStreams = false);
 
 }  // namespace tavro::gfx

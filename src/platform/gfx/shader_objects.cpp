@@ -16,6 +16,16 @@ InputLayout::~InputLayout() {
     if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
 }
 
+void setUpAttribute(unsigned vertexArray, const InputLayout::Attribute& a) {
+    glEnableVertexArrayAttrib(vertexArray, a.location);
+    if (a.integer) {
+        glVertexArrayAttribIFormat(vertexArray, a.location, a.size, a.type, a.offset);
+    } else {
+        glVertexArrayAttribFormat(vertexArray, a.location, a.size, a.type, a.normalised, a.offset);
+    }
+    glVertexArrayAttribBinding(vertexArray, a.location, a.slot);
+}
+
 std::shared_ptr<InputLayout> createInputLayout(const std::vector<InputElementDesc>& elements,
                                                const ShaderBytecode& vertexShader, std::string& error) {
     struct Resolved {
@@ -37,6 +47,7 @@ std::shared_ptr<InputLayout> createInputLayout(const std::vector<InputElementDes
     GLuint vao = 0;
     glCreateVertexArrays(1, &vao);
     std::uint32_t usedSlots = 0;
+    std::vector<InputLayout::Attribute> attributes;
     for (const SignatureElement& input : vertexShader.reflection.inputs) {
         const Resolved* match = nullptr;
         for (const Resolved& r : resolved) {
@@ -52,28 +63,23 @@ std::shared_ptr<InputLayout> createInputLayout(const std::vector<InputElementDes
         }
         const InputElementDesc& e = *match->element;
         const FormatInfo* info = formatInfo(e.format);
-        GLuint location = input.location;
-        glEnableVertexArrayAttrib(vao, location);
-        GLint size = info->components ? info->components : 4;
-        if (info->gl.transferFormat == GL_BGRA) size = GL_BGRA;
-        switch (info->kind()) {
-            case FormatKind::UInt:
-            case FormatKind::SInt:
-                glVertexArrayAttribIFormat(vao, location, size, info->gl.transferType, match->offset);
-                break;
-            default:
-                glVertexArrayAttribFormat(vao, location, size, info->gl.transferType,
-                                          info->kind() == FormatKind::UNorm || info->kind() == FormatKind::SNorm,
-                                          match->offset);
-                break;
-        }
-        glVertexArrayAttribBinding(vao, location, e.inputSlot);
+        InputLayout::Attribute attribute;
+        attribute.location = input.location;
+        attribute.slot = e.inputSlot;
+        attribute.offset = match->offset;
+        attribute.size = info->components ? info->components : 4;
+        if (info->gl.transferFormat == GL_BGRA) attribute.size = GL_BGRA;
+        attribute.type = info->gl.transferType;
+        attribute.integer = info->kind() == FormatKind::UInt || info->kind() == FormatKind::SInt;
+        attribute.normalised = info->kind() == FormatKind::UNorm || info->kind() == FormatKind::SNorm;
+        setUpAttribute(vao, attribute);
+        attributes.push_back(attribute);
         glVertexArrayBindingDivisor(
             vao, e.inputSlot, e.inputSlotClass == InputClassification::PerInstance ? e.instanceDataStepRate : 0);
         usedSlots |= 1u << e.inputSlot;
     }
     TAVRO_GL_CHECK("CreateInputLayout");
-    return std::make_shared<InputLayout>(vao, usedSlots);
+    return std::make_shared<InputLayout>(vao, usedSlots, std::move(attributes));
 }
 
 }  // namespace tavro::gfx

@@ -44,7 +44,16 @@ struct InputElementDesc {
 // vertex buffers bound to it are remembered so rebinding the same buffer costs nothing.
 class InputLayout {
   public:
-    InputLayout(unsigned vertexArray, std::uint32_t usedSlots) : vertexArray_(vertexArray), usedSlots_(usedSlots) {}
+    // How one attribute location reads its slot, as the layout set it up.
+    struct Attribute {
+        std::uint32_t location = 0, slot = 0, offset = 0;
+        int size = 0;
+        unsigned type = 0;
+        bool normalised = false, integer = false;
+    };
+
+    InputLayout(unsigned vertexArray, std::uint32_t usedSlots, std::vector<Attribute> attributes = {})
+        : vertexArray_(vertexArray), usedSlots_(usedSlots), attributes_(std::move(attributes)) {}
     ~InputLayout();
     InputLayout(const InputLayout&) = delete;
     InputLayout& operator=(const InputLayout&) = delete;
@@ -60,11 +69,23 @@ class InputLayout {
     BoundBuffer boundBuffers[vertexBufferSlots];
     SerialId boundIndexBuffer = 0;
 
+    // Instance attributes a program's vertex shader reads (instance_streams.hpp) are set up
+    // on the array of whichever layout it draws with; the locations they took are given back
+    // to the layout's own set-up before a program without them draws.
+    SerialId streamsSetUpFor = 0;           // the program's serial, or 0
+    std::uint32_t streamLocations = 0;      // bit per location
+    BoundBuffer streamBuffer;
+    const std::vector<Attribute>& attributes() const { return attributes_; }
+
   private:
     unsigned vertexArray_;
     std::uint32_t usedSlots_;
+    std::vector<Attribute> attributes_;
     SerialId serial_ = newSerialId();
 };
+
+// Enables and describes one attribute location of a vertex array.
+void setUpAttribute(unsigned vertexArray, const InputLayout::Attribute& attribute);
 
 // Creates the layout against the vertex shader's inputs. Null with `error` set when an
 // input of the shader has no element or an element's format cannot feed a vertex input.
