@@ -57,6 +57,12 @@ StreamAllocation StreamRing::allocate(std::uint64_t size, std::uint64_t alignmen
         return {};
     }
     retireSignalled();
+    if (inFlight_.empty() && !openUsed_ && head_ != 0) {
+        // Nothing in flight: start again at the front, where the pages are mapped and in
+        // the caches, instead of walking on through memory not touched since it was made.
+        head_ = 0;
+        ++stats_.wraps;
+    }
     std::uint64_t at = 0;
     bool wrapped = false;
     for (;;) {

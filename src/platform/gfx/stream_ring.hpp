@@ -3,7 +3,8 @@
 // is written straight into one persistently mapped GL buffer and handed out in aligned
 // pieces. Each frame's piece of the ring is fenced when the frame ends; the ring waits
 // only when it comes round to a piece whose fence has not signalled yet, and counts each
-// such wait, so a frame loop can show that it never waits in steady state.
+// such wait, so a frame loop can show that it never waits in steady state. When every
+// piece has retired, the next one starts at the front again.
 #include <cstdint>
 #include <deque>
 #include <functional>
