@@ -95,14 +95,16 @@ class ModelBuilder {
           layout_(std::move(layout)),
           defaultTexture_(std::move(defaultTexture)) {}
 
-    std::shared_ptr<Object> build(const aiScene& scene, ModelTextures& textures) {
+    std::shared_ptr<Object> build(const aiScene& scene, const std::shared_ptr<ModelTextures>& textures) {
         meshes_.reserve(scene.mNumMeshes);
         for (std::uint32_t i = 0; i < scene.mNumMeshes; ++i) meshes_.push_back(buildMesh(*scene.mMeshes[i], i));
-        const std::vector<std::shared_ptr<Image>> materialTextures = textures.finish(scene);
-        for (std::uint32_t i = 0; i < scene.mNumMeshes; ++i) {
-            const std::uint32_t material = scene.mMeshes[i]->mMaterialIndex;
-            if (material < materialTextures.size() && materialTextures[material]) {
-                meshes_[i]->setTexture(0, materialTextures[material]);
+        if (textures) {
+            const std::vector<int> materialTextures = textures->texturesOfMaterials(scene);
+            for (std::uint32_t i = 0; i < scene.mNumMeshes; ++i) {
+                const std::uint32_t material = scene.mMeshes[i]->mMaterialIndex;
+                if (material < materialTextures.size() && materialTextures[material] >= 0) {
+                    meshes_[i]->setPendingTexture(textures, static_cast<std::uint32_t>(materialTextures[material]));
+                }
             }
         }
         auto root = buildLimb(*scene.mRootNode, nullptr);
@@ -310,10 +312,11 @@ std::shared_ptr<Object> importModel(const std::string& name, const std::string& 
     };
     // Read first and post-processed after, which gives the scene ReadFile gives with the
     // flags: the texture files are known in between and decode on the second core while
-    // Assimp post-processes and the meshes are built.
+    // Assimp post-processes and the meshes are built, and on after the import returns; the
+    // meshes take their images when first looked at or drawn.
     const aiScene* scene = importer.ReadFile(path, 0);
     if (!scene || !scene->mRootNode) refused();
-    ModelTextures textures(*scene, folderOf(path));
+    const std::shared_ptr<ModelTextures> textures = ModelTextures::start(*scene, folderOf(path));
     scene = importer.ApplyPostProcessing(modelImportFlags);
     if (!scene || !scene->mRootNode) refused();
     return ModelBuilder(name, layout, defaultTexture).build(*scene, textures);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "image/image.hpp"
 
@@ -64,11 +65,24 @@ std::string findModelTexture(const std::string& texturePath, const std::string& 
     return found;
 }
 
-ModelTextures::ModelTextures(const aiScene& scene, const std::string& modelFolder)
-    : work_(std::make_shared<Work>()) {
-    work_->modelFolder = modelFolder;
-    std::vector<Texture>& textures = work_->textures;
-    textureOfMaterial_.assign(scene.mNumMaterials, -1);
+namespace {
+
+// Jobs not finished yet, oldest first. Only the thread that owns the device imports models
+// and renders, so the list needs no lock.
+std::vector<std::shared_ptr<ModelTextures>>& pendingJobs() {
+    // Never destroyed: meshes may outlive static destruction's start.
+    static auto* jobs = new std::vector<std::shared_ptr<ModelTextures>>();
+    return *jobs;
+}
+
+}  // namespace
+
+std::shared_ptr<ModelTextures> ModelTextures::start(const aiScene& scene, const std::string& modelFolder) {
+    std::shared_ptr<ModelTextures> job(new ModelTextures());
+    job->work_ = std::make_shared<Work>();
+    job->work_->modelFolder = modelFolder;
+    std::vector<Texture>& textures = job->work_->textures;
+    job->textureOfReadMaterial_.assign(scene.mNumMaterials, -1);
     for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
         std::string path = diffusePath(*scene.mMaterials[m]);
         if (path.empty()) continue;
@@ -78,9 +92,12 @@ ModelTextures::ModelTextures(const aiScene& scene, const std::string& modelFolde
             textures.push_back({std::move(path), {}, {}});
             known = textures.end() - 1;
         }
-        textureOfMaterial_[m] = static_cast<int>(known - textures.begin());
+        job->textureOfReadMaterial_[m] = static_cast<int>(known - textures.begin());
     }
-    if (!textures.empty()) std::thread([work = work_] { work->decodeRemaining(true); }).detach();
+    if (textures.empty()) return nullptr;
+    std::thread([work = job->work_] { work->decodeRemaining(true); }).detach();
+    pendingJobs().push_back(job);
+    return job;
 }
 
 void ModelTextures::Work::decodeRemaining(bool onWorker) {
@@ -117,34 +134,67 @@ std::shared_ptr<Image> ModelTextures::imageOf(const Texture& texture) {
     return loadImageFile(texture.file, texture.file, true, false, ImageAccess::GpuReadOnly);
 }
 
-std::vector<std::shared_ptr<Image>> ModelTextures::finish(const aiScene& scene) {
+std::vector<int> ModelTextures::texturesOfMaterials(const aiScene& scene) {
+    const std::vector<Texture>& textures = work_->textures;
+    textureOfMaterial_.assign(scene.mNumMaterials, -1);
+    for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
+        const std::string path = diffusePath(*scene.mMaterials[m]);
+        if (path.empty()) continue;
+        const int index = m < textureOfReadMaterial_.size() ? textureOfReadMaterial_[m] : -1;
+        if (index >= 0 && textures[std::size_t(index)].materialPath == path) {
+            textureOfMaterial_[m] = index;
+            continue;
+        }
+        // Post-processing renamed the texture: found here and loaded when finishing.
+        auto late = std::find_if(lateTextures_.begin(), lateTextures_.end(),
+                                 [&](const Texture& t) { return t.materialPath == path; });
+        if (late == lateTextures_.end()) {
+            lateTextures_.push_back({path, findModelTexture(path, work_->modelFolder), {}});
+            late = lateTextures_.end() - 1;
+        }
+        textureOfMaterial_[m] = static_cast<int>(textures.size() + std::size_t(late - lateTextures_.begin()));
+    }
+    return textureOfMaterial_;
+}
+
+void ModelTextures::finish() {
+    if (finished_) return;
+    // Set first: a fatal error below ends the process, and nothing finishes twice.
+    finished_ = true;
     work_->decodeRemaining(false);
     {
         std::unique_lock lock(work_->mutex);
         work_->done.wait(lock, [&] { return work_->inWorker == 0; });
     }
     const std::vector<Texture>& textures = work_->textures;
-    std::vector<std::shared_ptr<Image>> images(scene.mNumMaterials);
+    images_.assign(textures.size() + lateTextures_.size(), nullptr);
     std::map<std::string, std::shared_ptr<Image>> byFile;
-    auto imageOfFile = [&](const Texture& texture) {
+    for (const int index : textureOfMaterial_) {
+        if (index < 0 || images_[std::size_t(index)]) continue;
+        const Texture& texture = std::size_t(index) < textures.size() ? textures[std::size_t(index)]
+                                                                      : lateTextures_[std::size_t(index) - textures.size()];
+        if (texture.file.empty()) continue;
         auto [entry, fresh] = byFile.try_emplace(texture.file);
         if (fresh) entry->second = imageOf(texture);
-        return entry->second;
-    };
-    for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
-        const std::string path = diffusePath(*scene.mMaterials[m]);
-        if (path.empty()) continue;
-        const int index = m < textureOfMaterial_.size() ? textureOfMaterial_[m] : -1;
-        if (index >= 0 && textures[std::size_t(index)].materialPath == path) {
-            const Texture& texture = textures[std::size_t(index)];
-            if (!texture.file.empty()) images[m] = imageOfFile(texture);
-            continue;
-        }
-        // Post-processing renamed the texture: found and loaded here instead.
-        Texture late{path, findModelTexture(path, work_->modelFolder), {}};
-        if (!late.file.empty()) images[m] = imageOfFile(late);
+        images_[std::size_t(index)] = entry->second;
     }
-    return images;
+    // The decoded pixels are the cache's to keep or let go now that the GPU has them.
+    work_.reset();
+    lateTextures_.clear();
+}
+
+const std::shared_ptr<Image>& ModelTextures::image(std::uint32_t index) {
+    finish();
+    static const std::shared_ptr<Image> none;
+    return index < images_.size() ? images_[index] : none;
+}
+
+void finishPendingModelTextures() {
+    std::vector<std::shared_ptr<ModelTextures>>& pending = pendingJobs();
+    if (pending.empty()) return;
+    std::vector<std::shared_ptr<ModelTextures>> jobs;
+    jobs.swap(pending);
+    for (const auto& job : jobs) job->finish();
 }
 
 }  // namespace tavro

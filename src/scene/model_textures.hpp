@@ -1,14 +1,19 @@
 #pragma once
-// The diffuse textures of a model's materials. Their files are found and decoded on a worker
-// thread, started as soon as the materials are read, while Assimp post-processes the scene
-// and the meshes are built; the calling thread takes the textures the worker has not begun
-// when it asks for the images, and makes the GPU images. Decoded textures come from the engine's image file cache, so a texture file
-// loaded before is not decoded again.
+// The diffuse textures of a model's materials, finished after the import returns. Their files
+// are found and decoded on a worker thread, started as soon as the materials are read, while
+// Assimp post-processes the scene and the meshes are built, and on after the import has
+// returned. Each mesh showing one of them holds the shared textures and which texture it is;
+// the first look at the mesh's textures finishes them on the calling thread: it decodes what
+// the worker has not begun, waits for the rest and makes the GPU images. Every render pass
+// and the engine's shutdown finish whatever is still pending first, so the GPU images are
+// made on the thread that owns the device, before any frame shows the meshes and never after
+// the device is gone. Decoded textures come from the engine's image file cache, so a texture
+// file loaded before is not decoded again.
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "image/image_file_cache.hpp"
@@ -22,16 +27,27 @@ class Image;
 class ModelTextures {
   public:
     // Starts on the materials of `scene` (as read, before post-processing); the worker reads
-    // only copies of their texture paths, so the scene may change meanwhile.
-    ModelTextures(const aiScene& scene, const std::string& modelFolder);
+    // only copies of their texture paths, so the scene may change meanwhile. Null when no
+    // material names a texture. The textures are pending until finished.
+    static std::shared_ptr<ModelTextures> start(const aiScene& scene, const std::string& modelFolder);
+
     ModelTextures(const ModelTextures&) = delete;
     ModelTextures& operator=(const ModelTextures&) = delete;
 
-    // Waits for the worker and gives each material of `scene` (post-processed) its image,
-    // null for a material without a diffuse texture or whose file is not found. Materials
-    // naming one file share one image. A file that is found but cannot be loaded is the
-    // fatal error of TAVRO LOAD IMAGE.
-    std::vector<std::shared_ptr<Image>> finish(const aiScene& scene);
+    // For each material of `scene` (post-processed), the texture it shows (an index for
+    // image()), -1 for a material without a diffuse texture. A material whose texture path
+    // post-processing changed gets a texture of its own, found and loaded when finishing.
+    std::vector<int> texturesOfMaterials(const aiScene& scene);
+
+    // Waits for the worker and makes the GPU images of the textures the materials show, in
+    // material order, once; later calls return at once. Materials naming one file share one
+    // image. A file that is found but cannot be loaded is the fatal error of TAVRO LOAD
+    // IMAGE. Only on the thread that owns the device.
+    void finish();
+    bool finished() const { return finished_; }
+
+    // The image of texture `index` (finishing first); null for a file that is not found.
+    const std::shared_ptr<Image>& image(std::uint32_t index);
 
   private:
     struct Texture {
@@ -41,9 +57,10 @@ class ModelTextures {
         bool decoded = false;  // false: to be loaded on the calling thread
     };
 
-    // What the two threads share. The worker is detached and holds it too: an import never
+    // What the two threads share. The worker is detached and holds it too: finishing never
     // waits for a worker that has not started (a busy machine may start it late), only for
-    // textures it took; a worker starting after the import took all finds nothing to do.
+    // textures it took; a worker starting after the calling thread took all finds nothing
+    // to do.
     struct Work {
         std::string modelFolder;
         std::vector<Texture> textures;  // one per distinct material path
@@ -56,11 +73,21 @@ class ModelTextures {
         void decodeRemaining(bool onWorker);
     };
 
+    ModelTextures() = default;
     std::shared_ptr<Image> imageOf(const Texture& texture);
 
     std::shared_ptr<Work> work_;
-    std::vector<int> textureOfMaterial_;  // index into the textures, -1 for none
+    std::vector<int> textureOfReadMaterial_;  // index into the work's textures, -1 for none
+    // Textures named only after post-processing; touched by the calling thread alone. Their
+    // indices follow the work's textures.
+    std::vector<Texture> lateTextures_;
+    std::vector<int> textureOfMaterial_;  // what texturesOfMaterials() gave
+    std::vector<std::shared_ptr<Image>> images_;
+    bool finished_ = false;
 };
+
+// Finishes the textures of every model still pending. Cheap when none is.
+void finishPendingModelTextures();
 
 // The file a material's texture path names: as given, beside the model, or its bare file
 // name beside the model. Paths ending in TGA look for a PNG of that name first. Empty when
