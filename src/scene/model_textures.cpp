@@ -5,12 +5,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
 #include "image/image.hpp"
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 namespace tavro {
 namespace {
@@ -75,6 +82,55 @@ std::vector<std::shared_ptr<ModelTextures>>& pendingJobs() {
     return *jobs;
 }
 
+// One thread decodes for every model, made by the first model with textures and kept:
+// starting a thread per import costs more than reading a small model does.
+class DecodingThread {
+  public:
+    static DecodingThread& instance() {
+        // Never destroyed: a decoding may still run while static destruction starts.
+        static auto* thread = new DecodingThread();
+        return *thread;
+    }
+
+    void post(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        posted_.notify_one();
+    }
+
+  private:
+    DecodingThread() {
+        std::thread([this] {
+#if defined(__linux__)
+            // Woken by an import, it would otherwise often take the importing thread's core
+            // from it; batch scheduling lets it wait for a core of its own instead.
+            const sched_param normal{};
+            pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
+#endif
+            run();
+        }).detach();
+    }
+
+    [[noreturn]] void run() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                posted_.wait(lock, [&] { return !tasks_.empty(); });
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> tasks_;
+};
+
 }  // namespace
 
 std::shared_ptr<ModelTextures> ModelTextures::start(const aiScene& scene, const std::string& modelFolder) {
@@ -95,7 +151,7 @@ std::shared_ptr<ModelTextures> ModelTextures::start(const aiScene& scene, const 
         job->textureOfReadMaterial_[m] = static_cast<int>(known - textures.begin());
     }
     if (textures.empty()) return nullptr;
-    std::thread([work = job->work_] { work->decodeRemaining(true); }).detach();
+    DecodingThread::instance().post([work = job->work_] { work->decodeRemaining(true); });
     pendingJobs().push_back(job);
     return job;
 }
@@ -161,6 +217,9 @@ void ModelTextures::finish() {
     if (finished_) return;
     // Set first: a fatal error below ends the process, and nothing finishes twice.
     finished_ = true;
+    // Whoever asked holds the job, so leaving the list does not end it here.
+    std::vector<std::shared_ptr<ModelTextures>>& pending = pendingJobs();
+    std::erase_if(pending, [&](const std::shared_ptr<ModelTextures>& job) { return job.get() == this; });
     work_->decodeRemaining(false);
     {
         std::unique_lock lock(work_->mutex);

@@ -1,8 +1,8 @@
 #pragma once
 // The diffuse textures of a model's materials, finished after the import returns. Their files
-// are found and decoded on a worker thread, started as soon as the materials are read, while
-// Assimp post-processes the scene and the meshes are built, and on after the import has
-// returned. Each mesh showing one of them holds the shared textures and which texture it is;
+// are found and decoded on a worker thread (one for all models), given them as soon as the
+// materials are read, while Assimp post-processes the scene and the meshes are built, and on
+// after the import has returned. Each mesh showing one of them holds the shared textures and which texture it is;
 // the first look at the mesh's textures finishes them on the calling thread: it decodes what
 // the worker has not begun, waits for the rest and makes the GPU images. Every render pass
 // and the engine's shutdown finish whatever is still pending first, so the GPU images are
@@ -42,7 +42,7 @@ class ModelTextures {
     // Waits for the worker and makes the GPU images of the textures the materials show, in
     // material order, once; later calls return at once. Materials naming one file share one
     // image. A file that is found but cannot be loaded is the fatal error of TAVRO LOAD
-    // IMAGE. Only on the thread that owns the device.
+    // IMAGE. Only on the thread that owns the device, by a caller holding the job.
     void finish();
     bool finished() const { return finished_; }
 
@@ -57,10 +57,10 @@ class ModelTextures {
         bool decoded = false;  // false: to be loaded on the calling thread
     };
 
-    // What the two threads share. The worker is detached and holds it too: finishing never
-    // waits for a worker that has not started (a busy machine may start it late), only for
-    // textures it took; a worker starting after the calling thread took all finds nothing
-    // to do.
+    // What the two threads share. The worker holds it too: finishing never waits for a
+    // worker that has not begun on it (a busy machine, or other models' textures ahead of
+    // it, may make it late), only for textures it took; a worker beginning after the
+    // calling thread took all finds nothing to do.
     struct Work {
         std::string modelFolder;
         std::vector<Texture> textures;  // one per distinct material path
