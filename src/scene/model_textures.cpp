@@ -138,7 +138,7 @@ std::shared_ptr<ModelTextures> ModelTextures::start(const aiScene& scene, const 
     job->work_ = std::make_shared<Work>();
     job->work_->modelFolder = modelFolder;
     std::vector<Texture>& textures = job->work_->textures;
-    job->textureOfReadMaterial_.assign(scene.mNumMaterials, -1);
+    job->textureOfMaterial_.assign(scene.mNumMaterials, -1);
     for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
         std::string path = diffusePath(*scene.mMaterials[m]);
         if (path.empty()) continue;
@@ -148,11 +148,11 @@ std::shared_ptr<ModelTextures> ModelTextures::start(const aiScene& scene, const 
             textures.push_back({std::move(path), {}, {}});
             known = textures.end() - 1;
         }
-        job->textureOfReadMaterial_[m] = static_cast<int>(known - textures.begin());
+        job->textureOfMaterial_[m] = static_cast<int>(known - textures.begin());
     }
     if (textures.empty()) return nullptr;
-    DecodingThread::instance().post([work = job->work_] { work->decodeRemaining(true); });
     pendingJobs().push_back(job);
+    DecodingThread::instance().post([work = job->work_] { work->decodeRemaining(true); });
     return job;
 }
 
@@ -190,29 +190,6 @@ std::shared_ptr<Image> ModelTextures::imageOf(const Texture& texture) {
     return loadImageFile(texture.file, texture.file, true, false, ImageAccess::GpuReadOnly);
 }
 
-std::vector<int> ModelTextures::texturesOfMaterials(const aiScene& scene) {
-    const std::vector<Texture>& textures = work_->textures;
-    textureOfMaterial_.assign(scene.mNumMaterials, -1);
-    for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
-        const std::string path = diffusePath(*scene.mMaterials[m]);
-        if (path.empty()) continue;
-        const int index = m < textureOfReadMaterial_.size() ? textureOfReadMaterial_[m] : -1;
-        if (index >= 0 && textures[std::size_t(index)].materialPath == path) {
-            textureOfMaterial_[m] = index;
-            continue;
-        }
-        // Post-processing renamed the texture: found here and loaded when finishing.
-        auto late = std::find_if(lateTextures_.begin(), lateTextures_.end(),
-                                 [&](const Texture& t) { return t.materialPath == path; });
-        if (late == lateTextures_.end()) {
-            lateTextures_.push_back({path, findModelTexture(path, work_->modelFolder), {}});
-            late = lateTextures_.end() - 1;
-        }
-        textureOfMaterial_[m] = static_cast<int>(textures.size() + std::size_t(late - lateTextures_.begin()));
-    }
-    return textureOfMaterial_;
-}
-
 void ModelTextures::finish() {
     if (finished_) return;
     // Set first: a fatal error below ends the process, and nothing finishes twice.
@@ -226,12 +203,11 @@ void ModelTextures::finish() {
         work_->done.wait(lock, [&] { return work_->inWorker == 0; });
     }
     const std::vector<Texture>& textures = work_->textures;
-    images_.assign(textures.size() + lateTextures_.size(), nullptr);
+    images_.assign(textures.size(), nullptr);
     std::map<std::string, std::shared_ptr<Image>> byFile;
     for (const int index : textureOfMaterial_) {
         if (index < 0 || images_[std::size_t(index)]) continue;
-        const Texture& texture = std::size_t(index) < textures.size() ? textures[std::size_t(index)]
-                                                                      : lateTextures_[std::size_t(index) - textures.size()];
+        const Texture& texture = textures[std::size_t(index)];
         if (texture.file.empty()) continue;
         auto [entry, fresh] = byFile.try_emplace(texture.file);
         if (fresh) entry->second = imageOf(texture);
@@ -239,7 +215,6 @@ void ModelTextures::finish() {
     }
     // The decoded pixels are the cache's to keep or let go now that the GPU has them.
     work_.reset();
-    lateTextures_.clear();
 }
 
 const std::shared_ptr<Image>& ModelTextures::image(std::uint32_t index) {

@@ -1,14 +1,13 @@
 #pragma once
-// The diffuse textures of a model's materials, finished after the import returns. Their files
-// are found and decoded on a worker thread (one for all models), given them as soon as the
-// materials are read, while Assimp post-processes the scene and the meshes are built, and on
-// after the import has returned. Each mesh showing one of them holds the shared textures and which texture it is;
-// the first look at the mesh's textures finishes them on the calling thread: it decodes what
-// the worker has not begun, waits for the rest and makes the GPU images. Every render pass
-// and the engine's shutdown finish whatever is still pending first, so the GPU images are
-// made on the thread that owns the device, before any frame shows the meshes and never after
-// the device is gone. Decoded textures come from the engine's image file cache, so a texture
-// file loaded before is not decoded again.
+// The diffuse textures of a model's materials, finished after the import returns. Once the
+// model's object is built, their files are handed to a worker thread (one for all models) to
+// be found and decoded while the program goes on. Each mesh showing one of them holds the
+// shared textures and which texture it is; the first look at the mesh's textures finishes
+// them on the calling thread: it decodes what the worker has not begun, waits for the rest
+// and makes the GPU images. Every render pass and the engine's shutdown finish whatever is
+// still pending first, so the GPU images are made on the thread that owns the device, before
+// any frame shows the meshes and never after the device is gone. Decoded textures come from
+// the engine's image file cache, so a texture file loaded before is not decoded again.
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -26,23 +25,22 @@ class Image;
 
 class ModelTextures {
   public:
-    // Starts on the materials of `scene` (as read, before post-processing); the worker reads
-    // only copies of their texture paths, so the scene may change meanwhile. Null when no
-    // material names a texture. The textures are pending until finished.
+    // The diffuse textures the materials of `scene` name, handed to the worker thread. Null
+    // when no material names one. The textures are pending until finished.
     static std::shared_ptr<ModelTextures> start(const aiScene& scene, const std::string& modelFolder);
 
     ModelTextures(const ModelTextures&) = delete;
     ModelTextures& operator=(const ModelTextures&) = delete;
 
-    // For each material of `scene` (post-processed), the texture it shows (an index for
-    // image()), -1 for a material without a diffuse texture. A material whose texture path
-    // post-processing changed gets a texture of its own, found and loaded when finishing.
-    std::vector<int> texturesOfMaterials(const aiScene& scene);
+    // The texture material `material` shows (an index for image()), -1 for none.
+    int textureOfMaterial(std::uint32_t material) const {
+        return material < textureOfMaterial_.size() ? textureOfMaterial_[material] : -1;
+    }
 
-    // Waits for the worker and makes the GPU images of the textures the materials show, in
-    // material order, once; later calls return at once. Materials naming one file share one
-    // image. A file that is found but cannot be loaded is the fatal error of TAVRO LOAD
-    // IMAGE. Only on the thread that owns the device, by a caller holding the job.
+    // Waits for the worker and makes the GPU images, in material order, once; later calls
+    // return at once. Materials naming one file share one image. A file that is found but
+    // cannot be loaded is the fatal error of TAVRO LOAD IMAGE. Only on the thread that owns
+    // the device, by a caller holding the textures.
     void finish();
     bool finished() const { return finished_; }
 
@@ -76,12 +74,8 @@ class ModelTextures {
     ModelTextures() = default;
     std::shared_ptr<Image> imageOf(const Texture& texture);
 
-    std::shared_ptr<Work> work_;
-    std::vector<int> textureOfReadMaterial_;  // index into the work's textures, -1 for none
-    // Textures named only after post-processing; touched by the calling thread alone. Their
-    // indices follow the work's textures.
-    std::vector<Texture> lateTextures_;
-    std::vector<int> textureOfMaterial_;  // what texturesOfMaterials() gave
+    std::shared_ptr<Work> work_;          // released once finished
+    std::vector<int> textureOfMaterial_;  // index into the work's textures, -1 for none
     std::vector<std::shared_ptr<Image>> images_;
     bool finished_ = false;
 };
