@@ -20,6 +20,7 @@
 #include "render/line_batch.hpp"
 #include "render/world_sectors.hpp"
 #include "scene/animation.hpp"
+#include "scene/model_textures.hpp"
 #include "math/math_handles.hpp"
 #include "platform/clock.hpp"
 #include "platform/dialog.hpp"
@@ -178,6 +179,8 @@ void shutdownEngine() {
     if (e.shutDown) return;
     e.shutDown = true;
 
+    // While the device is there to take them; a texture that cannot be loaded is still reported.
+    finishPendingModelTextures();
     core::registries().clearAll();
     // Objects still alive somewhere keep no references into the grid.
     destroyWorldSectors();

@@ -23,18 +23,8 @@ std::string cacheKey(const std::string& path, const ImageLoadOptions& options) {
 
 }  // namespace
 
-CachedImageLoad ImageFileCache::load(const std::string& path, const ImageLoadOptions& options) {
+CachedImageLoad ImageFileCache::readAndDecode(const std::string& path, const ImageLoadOptions& options) {
     CachedImageLoad result;
-    const std::string key = cacheKey(path, options);
-    if (!key.empty()) {
-        std::lock_guard lock(mutex_);
-        if (auto found = byKey_.find(key); found != byKey_.end()) {
-            recentFirst_.splice(recentFirst_.begin(), recentFirst_, found->second);
-            result.image = found->second->image;
-            return result;
-        }
-    }
-
     std::vector<std::uint8_t> bytes;
     result.read = readRegularFile(path, bytes, maxImageFileSize);
     if (result.read != FileReadResult::Read) return result;
@@ -45,21 +35,73 @@ CachedImageLoad ImageFileCache::load(const std::string& path, const ImageLoadOpt
         return result;
     }
     result.image = std::make_shared<const ImageData>(std::move(loaded.result.image));
-    if (key.empty()) return result;
+    return result;
+}
 
+void ImageFileCache::keep(const std::string& key, CachedImageLoad& result) {
     const std::size_t size = result.image->bytes.size();
-    std::lock_guard lock(mutex_);
-    if (size > byteBudget_) return result;
+    if (size > byteBudget_) return;
     if (auto found = byKey_.find(key); found != byKey_.end()) {
-        // Another thread loaded the same file meanwhile: one copy is kept.
+        // Loaded meanwhile by a thread that did not see this one decoding (the cache was
+        // cleared in between): one copy is kept.
         recentFirst_.splice(recentFirst_.begin(), recentFirst_, found->second);
         result.image = found->second->image;
-        return result;
+        return;
     }
     recentFirst_.push_front({key, result.image});
     byKey_.emplace(key, recentFirst_.begin());
     bytes_ += size;
     evictOverBudget();
+}
+
+CachedImageLoad ImageFileCache::load(const std::string& path, const ImageLoadOptions& options) {
+    const std::string key = cacheKey(path, options);
+    if (key.empty()) {
+        {
+            std::lock_guard lock(mutex_);
+            ++decodedFiles_;
+        }
+        return readAndDecode(path, options);
+    }
+
+    std::shared_ptr<Decoding> decoding;
+    {
+        std::unique_lock lock(mutex_);
+        if (auto found = byKey_.find(key); found != byKey_.end()) {
+            recentFirst_.splice(recentFirst_.begin(), recentFirst_, found->second);
+            CachedImageLoad result;
+            result.image = found->second->image;
+            return result;
+        }
+        if (auto running = decoding_.find(key); running != decoding_.end()) {
+            const std::shared_ptr<Decoding> other = running->second;
+            decoded_.wait(lock, [&] { return other->done; });
+            return other->result;
+        }
+        decoding = std::make_shared<Decoding>();
+        decoding_.emplace(key, decoding);
+        ++decodedFiles_;
+    }
+
+    CachedImageLoad result;
+    try {
+        result = readAndDecode(path, options);
+    } catch (...) {
+        // Whoever waits is told the file did not load rather than waiting for ever.
+        std::lock_guard lock(mutex_);
+        decoding->result.error = "The image could not be decoded";
+        decoding->done = true;
+        decoding_.erase(key);
+        decoded_.notify_all();
+        throw;
+    }
+
+    std::lock_guard lock(mutex_);
+    if (result.image) keep(key, result);
+    decoding->result = result;
+    decoding->done = true;
+    decoding_.erase(key);
+    decoded_.notify_all();
     return result;
 }
 
@@ -74,11 +116,17 @@ void ImageFileCache::clear() {
     recentFirst_.clear();
     byKey_.clear();
     bytes_ = 0;
+    decodedFiles_ = 0;
 }
 
 std::size_t ImageFileCache::cachedBytes() const {
     std::lock_guard lock(mutex_);
     return bytes_;
+}
+
+std::size_t ImageFileCache::decodedFiles() const {
+    std::lock_guard lock(mutex_);
+    return decodedFiles_;
 }
 
 std::size_t ImageFileCache::cachedImages() const {

@@ -4,7 +4,10 @@
 // loading one picture many times) is read and decoded once. A file stays the same file while
 // its resolved path, size and modification time are: a file rewritten on disk loads afresh.
 // The least recently used images leave first once the cache holds more bytes than its
-// budget. Safe to use from several threads; reading and decoding happen outside the lock.
+// budget. Safe to use from several threads; reading and decoding happen outside the lock, and
+// a thread asking for a file another thread is decoding waits for that decoding rather than
+// doing it again.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -42,12 +45,23 @@ class ImageFileCache {
 
     std::size_t cachedBytes() const;
     std::size_t cachedImages() const;
+    // Files read and decoded since the cache was made or last cleared, kept or not.
+    std::size_t decodedFiles() const;
 
   private:
     struct Entry {
         std::string key;
         std::shared_ptr<const ImageData> image;
     };
+    // A file one thread is reading and decoding; others asking for it wait for its result.
+    struct Decoding {
+        bool done = false;
+        CachedImageLoad result;
+    };
+
+    CachedImageLoad readAndDecode(const std::string& path, const ImageLoadOptions& options);
+    // Keeps a decoded image under `key`, or gives the copy kept already. Under the lock.
+    void keep(const std::string& key, CachedImageLoad& result);
 
     void evictOverBudget();
 
@@ -56,6 +70,9 @@ class ImageFileCache {
     std::size_t bytes_ = 0;
     std::list<Entry> recentFirst_;
     std::unordered_map<std::string, std::list<Entry>::iterator> byKey_;
+    std::unordered_map<std::string, std::shared_ptr<Decoding>> decoding_;
+    std::condition_variable decoded_;
+    std::size_t decodedFiles_ = 0;
 };
 
 // The engine's one cache, used by every load of an image file.

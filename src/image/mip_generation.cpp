@@ -1,6 +1,7 @@
 #include "image/mip_generation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "image/block_encoding.hpp"
@@ -65,21 +66,62 @@ bool halvesExactly(std::uint32_t srcSize, std::uint32_t dstSize) {
     return srcSize == 1 ? dstSize == 1 : srcSize == dstSize * 2;
 }
 
+// The next level of a four-byte image whose sides do not halve exactly, byte for byte what
+// reading its pixels as floats, resampleBox and writing them back give: each channel read as
+// byte / 255, the taps summed in the same order from zero, and written rounded from double.
+// Channels are filtered alike, so they are taken in byte order whatever the format's order.
+void resampleFourByte(const std::uint8_t* src, std::uint32_t srcWidth, std::uint32_t srcHeight, std::uint8_t* dst,
+                      std::uint32_t dstWidth, std::uint32_t dstHeight) {
+    static const auto unit = [] {
+        std::array<float, 256> values{};
+        for (std::uint32_t u = 0; u < 256; ++u) values[u] = static_cast<float>(u) / 255.0f;
+        return values;
+    }();
+    std::vector<std::uint32_t> firstX, firstY;
+    std::vector<Tap> tapsX, tapsY;
+    boxTaps(srcWidth, dstWidth, firstX, tapsX);
+    boxTaps(srcHeight, dstHeight, firstY, tapsY);
+    std::vector<float> rows(std::size_t{dstWidth} * srcHeight * 4);
+    for (std::uint32_t y = 0; y < srcHeight; ++y) {
+        const std::uint8_t* srcRow = src + std::size_t{y} * srcWidth * 4;
+        float* outRow = rows.data() + std::size_t{y} * dstWidth * 4;
+        for (std::uint32_t x = 0; x < dstWidth; ++x) {
+            float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            for (std::uint32_t t = firstX[x]; t < firstX[x + 1]; ++t) {
+                const std::uint8_t* pixel = srcRow + std::size_t{tapsX[t].index} * 4;
+                for (int c = 0; c < 4; ++c) sum[c] += unit[pixel[c]] * tapsX[t].weight;
+            }
+            for (int c = 0; c < 4; ++c) outRow[x * 4 + c] = sum[c];
+        }
+    }
+    const std::size_t rowFloats = std::size_t{dstWidth} * 4;
+    std::vector<float> sums(rowFloats);
+    for (std::uint32_t y = 0; y < dstHeight; ++y) {
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        for (std::uint32_t t = firstY[y]; t < firstY[y + 1]; ++t) {
+            const float* inRow = rows.data() + std::size_t{tapsY[t].index} * rowFloats;
+            for (std::size_t i = 0; i < rowFloats; ++i) sums[i] += inRow[i] * tapsY[t].weight;
+        }
+        std::uint8_t* outRow = dst + std::size_t{y} * rowFloats;
+        for (std::size_t i = 0; i < rowFloats; ++i) {
+            const double v = sums[i];
+            outRow[i] = static_cast<std::uint8_t>(std::floor((v > 0 ? (v < 1 ? v : 1) : 0) * 255.0 + 0.5));
+        }
+    }
+}
+
 // A full chain for a four-byte image, each level made from the bytes of the one above.
 void fourByteChain(ImageData& image, std::uint32_t slice) {
-    std::vector<float> upper, lower;
     for (std::uint32_t mip = 1; mip < image.mipLevels; ++mip) {
         const std::uint32_t sw = image.mipWidth(mip - 1), sh = image.mipHeight(mip - 1);
         const std::uint32_t w = image.mipWidth(mip), h = image.mipHeight(mip);
         std::span<std::uint8_t> out = image.subresource(mip, slice);
+        const std::uint8_t* upper = image.subresource(mip - 1, slice).data();
         if (halvesExactly(sw, w) && halvesExactly(sh, h)) {
-            halveFourByte(image.subresource(mip - 1, slice).data(), sw, sh, out.data(), w, h);
-            continue;
+            halveFourByte(upper, sw, sh, out.data(), w, h);
+        } else {
+            resampleFourByte(upper, sw, sh, out.data(), w, h);
         }
-        decodeSurface(image, mip - 1, slice, upper);
-        lower.resize(std::size_t{w} * h * 4);
-        resampleBox(upper.data(), sw, sh, lower.data(), w, h);
-        writePixels(image.format, lower.data(), std::size_t{w} * h, out.data());
     }
 }
 

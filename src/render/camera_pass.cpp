@@ -19,6 +19,7 @@
 #include "render/line_batch.hpp"
 #include "render/scene_submission.hpp"
 #include "render/world_sectors.hpp"
+#include "scene/model_textures.hpp"
 
 namespace tavro {
 namespace {
@@ -145,6 +146,8 @@ std::span<const gfx::SerialId> outputImageTextures() { return {outputTextures.da
 void renderCamera(Camera& camera) {
     EngineState& e = engineState();
     if (!e.device) return;
+    // Models imported since the last pass get their GPU images before anything is submitted.
+    finishPendingModelTextures();
     gfx::DeviceContext& context = *e.context;
     DefaultPipeline& pipeline = defaultPipeline();
     camera.updateMatrices();

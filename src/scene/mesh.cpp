@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/engine_state.hpp"
 #include "core/fatal_error.hpp"
@@ -12,6 +13,7 @@
 #include "gpu/sr_buffer.hpp"
 #include "gpu/vertex_layout.hpp"
 #include "scene/mesh_skin.hpp"
+#include "scene/model_textures.hpp"
 #include "image/image.hpp"
 #include "platform/gfx/format.hpp"
 
@@ -86,11 +88,13 @@ void Mesh::createIndexBuffer(const std::uint32_t* initialData) {
 }
 
 void Mesh::setDefaultResources(const std::shared_ptr<Image>& defaultTexture) {
+    if (pendingTexture_.textures) takePendingTexture();
     if (layout_->findOffset("TEXCOORD", 0) != VertexLayout::noSuchElement) textures_[0] = defaultTexture;
     techniques_.assign(1, defaultPipeline().defaultTechnique);
 }
 
 std::shared_ptr<Mesh> Mesh::clone(const std::shared_ptr<Image>& defaultTexture) {
+    if (pendingTexture_.textures) takePendingTexture();
     if (isNull) {
         auto copy = createNull(nullVertexCount_, topology, bounds);
         copy->setDefaultResources(defaultTexture);
@@ -146,7 +150,21 @@ void Mesh::setTexture(std::uint32_t slot, std::shared_ptr<Image> image) {
     if (slot >= meshTextureSlots) {
         core::reportFatalError("Only up to 16 individual texture stages can be set!", meshErrorExitCode);
     }
+    // Taken first, so that the texture set here is the one that stays.
+    if (pendingTexture_.textures) takePendingTexture();
     textures_[slot] = std::move(image);
+}
+
+void Mesh::setPendingTexture(std::shared_ptr<ModelTextures> textures, std::uint32_t index) {
+    if (pendingTexture_.textures) takePendingTexture();
+    pendingTexture_ = {std::move(textures), index};
+}
+
+void Mesh::takePendingTexture() const {
+    // Cleared before finishing: the textures' fatal error or a look at this mesh from
+    // within finds nothing pending.
+    const PendingTexture pending = std::exchange(pendingTexture_, {});
+    if (const std::shared_ptr<Image>& image = pending.textures->image(pending.index)) textures_[0] = image;
 }
 
 void Mesh::setBuffer(std::uint32_t slot, std::shared_ptr<SRBuffer> buffer) {

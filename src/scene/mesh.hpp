@@ -26,6 +26,7 @@ class ByteAddressBuffer;
 class ShaderTechnique;
 class VertexLayout;
 class Mesh;
+class ModelTextures;
 
 constexpr std::uint32_t meshTextureSlots = 16;
 constexpr std::uint32_t meshBufferSlots = 8;
@@ -138,7 +139,15 @@ class Mesh : public core::HandleOwner, public std::enable_shared_from_this<Mesh>
     // ---- resources ----
     void setTexture(std::uint32_t slot, std::shared_ptr<Image> image);
     void setBuffer(std::uint32_t slot, std::shared_ptr<SRBuffer> buffer);
-    const std::shared_ptr<Image>& texture(std::uint32_t slot) const { return textures_[slot]; }
+    const std::shared_ptr<Image>& texture(std::uint32_t slot) const {
+        if (pendingTexture_.textures) [[unlikely]] takePendingTexture();
+        return textures_[slot];
+    }
+    // Slot 0 shows texture `index` of a model's textures, which may still be decoding; the
+    // first look at the mesh's textures (reading or setting one, drawing, cloning) finishes
+    // them. A missing file leaves the slot as it was.
+    void setPendingTexture(std::shared_ptr<ModelTextures> textures, std::uint32_t index);
+    bool texturePending() const { return pendingTexture_.textures != nullptr; }
     const std::shared_ptr<SRBuffer>& buffer(std::uint32_t slot) const { return buffers_[slot]; }
     // Replaces pass 0 and drops the others.
     void setTechnique(std::shared_ptr<ShaderTechnique> technique);
@@ -210,7 +219,15 @@ class Mesh : public core::HandleOwner, public std::enable_shared_from_this<Mesh>
     std::uint32_t* lockedIndices_ = nullptr;
     bool indexLocked_ = false;
 
-    std::array<std::shared_ptr<Image>, meshTextureSlots> textures_;
+    // A model texture still to come. Taking it changes what texture() gives only as the
+    // import would have already, so reading the slots stays const.
+    struct PendingTexture {
+        std::shared_ptr<ModelTextures> textures;
+        std::uint32_t index = 0;
+    };
+    void takePendingTexture() const;
+    mutable PendingTexture pendingTexture_;
+    mutable std::array<std::shared_ptr<Image>, meshTextureSlots> textures_;
     std::array<std::shared_ptr<SRBuffer>, meshBufferSlots> buffers_;
     std::vector<std::shared_ptr<ShaderTechnique>> techniques_;
 

@@ -95,20 +95,21 @@ class ModelBuilder {
           layout_(std::move(layout)),
           defaultTexture_(std::move(defaultTexture)) {}
 
-    std::shared_ptr<Object> build(const aiScene& scene, ModelTextures& textures) {
+    std::shared_ptr<Object> build(const aiScene& scene, const std::string& modelFolder) {
         meshes_.reserve(scene.mNumMeshes);
         for (std::uint32_t i = 0; i < scene.mNumMeshes; ++i) meshes_.push_back(buildMesh(*scene.mMeshes[i], i));
-        const std::vector<std::shared_ptr<Image>> materialTextures = textures.finish(scene);
-        for (std::uint32_t i = 0; i < scene.mNumMeshes; ++i) {
-            const std::uint32_t material = scene.mMeshes[i]->mMaterialIndex;
-            if (material < materialTextures.size() && materialTextures[material]) {
-                meshes_[i]->setTexture(0, materialTextures[material]);
-            }
-        }
         auto root = buildLimb(*scene.mRootNode, nullptr);
         auto object = Object::createWithTree(std::move(root));
         bindBones(scene, *object);
         importAnimations(scene, *object);
+        // Decoding begins only now: on a busy machine a worker decoding beside the import
+        // slows it more than the overlap gains.
+        if (const auto textures = ModelTextures::start(scene, modelFolder)) {
+            for (std::uint32_t i = 0; i < scene.mNumMeshes; ++i) {
+                const int texture = textures->textureOfMaterial(scene.mMeshes[i]->mMaterialIndex);
+                if (texture >= 0) meshes_[i]->setPendingTexture(textures, static_cast<std::uint32_t>(texture));
+            }
+        }
         return object;
     }
 
@@ -308,15 +309,9 @@ std::shared_ptr<Object> importModel(const std::string& name, const std::string& 
         core::reportFatalError("Failed to load object '" + name + "'.\r\n\t" + importer.GetErrorString(),
                                importErrorExitCode);
     };
-    // Read first and post-processed after, which gives the scene ReadFile gives with the
-    // flags: the texture files are known in between and decode on the second core while
-    // Assimp post-processes and the meshes are built.
-    const aiScene* scene = importer.ReadFile(path, 0);
+    const aiScene* scene = importer.ReadFile(path, modelImportFlags);
     if (!scene || !scene->mRootNode) refused();
-    ModelTextures textures(*scene, folderOf(path));
-    scene = importer.ApplyPostProcessing(modelImportFlags);
-    if (!scene || !scene->mRootNode) refused();
-    return ModelBuilder(name, layout, defaultTexture).build(*scene, textures);
+    return ModelBuilder(name, layout, defaultTexture).build(*scene, folderOf(path));
 }
 
 }  // namespace tavro

@@ -2,7 +2,8 @@
 // Model files through Assimp: the node tree becomes the limb tree, each model mesh a Mesh in
 // the requested vertex layout (shared by every node that uses it), diffuse textures are
 // loaded from beside the model, bone weights are kept for CPU skinning and node animations
-// become the object's animations.
+// become the object's animations. The import returns before the textures are decoded and
+// made GPU images; they are finished when first needed (see model_textures.hpp).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,7 +22,8 @@ inline constexpr std::uint32_t modelImportFlags = 0x18682CF;
 
 // `name` is the host's file name (for messages), `path` where the search paths found it.
 // A file that cannot be opened, one the importer refuses and a mesh without an element the
-// layout asks for are fatal; zero normals and mesh animations are reported and skipped.
+// layout asks for are fatal; zero normals and mesh animations are reported and skipped. A
+// texture file that is found but cannot be loaded is fatal when the textures are finished.
 // `defaultTexture` is what meshes without a diffuse texture show.
 std::shared_ptr<Object> importModel(const std::string& name, const std::string& path,
                                     const std::shared_ptr<VertexLayout>& layout,

@@ -5,11 +5,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include "image/image.hpp"
+
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 namespace tavro {
 namespace {
@@ -64,11 +72,73 @@ std::string findModelTexture(const std::string& texturePath, const std::string& 
     return found;
 }
 
-ModelTextures::ModelTextures(const aiScene& scene, const std::string& modelFolder)
-    : work_(std::make_shared<Work>()) {
-    work_->modelFolder = modelFolder;
-    std::vector<Texture>& textures = work_->textures;
-    textureOfMaterial_.assign(scene.mNumMaterials, -1);
+namespace {
+
+// Jobs not finished yet, oldest first. Only the thread that owns the device imports models
+// and renders, so the list needs no lock.
+std::vector<std::shared_ptr<ModelTextures>>& pendingJobs() {
+    // Never destroyed: meshes may outlive static destruction's start.
+    static auto* jobs = new std::vector<std::shared_ptr<ModelTextures>>();
+    return *jobs;
+}
+
+// One thread decodes for every model, made by the first model with textures and kept:
+// starting a thread per import costs more than reading a small model does.
+class DecodingThread {
+  public:
+    static DecodingThread& instance() {
+        // Never destroyed: a decoding may still run while static destruction starts.
+        static auto* thread = new DecodingThread();
+        return *thread;
+    }
+
+    void post(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        posted_.notify_one();
+    }
+
+  private:
+    DecodingThread() {
+        std::thread([this] {
+#if defined(__linux__)
+            // Woken by an import, it would otherwise often take the importing thread's core
+            // from it; batch scheduling lets it wait for a core of its own instead.
+            const sched_param normal{};
+            pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
+#endif
+            run();
+        }).detach();
+    }
+
+    [[noreturn]] void run() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                posted_.wait(lock, [&] { return !tasks_.empty(); });
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> tasks_;
+};
+
+}  // namespace
+
+std::shared_ptr<ModelTextures> ModelTextures::start(const aiScene& scene, const std::string& modelFolder) {
+    std::shared_ptr<ModelTextures> job(new ModelTextures());
+    job->work_ = std::make_shared<Work>();
+    job->work_->modelFolder = modelFolder;
+    std::vector<Texture>& textures = job->work_->textures;
+    job->textureOfMaterial_.assign(scene.mNumMaterials, -1);
     for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
         std::string path = diffusePath(*scene.mMaterials[m]);
         if (path.empty()) continue;
@@ -78,9 +148,12 @@ ModelTextures::ModelTextures(const aiScene& scene, const std::string& modelFolde
             textures.push_back({std::move(path), {}, {}});
             known = textures.end() - 1;
         }
-        textureOfMaterial_[m] = static_cast<int>(known - textures.begin());
+        job->textureOfMaterial_[m] = static_cast<int>(known - textures.begin());
     }
-    if (!textures.empty()) std::thread([work = work_] { work->decodeRemaining(true); }).detach();
+    if (textures.empty()) return nullptr;
+    pendingJobs().push_back(job);
+    DecodingThread::instance().post([work = job->work_] { work->decodeRemaining(true); });
+    return job;
 }
 
 void ModelTextures::Work::decodeRemaining(bool onWorker) {
@@ -117,34 +190,45 @@ std::shared_ptr<Image> ModelTextures::imageOf(const Texture& texture) {
     return loadImageFile(texture.file, texture.file, true, false, ImageAccess::GpuReadOnly);
 }
 
-std::vector<std::shared_ptr<Image>> ModelTextures::finish(const aiScene& scene) {
+void ModelTextures::finish() {
+    if (finished_) return;
+    // Set first: a fatal error below ends the process, and nothing finishes twice.
+    finished_ = true;
+    // Whoever asked holds the job, so leaving the list does not end it here.
+    std::vector<std::shared_ptr<ModelTextures>>& pending = pendingJobs();
+    std::erase_if(pending, [&](const std::shared_ptr<ModelTextures>& job) { return job.get() == this; });
     work_->decodeRemaining(false);
     {
         std::unique_lock lock(work_->mutex);
         work_->done.wait(lock, [&] { return work_->inWorker == 0; });
     }
     const std::vector<Texture>& textures = work_->textures;
-    std::vector<std::shared_ptr<Image>> images(scene.mNumMaterials);
+    images_.assign(textures.size(), nullptr);
     std::map<std::string, std::shared_ptr<Image>> byFile;
-    auto imageOfFile = [&](const Texture& texture) {
+    for (const int index : textureOfMaterial_) {
+        if (index < 0 || images_[std::size_t(index)]) continue;
+        const Texture& texture = textures[std::size_t(index)];
+        if (texture.file.empty()) continue;
         auto [entry, fresh] = byFile.try_emplace(texture.file);
         if (fresh) entry->second = imageOf(texture);
-        return entry->second;
-    };
-    for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
-        const std::string path = diffusePath(*scene.mMaterials[m]);
-        if (path.empty()) continue;
-        const int index = m < textureOfMaterial_.size() ? textureOfMaterial_[m] : -1;
-        if (index >= 0 && textures[std::size_t(index)].materialPath == path) {
-            const Texture& texture = textures[std::size_t(index)];
-            if (!texture.file.empty()) images[m] = imageOfFile(texture);
-            continue;
-        }
-        // Post-processing renamed the texture: found and loaded here instead.
-        Texture late{path, findModelTexture(path, work_->modelFolder), {}};
-        if (!late.file.empty()) images[m] = imageOfFile(late);
+        images_[std::size_t(index)] = entry->second;
     }
-    return images;
+    // The decoded pixels are the cache's to keep or let go now that the GPU has them.
+    work_.reset();
+}
+
+const std::shared_ptr<Image>& ModelTextures::image(std::uint32_t index) {
+    finish();
+    static const std::shared_ptr<Image> none;
+    return index < images_.size() ? images_[index] : none;
+}
+
+void finishPendingModelTextures() {
+    std::vector<std::shared_ptr<ModelTextures>>& pending = pendingJobs();
+    if (pending.empty()) return;
+    std::vector<std::shared_ptr<ModelTextures>> jobs;
+    jobs.swap(pending);
+    for (const auto& job : jobs) job->finish();
 }
 
 }  // namespace tavro

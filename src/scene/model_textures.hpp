@@ -1,14 +1,18 @@
 #pragma once
-// The diffuse textures of a model's materials. Their files are found and decoded on a worker
-// thread, started as soon as the materials are read, while Assimp post-processes the scene
-// and the meshes are built; the calling thread takes the textures the worker has not begun
-// when it asks for the images, and makes the GPU images. Decoded textures come from the engine's image file cache, so a texture file
-// loaded before is not decoded again.
+// The diffuse textures of a model's materials, finished after the import returns. Once the
+// model's object is built, their files are handed to a worker thread (one for all models) to
+// be found and decoded while the program goes on. Each mesh showing one of them holds the
+// shared textures and which texture it is; the first look at the mesh's textures finishes
+// them on the calling thread: it decodes what the worker has not begun, waits for the rest
+// and makes the GPU images. Every render pass and the engine's shutdown finish whatever is
+// still pending first, so the GPU images are made on the thread that owns the device, before
+// any frame shows the meshes and never after the device is gone. Decoded textures come from
+// the engine's image file cache, so a texture file loaded before is not decoded again.
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "image/image_file_cache.hpp"
@@ -21,17 +25,27 @@ class Image;
 
 class ModelTextures {
   public:
-    // Starts on the materials of `scene` (as read, before post-processing); the worker reads
-    // only copies of their texture paths, so the scene may change meanwhile.
-    ModelTextures(const aiScene& scene, const std::string& modelFolder);
+    // The diffuse textures the materials of `scene` name, handed to the worker thread. Null
+    // when no material names one. The textures are pending until finished.
+    static std::shared_ptr<ModelTextures> start(const aiScene& scene, const std::string& modelFolder);
+
     ModelTextures(const ModelTextures&) = delete;
     ModelTextures& operator=(const ModelTextures&) = delete;
 
-    // Waits for the worker and gives each material of `scene` (post-processed) its image,
-    // null for a material without a diffuse texture or whose file is not found. Materials
-    // naming one file share one image. A file that is found but cannot be loaded is the
-    // fatal error of TAVRO LOAD IMAGE.
-    std::vector<std::shared_ptr<Image>> finish(const aiScene& scene);
+    // The texture material `material` shows (an index for image()), -1 for none.
+    int textureOfMaterial(std::uint32_t material) const {
+        return material < textureOfMaterial_.size() ? textureOfMaterial_[material] : -1;
+    }
+
+    // Waits for the worker and makes the GPU images, in material order, once; later calls
+    // return at once. Materials naming one file share one image. A file that is found but
+    // cannot be loaded is the fatal error of TAVRO LOAD IMAGE. Only on the thread that owns
+    // the device, by a caller holding the textures.
+    void finish();
+    bool finished() const { return finished_; }
+
+    // The image of texture `index` (finishing first); null for a file that is not found.
+    const std::shared_ptr<Image>& image(std::uint32_t index);
 
   private:
     struct Texture {
@@ -41,9 +55,10 @@ class ModelTextures {
         bool decoded = false;  // false: to be loaded on the calling thread
     };
 
-    // What the two threads share. The worker is detached and holds it too: an import never
-    // waits for a worker that has not started (a busy machine may start it late), only for
-    // textures it took; a worker starting after the import took all finds nothing to do.
+    // What the two threads share. The worker holds it too: finishing never waits for a
+    // worker that has not begun on it (a busy machine, or other models' textures ahead of
+    // it, may make it late), only for textures it took; a worker beginning after the
+    // calling thread took all finds nothing to do.
     struct Work {
         std::string modelFolder;
         std::vector<Texture> textures;  // one per distinct material path
@@ -56,11 +71,17 @@ class ModelTextures {
         void decodeRemaining(bool onWorker);
     };
 
+    ModelTextures() = default;
     std::shared_ptr<Image> imageOf(const Texture& texture);
 
-    std::shared_ptr<Work> work_;
-    std::vector<int> textureOfMaterial_;  // index into the textures, -1 for none
+    std::shared_ptr<Work> work_;          // released once finished
+    std::vector<int> textureOfMaterial_;  // index into the work's textures, -1 for none
+    std::vector<std::shared_ptr<Image>> images_;
+    bool finished_ = false;
 };
+
+// Finishes the textures of every model still pending. Cheap when none is.
+void finishPendingModelTextures();
 
 // The file a material's texture path names: as given, beside the model, or its bare file
 // name beside the model. Paths ending in TGA look for a PNG of that name first. Empty when

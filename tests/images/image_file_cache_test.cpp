@@ -150,6 +150,7 @@ TEST(ImageFileCacheTest, ThreadsLoadingOneFileShareOneImage) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(cache.cachedImages(), 1u);
+    EXPECT_EQ(cache.decodedFiles(), 1u) << "the others waited for the one decoding it";
     const auto kept = cache.load((folder / "shared.png").string(), withMips(true)).image;
     for (const auto& image : seen) {
         ASSERT_TRUE(image);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "image/block_encoding.hpp"
@@ -93,6 +94,43 @@ TEST(MipGenerationTest, FourByteLevelsAreRoundedMeansOfTheLevelAbove) {
             const std::vector<std::uint8_t>& expected = c.levels[mip - 1];
             ASSERT_EQ(level.size(), expected.size() * 4) << "mip " << mip;
             for (std::size_t i = 0; i < level.size(); ++i) EXPECT_EQ(level[i], expected[i / 4]) << "mip " << mip << " byte " << i;
+        }
+    }
+}
+
+// A level of a four-byte picture whose sides do not halve exactly is, byte for byte, its
+// level above read as floats, box-filtered by resampleBox and written back, whichever way the
+// chain is made and whatever the channel order.
+TEST(MipGenerationTest, OddSizedFourByteLevelsAreTheFloatBoxFilterOfTheLevelAbove) {
+    const std::uint32_t sizes[][2] = {{7, 3}, {3, 7}, {211, 211}, {249, 250}, {1000, 1}, {1, 999}, {255, 257}, {33, 2}};
+    std::uint32_t seed = 1;
+    for (std::uint32_t format : {dxgi::R8G8B8A8_UNorm, dxgi::B8G8R8A8_UNorm}) {
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::to_string(format) + ": " + std::to_string(size[0]) + " x " + std::to_string(size[1]));
+            ImageData image = ImageData::allocate(format, size[0], size[1]);
+            for (std::uint8_t& byte : image.bytes) {
+                seed = seed * 1664525u + 1013904223u;
+                byte = static_cast<std::uint8_t>(seed >> 24);
+            }
+            ImageResult mipped = withMips(image);
+            ASSERT_TRUE(mipped.ok()) << mipped.error;
+            ImageData inPlace = image;
+            ASSERT_TRUE(addFullMipChainInPlace(inPlace));
+            EXPECT_EQ(inPlace.bytes, mipped.image.bytes);
+
+            std::vector<float> upper, lower;
+            for (std::uint32_t mip = 1; mip < mipped.image.mipLevels; ++mip) {
+                const std::uint32_t sw = mipped.image.mipWidth(mip - 1), sh = mipped.image.mipHeight(mip - 1);
+                const std::uint32_t w = mipped.image.mipWidth(mip), h = mipped.image.mipHeight(mip);
+                if ((sw == 1 ? w == 1 : sw == 2 * w) && (sh == 1 ? h == 1 : sh == 2 * h)) continue;
+                ASSERT_TRUE(decodeSurface(mipped.image, mip - 1, 0, upper));
+                lower.assign(std::size_t{w} * h * 4, 0.0f);
+                resampleBox(upper.data(), sw, sh, lower.data(), w, h);
+                std::vector<std::uint8_t> expected(std::size_t{w} * h * 4);
+                writePixels(format, lower.data(), std::size_t{w} * h, expected.data());
+                const auto level = mipped.image.subresource(mip, 0);
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), level.begin(), level.end())) << "mip " << mip;
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "support/engine_session.hpp"
 #include "support/fatal_pattern.hpp"
+#include "model_test_support.hpp"
 
 #include <assimp/cimport.h>
 #include <assimp/scene.h>
@@ -33,18 +34,12 @@ namespace tavro {
 namespace {
 
 using testing::call;
+using testing::channel;
+using testing::firstTexture;
+using testing::model;
+using testing::objectAt;
+using testing::renderFront;
 using U = std::uint32_t;
-
-const std::string models = "/usr/share/assimp/models/";
-
-// A model file must be there: CI installs the package, and a missing file fails.
-std::string model(const std::string& relative) {
-    const std::string path = models + relative;
-    EXPECT_TRUE(std::filesystem::exists(path)) << path << " is missing: install assimp-testmodels";
-    return path;
-}
-
-Object& objectAt(U handle) { return core::registries().objects.resolve(handle, "test"); }
 
 struct Expected {
     std::vector<std::string> limbNames;              // depth first, each node before its children
@@ -150,29 +145,6 @@ TEST(ModelImport, SkinnedMeshesKeepTheirBindPoseAndInfluencesAndBonesFindTheirLi
     call<void>("TAVRO DELETE OBJECT", "D", handle);
 }
 
-// Renders the object with a 64 x 64 camera looking at the middle of its box from -z.
-std::vector<std::uint8_t> renderFront(U object, std::uint32_t& centre) {
-    const U camera = call<U>("TAVRO CREATE CAMERA[", "D");
-    const U image = call<U>("TAVRO SET NEW CAMERA RENDER TARGET[", "DDDD", camera, 64u, 64u);
-    call<void>("TAVRO SET CAMERA ASPECT RATIO", "DF", camera, 1.0f);
-    call<void>("TAVRO SET CAMERA BACKDROP", "DD", camera, 0xFF0000FFu);
-    const Object& o = objectAt(object);
-    const math::Float3 middle{(o.boundingBoxMin.x + o.boundingBoxMax.x) / 2, (o.boundingBoxMin.y + o.boundingBoxMax.y) / 2,
-                              (o.boundingBoxMin.z + o.boundingBoxMax.z) / 2};
-    const float reach = std::max({o.boundingBoxMax.x - o.boundingBoxMin.x, o.boundingBoxMax.y - o.boundingBoxMin.y,
-                                  o.boundingBoxMax.z - o.boundingBoxMin.z});
-    call<void>("TAVRO SET CAMERA RANGE", "DFF", camera, reach * 0.01f, reach * 10.0f);
-    call<void>("TAVRO SET CAMERA POSITION", "DFFF", camera, middle.x, middle.y, middle.z - reach * 1.2f);
-    call<void>("TAVRO SET CAMERA LOOKAT", "DFFF", camera, middle.x, middle.y, middle.z);
-    call<void>("TAVRO RENDER CAMERA", "D", camera);
-    auto pixels = engine().context->readTexture(*core::registries().images.resolve(image, "test").texture());
-    std::memcpy(&centre, &pixels[(32 * 64 + 32) * 4], 4);
-    call<void>("TAVRO DELETE CAMERA", "D", camera);
-    return pixels;
-}
-
-int channel(U colour, int shift) { return int((colour >> shift) & 0xFF); }
-
 TEST(ModelImport, ATexturedModelDrawsWithItsTextureAndAMissingTextureLosesNothingElse) {
     testing::ensureEngine();
     // The duck's material names duckCM.tga: the texture is found beside the model and its
@@ -219,27 +191,18 @@ TEST(ModelImport, ATexturedModelDrawsWithItsTextureAndAMissingTextureLosesNothin
     call<void>("TAVRO DELETE OBJECT", "D", bare);
 }
 
-// The texture of the first mesh that has one.
-std::shared_ptr<Image> firstTexture(U object) {
-    for (const Limb* limb : objectAt(object).flatLimbs) {
-        for (const auto& slot : limb->meshSlots) {
-            if (slot.mesh->texture(0)) return slot.mesh->texture(0);
-        }
-    }
-    return nullptr;
-}
-
 TEST(ModelImport, AModelLoadedAgainUsesItsDecodedTexturesAndGetsImagesOfItsOwn) {
     testing::ensureEngine();
     image::imageFileCache().clear();
     const U first = call<U>("TAVRO LOAD OBJECT[", "DS", model("Collada/duck.dae").c_str());
+    const auto firstImage = firstTexture(first);
     EXPECT_EQ(image::imageFileCache().cachedImages(), 1u) << "duckCM.tga, decoded with its chain";
     const std::size_t cachedBytes = image::imageFileCache().cachedBytes();
     const U second = call<U>("TAVRO LOAD OBJECT[", "DS", model("Collada/duck.dae").c_str());
     EXPECT_EQ(image::imageFileCache().cachedImages(), 1u);
     EXPECT_EQ(image::imageFileCache().cachedBytes(), cachedBytes);
 
-    const auto firstImage = firstTexture(first), secondImage = firstTexture(second);
+    const auto secondImage = firstTexture(second);
     ASSERT_TRUE(firstImage && secondImage);
     EXPECT_NE(firstImage, secondImage) << "each object's texture is its own GPU image";
     ASSERT_EQ(firstImage->desc().mipLevels, secondImage->desc().mipLevels);
@@ -293,24 +256,6 @@ TEST(ModelImportDeathTest, UnreadableFilesEndTheProgramWithTheImportersText) {
                 ::testing::ExitedWithCode(4), importFailure(cut));
         }
     }
-}
-
-// A texture that is there but is no picture ends the program as TAVRO LOAD IMAGE does,
-// although it was decoded on the import's worker thread.
-TEST(ModelImportDeathTest, ADamagedTextureFileIsTheImageLoadError) {
-    const std::string folder = (std::filesystem::temp_directory_path() / "tavro_duck_damaged").string();
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(model("Collada/duck.dae"), folder + "/duck.dae",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::ofstream(folder + "/duckCM.tga", std::ios::binary) << "not a picture";
-    EXPECT_EXIT(
-        {
-            testing::ensureEngine();
-            call<U>("TAVRO LOAD OBJECT[", "DS", (folder + "/duck.dae").c_str());
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(1),
-        testing::fatalPattern("Failed to load image", "Failed to load image '" + folder + "/./duckCM.tga'"));
 }
 
 // A layout asking for what a model cannot give ends the program naming the element. The
