@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "core/fatal_error.hpp"
@@ -69,6 +70,13 @@ std::optional<FilePaths>& theFilePaths() {
 }
 
 }  // namespace
+
+bool canOpenRegularFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    std::ifstream file(path, std::ios::binary);
+    return file.good();
+}
 
 std::string normalisePath(std::string_view text) {
     std::string out;

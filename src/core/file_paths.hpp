@@ -62,6 +62,9 @@ std::string resolvedFilePath(std::string_view name);
 // The one way loaders read a file. Only regular files are opened: a pipe would block the
 // open for ever and a device such as /dev/zero never ends. At most the size the file had
 // when it was opened is read, so a file growing meanwhile cannot make a read endless.
+// Whether `path` is a regular file that opens for reading.
+bool canOpenRegularFile(const std::string& path);
+
 enum class FileReadResult { Read, Missing, NotARegularFile, TooLarge, ReadFailed };
 FileReadResult readRegularFile(const std::string& path, std::string& contents, std::uint64_t maxSize);
 FileReadResult readRegularFile(const std::string& path, std::vector<std::uint8_t>& contents, std::uint64_t maxSize);

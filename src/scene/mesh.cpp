@@ -88,13 +88,13 @@ void Mesh::createIndexBuffer(const std::uint32_t* initialData) {
 }
 
 void Mesh::setDefaultResources(const std::shared_ptr<Image>& defaultTexture) {
-    if (pendingTexture_.textures) takePendingTexture();
+    settlePendingTexture();
     if (layout_->findOffset("TEXCOORD", 0) != VertexLayout::noSuchElement) textures_[0] = defaultTexture;
     techniques_.assign(1, defaultPipeline().defaultTechnique);
 }
 
 std::shared_ptr<Mesh> Mesh::clone(const std::shared_ptr<Image>& defaultTexture) {
-    if (pendingTexture_.textures) takePendingTexture();
+    settlePendingTexture();
     if (isNull) {
         auto copy = createNull(nullVertexCount_, topology, bounds);
         copy->setDefaultResources(defaultTexture);
@@ -151,12 +151,12 @@ void Mesh::setTexture(std::uint32_t slot, std::shared_ptr<Image> image) {
         core::reportFatalError("Only up to 16 individual texture stages can be set!", meshErrorExitCode);
     }
     // Taken first, so that the texture set here is the one that stays.
-    if (pendingTexture_.textures) takePendingTexture();
+    settlePendingTexture();
     textures_[slot] = std::move(image);
 }
 
 void Mesh::setPendingTexture(std::shared_ptr<ModelTextures> textures, std::uint32_t index) {
-    if (pendingTexture_.textures) takePendingTexture();
+    settlePendingTexture();
     pendingTexture_ = {std::move(textures), index};
 }
 

@@ -140,7 +140,7 @@ class Mesh : public core::HandleOwner, public std::enable_shared_from_this<Mesh>
     void setTexture(std::uint32_t slot, std::shared_ptr<Image> image);
     void setBuffer(std::uint32_t slot, std::shared_ptr<SRBuffer> buffer);
     const std::shared_ptr<Image>& texture(std::uint32_t slot) const {
-        if (pendingTexture_.textures) [[unlikely]] takePendingTexture();
+        settlePendingTexture();
         return textures_[slot];
     }
     // Slot 0 shows texture `index` of a model's textures, which may still be decoding; the
@@ -225,6 +225,10 @@ class Mesh : public core::HandleOwner, public std::enable_shared_from_this<Mesh>
         std::shared_ptr<ModelTextures> textures;
         std::uint32_t index = 0;
     };
+    // Every reader and writer of the slots calls this first: one branch when nothing is pending.
+    void settlePendingTexture() const {
+        if (pendingTexture_.textures) [[unlikely]] takePendingTexture();
+    }
     void takePendingTexture() const;
     mutable PendingTexture pendingTexture_;
     mutable std::array<std::shared_ptr<Image>, meshTextureSlots> textures_;

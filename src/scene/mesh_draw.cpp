@@ -52,7 +52,7 @@ const gfx::Buffer* Mesh::indirectArgumentBuffer() const {
 std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const gfx::SerialId> targetTextures) {
     const auto count = static_cast<std::uint32_t>(instances_.size());
     if (count == 0) return 0;
-    if (pendingTexture_.textures) [[unlikely]] takePendingTexture();
+    settlePendingTexture();
     sortInstances();
     if (lightingHook) lightingHook(*this);
 

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "core/engine_state.hpp"
@@ -38,13 +37,6 @@ math::Float4x4 rowVectorMatrix(const aiMatrix4x4& m) {
         for (int c = 0; c < 4; ++c) out(r, c) = m[c][r];
     }
     return out;
-}
-
-bool canOpen(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::ifstream file(path, std::ios::binary);
-    return file.good();
 }
 
 std::string folderOf(const std::string& path) {
@@ -303,14 +295,13 @@ class ModelBuilder {
 std::shared_ptr<Object> importModel(const std::string& name, const std::string& path,
                                     const std::shared_ptr<VertexLayout>& layout,
                                     const std::shared_ptr<Image>& defaultTexture) {
-    if (!canOpen(path)) reportMissingFile(name);
+    if (!canOpenRegularFile(path)) reportMissingFile(name);
     Assimp::Importer importer;
-    auto refused = [&] {
+    const aiScene* scene = importer.ReadFile(path, modelImportFlags);
+    if (!scene || !scene->mRootNode) {
         core::reportFatalError("Failed to load object '" + name + "'.\r\n\t" + importer.GetErrorString(),
                                importErrorExitCode);
-    };
-    const aiScene* scene = importer.ReadFile(path, modelImportFlags);
-    if (!scene || !scene->mRootNode) refused();
+    }
     return ModelBuilder(name, layout, defaultTexture).build(*scene, folderOf(path));
 }
 

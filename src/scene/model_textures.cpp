@@ -7,11 +7,11 @@
 #include <cctype>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
 
+#include "core/file_paths.hpp"
 #include "image/image.hpp"
 
 #if defined(__linux__)
@@ -21,18 +21,6 @@
 
 namespace tavro {
 namespace {
-
-bool canOpen(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::ifstream file(path, std::ios::binary);
-    return file.good();
-}
-
-std::string withForwardSlashes(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
 
 // The diffuse texture path a material names; empty when it names none.
 std::string diffusePath(const aiMaterial& material) {
@@ -54,12 +42,12 @@ image::ImageLoadOptions textureOptions() {
 
 std::string findModelTexture(const std::string& texturePath, const std::string& modelFolder) {
     auto lookup = [&](const std::string& given) -> std::string {
-        const std::string path = withForwardSlashes(given);
-        if (canOpen(path)) return path;
+        const std::string path = normalisePath(given);
+        if (canOpenRegularFile(path)) return path;
         const std::string beside = modelFolder + "/" + path;
-        if (canOpen(beside)) return beside;
+        if (canOpenRegularFile(beside)) return beside;
         const std::string fileName = modelFolder + "/" + std::filesystem::path(path).filename().string();
-        if (canOpen(fileName)) return fileName;
+        if (canOpenRegularFile(fileName)) return fileName;
         return {};
     };
     const std::size_t size = texturePath.size();

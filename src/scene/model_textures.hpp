@@ -42,7 +42,6 @@ class ModelTextures {
     // cannot be loaded is the fatal error of TAVRO LOAD IMAGE. Only on the thread that owns
     // the device, by a caller holding the textures.
     void finish();
-    bool finished() const { return finished_; }
 
     // The image of texture `index` (finishing first); null for a file that is not found.
     const std::shared_ptr<Image>& image(std::uint32_t index);

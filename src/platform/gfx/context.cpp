@@ -345,6 +345,12 @@ void DeviceContext::clearState() {
 
 // ---- commit ----
 
+StageSet DeviceContext::graphicsStageSet() const {
+    StageSet set{};
+    for (std::size_t i = 0; i < graphicsStageCount; ++i) set[i] = stages_[i].shader.get();
+    return set;
+}
+
 bool DeviceContext::selectProgram(bool compute) {
     std::uint32_t& dirty = compute ? computeDirty_ : graphicsDirty_;
     const LinkedProgram*& program = compute ? computeProgram_ : graphicsProgram_;
@@ -353,7 +359,7 @@ bool DeviceContext::selectProgram(bool compute) {
         if (compute) {
             set[stageIndex(ShaderStage::Compute)] = stages_[stageIndex(ShaderStage::Compute)].shader.get();
         } else {
-            for (std::size_t i = 0; i < graphicsStageCount; ++i) set[i] = stages_[i].shader.get();
+            set = graphicsStageSet();
         }
         bool present = compute ? set[stageIndex(ShaderStage::Compute)] != nullptr
                                : set[stageIndex(ShaderStage::Vertex)] != nullptr;
@@ -385,11 +391,16 @@ bool DeviceContext::commit(bool compute, DrawnInstances instances) {
     if (!selectProgram(compute)) return false;
     std::uint32_t& dirty = compute ? computeDirty_ : graphicsDirty_;
     const LinkedProgram* chosen = compute ? computeProgram_ : graphicsProgram_;
+    InputLayout::BoundBuffer streamBuffer;
     if (!compute) {
-        if (!chosen->instanceStreams.empty() && !instanceStreamsServe(*chosen, instances)) {
-            chosen = programWithoutStreams(*chosen);
-            if (!chosen) return false;
-            ++stats_.instanceStreamFallbacks;
+        if (chosen->instanceStream) {
+            if (auto buffer = instanceStreamBuffer(*chosen->instanceStream, instances)) {
+                streamBuffer = *buffer;
+            } else {
+                chosen = programWithoutStream(*chosen);
+                if (!chosen) return false;
+                ++stats_.instanceStreamFallbacks;
+            }
         }
         if (committedGraphicsProgram_ != chosen->serial) {
             // The two variants bind different sets of GL resources.
@@ -416,7 +427,7 @@ bool DeviceContext::commit(bool compute, DrawnInstances instances) {
     if (!compute) {
         if (dirty & DirtyVertexInput) commitVertexInput();
         const InputLayout& layout = inputLayout_ ? *inputLayout_ : *emptyLayout_;
-        if (!program.instanceStreams.empty() || layout.streamsSetUpFor) commitInstanceStreams(program);
+        if (program.instanceStream || layout.streamsSetUpFor) commitInstanceStream(program, streamBuffer);
         if (dirty & (DirtyRasterizer | DirtyBlend | DirtyDepthStencil)) commitStates(dirty);
     }
     dirty = 0;

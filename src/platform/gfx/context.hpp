@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -293,11 +294,16 @@ class DeviceContext {
 
     bool selectProgram(bool compute);
     bool commit(bool compute, DrawnInstances instances = {});
-    bool instanceStreamsServe(const LinkedProgram& program, const DrawnInstances& instances);
-    const LinkedProgram* programWithoutStreams(const LinkedProgram& program);
-    bool instanceStreamSource(const InstanceStream& stream, const BufferStorage*& storage, std::uint64_t& offset,
-                              std::uint64_t& size);
-    void commitInstanceStreams(const LinkedProgram& program);
+    // The shaders set for the graphics stages, as the program cache keys them.
+    StageSet graphicsStageSet() const;
+    // The buffer range that feeds `stream` for this draw; none when the draw needs the
+    // program without the stream.
+    std::optional<InputLayout::BoundBuffer> instanceStreamBuffer(const InstanceStream& stream,
+                                                                  const DrawnInstances& instances);
+    const LinkedProgram* programWithoutStream(const LinkedProgram& program);
+    // Sets the program's stream attributes up on the bound layout (or gives the locations
+    // back when it has none) and binds `buffer` to them.
+    void commitInstanceStream(const LinkedProgram& program, const InputLayout::BoundBuffer& buffer);
     void commitBindings(const LinkedProgram& program, bool compute, std::uint32_t dirty);
     void bindBufferIfChanged(unsigned target, BufferRange& shadow, const BufferRange& wanted, std::uint16_t binding);
     void forgetRepackerBindings();

@@ -41,40 +41,29 @@ void DeviceContext::commitVertexInput() {
 
 // ---- instance streams (instance_streams.hpp) ----
 
-bool DeviceContext::instanceStreamSource(const InstanceStream& stream, const BufferStorage*& storage,
-                                         std::uint64_t& offset, std::uint64_t& size) {
+std::optional<InputLayout::BoundBuffer> DeviceContext::instanceStreamBuffer(const InstanceStream& stream,
+                                                                             const DrawnInstances& instances) {
+    // The attributes count instances from the draw's first; the shader's index does not. And
+    // reads past the view are zeros in a structured buffer, the next bytes in an attribute.
+    if (!instances.known || instances.start != 0) return std::nullopt;
+    const InputLayout& layout = inputLayout_ ? *inputLayout_ : *emptyLayout_;
+    if (layout.usedSlots() & (1u << instanceStreamBinding)) return std::nullopt;
     const ProgramBinding asStorage{BindingKind::StorageBuffer, ShaderStage::Vertex, noSampler, stream.slot, 0, false,
                                    nullptr, 0, 0};
     const StageState& vertex = stages_[stageIndex(ShaderStage::Vertex)];
     const std::shared_ptr<Buffer>* buffer = nullptr;
+    std::uint64_t offset = 0, size = 0;
     storageSource(asStorage, vertex, vertex, buffer, offset, size);
-    storage = buffer && *buffer ? &(*buffer)->storage() : nullptr;
-    return storage != nullptr;
+    if (!buffer || !*buffer || std::uint64_t(instances.count) * stream.stride > size) return std::nullopt;
+    const BufferStorage& storage = (*buffer)->storage();
+    if (storage.offset + offset > 0xFFFFFFFFu) return std::nullopt;
+    return InputLayout::BoundBuffer{storage.id, storage.glName, static_cast<std::uint32_t>(storage.offset + offset),
+                                    stream.stride};
 }
 
-bool DeviceContext::instanceStreamsServe(const LinkedProgram& program, const DrawnInstances& instances) {
-    // The attributes count instances from the draw's first; the shader's index does not. And
-    // reads past the view are zeros in a structured buffer, the next bytes in an attribute.
-    if (!instances.known || instances.start != 0) return false;
-    const InputLayout& layout = inputLayout_ ? *inputLayout_ : *emptyLayout_;
-    if (layout.usedSlots() & (1u << instanceStreamBinding)) return false;
-    for (const InstanceStream& stream : program.instanceStreams) {
-        const BufferStorage* storage = nullptr;
-        std::uint64_t offset = 0, size = 0;
-        if (!instanceStreamSource(stream, storage, offset, size)) return false;
-        if (std::uint64_t(instances.count) * stream.stride > size) return false;
-        if (storage->offset + offset > 0xFFFFFFFFu) return false;
-    }
-    return true;
-}
-
-const LinkedProgram* DeviceContext::programWithoutStreams(const LinkedProgram& program) {
-    if (!program.withoutStreams) {
-        StageSet set{};
-        for (std::size_t i = 0; i < graphicsStageCount; ++i) set[i] = stages_[i].shader.get();
-        program.withoutStreams = linkProgram(set, false);
-    }
-    const LinkedProgram* fallback = program.withoutStreams.get();
+const LinkedProgram* DeviceContext::programWithoutStream(const LinkedProgram& program) {
+    if (!program.withoutStream) program.withoutStream = linkProgram(graphicsStageSet(), false);
+    const LinkedProgram* fallback = program.withoutStream.get();
     if (!fallback->linked) {
         ++stats_.skippedDraws;
         lastProgramError_ = fallback->log;
@@ -83,9 +72,9 @@ const LinkedProgram* DeviceContext::programWithoutStreams(const LinkedProgram& p
     return fallback;
 }
 
-void DeviceContext::commitInstanceStreams(const LinkedProgram& program) {
+void DeviceContext::commitInstanceStream(const LinkedProgram& program, const InputLayout::BoundBuffer& buffer) {
     InputLayout& layout = inputLayout_ ? *inputLayout_ : *emptyLayout_;
-    const SerialId wanted = program.instanceStreams.empty() ? 0 : program.serial;
+    const SerialId wanted = program.instanceStream ? program.serial : 0;
     const GLuint vertexArray = layout.vertexArray();
     if (layout.streamsSetUpFor != wanted) {
         // Locations the last program's stream took go back to what the layout set there.
@@ -97,37 +86,25 @@ void DeviceContext::commitInstanceStreams(const LinkedProgram& program) {
             }
         }
         layout.streamLocations = 0;
-        for (const InstanceStream& stream : program.instanceStreams) {
-            for (const InstanceAttribute& a : stream.attributes) {
-                glEnableVertexArrayAttrib(vertexArray, a.location);
-                if (a.kind == AttributeKind::Float) {
-                    glVertexArrayAttribFormat(vertexArray, a.location, a.components, GL_FLOAT, GL_FALSE, a.offset);
-                } else {
-                    glVertexArrayAttribIFormat(vertexArray, a.location, a.components,
-                                               a.kind == AttributeKind::Int ? GL_INT : GL_UNSIGNED_INT, a.offset);
-                }
-                glVertexArrayAttribBinding(vertexArray, a.location, instanceStreamBinding);
+        if (program.instanceStream) {
+            for (const InstanceAttribute& a : program.instanceStream->attributes) {
+                const bool isFloat = a.kind == AttributeKind::Float;
+                const GLenum type = isFloat ? GL_FLOAT : a.kind == AttributeKind::Int ? GL_INT : GL_UNSIGNED_INT;
+                setUpAttribute(vertexArray, {a.location, instanceStreamBinding, a.offset, a.components, type, false, !isFloat});
                 layout.streamLocations |= 1u << a.location;
             }
+            glVertexArrayBindingDivisor(vertexArray, instanceStreamBinding, 1);
         }
-        if (wanted) glVertexArrayBindingDivisor(vertexArray, instanceStreamBinding, 1);
         layout.streamsSetUpFor = wanted;
         layout.streamBuffer = {};
         ++stats_.vertexInputBinds;
     }
     if (!wanted) return;
-    // One stream per program: the generator makes no more.
-    const InstanceStream& stream = program.instanceStreams.front();
-    const BufferStorage* storage = nullptr;
-    std::uint64_t offset = 0, size = 0;
-    instanceStreamSource(stream, storage, offset, size);
-    const InputLayout::BoundBuffer source{storage->id, storage->glName,
-                                          static_cast<std::uint32_t>(storage->offset + offset), stream.stride};
     InputLayout::BoundBuffer& have = layout.streamBuffer;
-    if (have.buffer != source.buffer || have.offset != source.offset || have.stride != source.stride) {
-        glVertexArrayVertexBuffer(vertexArray, instanceStreamBinding, source.glName, source.offset,
-                                  static_cast<GLsizei>(source.stride));
-        have = source;
+    if (have.buffer != buffer.buffer || have.offset != buffer.offset || have.stride != buffer.stride) {
+        glVertexArrayVertexBuffer(vertexArray, instanceStreamBinding, buffer.glName, buffer.offset,
+                                  static_cast<GLsizei>(buffer.stride));
+        have = buffer;
         ++stats_.vertexInputBinds;
     }
     ++stats_.instanceStreamDraws;

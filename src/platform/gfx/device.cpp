@@ -37,9 +37,14 @@ void setFeatureLevelLimit(std::uint32_t limit) { levelLimit = limit; }
 
 SwapChain::SwapChain(Device& device, platform::NativeWindow& window, std::shared_ptr<Texture2D> backBuffer)
     : device_(device), window_(window), backBuffer_(std::move(backBuffer)) {
+    const Extent drawable = drawableSize();
+    device_.immediateContext().setWindowBackBuffer(backBuffer_, drawable.width, drawable.height);
+}
+
+SwapChain::Extent SwapChain::drawableSize() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_.sdlWindow(), &w, &h);
-    device_.immediateContext().setWindowBackBuffer(backBuffer_, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    return {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
 }
 
 void SwapChain::resizeBuffers(std::uint32_t width, std::uint32_t height) {
@@ -51,9 +56,8 @@ void SwapChain::resizeBuffers(std::uint32_t width, std::uint32_t height) {
     auto buffer = device_.createTexture2D(desc);
     if (!buffer) return;
     backBuffer_ = std::move(buffer);
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_.sdlWindow(), &w, &h);
-    device_.immediateContext().setWindowBackBuffer(backBuffer_, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    const Extent drawable = drawableSize();
+    device_.immediateContext().setWindowBackBuffer(backBuffer_, drawable.width, drawable.height);
     TAVRO_GL_CHECK("ResizeBuffers");
 }
 
@@ -93,10 +97,9 @@ bool SwapChain::getFullscreenState() const {
 SwapChain::~SwapChain() { device_.immediateContext().setWindowBackBuffer(nullptr, 0, 0); }
 
 void SwapChain::present() {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_.sdlWindow(), &w, &h);
+    const Extent drawable = drawableSize();
     DeviceContext& context = device_.immediateContext();
-    context.prepareWindowPresent(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    context.prepareWindowPresent(drawable.width, drawable.height);
     SDL_GL_SwapWindow(window_.sdlWindow());
     context.windowPresented();
     context.endFrame();

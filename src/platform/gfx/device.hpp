@@ -58,6 +58,12 @@ class SwapChain {
     bool getFullscreenState() const;
 
   private:
+    struct Extent {
+        std::uint32_t width, height;
+    };
+    // The window's client area in pixels, what the back buffer is shown in.
+    Extent drawableSize() const;
+
     Device& device_;
     platform::NativeWindow& window_;
     std::shared_ptr<Texture2D> backBuffer_;

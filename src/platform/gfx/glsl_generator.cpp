@@ -170,17 +170,16 @@ bool generate(const ShaderBytecode& bytecode, const std::vector<SignatureElement
         ProgramBinding pb{BindingKind::StorageBuffer, stage, noSampler, static_cast<std::uint16_t>(slot), binding,
                           !readOnly, nullptr, 0, 0};
         applyStd430Layout(c, r.base_type_id);
-        if (auto repack = structuredBufferRepack(c, r.base_type_id)) {
-            pb.repack = std::make_shared<const std::vector<std::uint32_t>>(std::move(repack->glWordOfHlslWord));
-            pb.hlslStride = repack->hlslStride;
-            pb.glStride = repack->glStride;
+        auto record = structuredRecordLayout(c, r.base_type_id);
+        if (record && !record->sameBytes()) {
+            pb.repack = std::make_shared<const std::vector<std::uint32_t>>(std::move(record->glWordOfHlslWord));
+            pb.hlslStride = record->hlslStride;
+            pb.glStride = record->glStride;
         }
         spvc_variable_id counter = 0;
         const bool hasCounter = spvc_compiler_buffer_get_hlsl_counter_buffer(c, r.id, &counter);
-        if (instanceStreams && stage == ShaderStage::Vertex && readOnly && !pb.repack && !hasCounter) {
-            if (auto stride = sameLayoutRecordStride(c, r.base_type_id)) {
-                streamCandidates.push_back({r.base_type_id, name, static_cast<std::uint16_t>(slot), *stride});
-            }
+        if (instanceStreams && stage == ShaderStage::Vertex && readOnly && record && !pb.repack && !hasCounter) {
+            streamCandidates.push_back({r.base_type_id, name, static_cast<std::uint16_t>(slot), record->hlslStride});
         }
         out.bindings.push_back(std::move(pb));
         if (hasCounter) {
@@ -249,17 +248,16 @@ bool generate(const ShaderBytecode& bytecode, const std::vector<SignatureElement
         return false;
     }
     out.source = bindFlattenedBlocks(source, flattened);
-    std::uint32_t nextLocation = instanceStreamLocationLimit;
     const std::uint32_t lowestLocation = streamCandidates.empty() ? 0 : firstFreeInputLocation(bytecode);
     for (const InstanceStreamCandidate& candidate : streamCandidates) {
-        if (!out.instanceStreams.empty()) break;  // one stream: one GL vertex buffer binding
         InstanceStream stream;
-        if (!rewriteAsInstanceStream(c, candidate, out.source, nextLocation, lowestLocation, stream)) continue;
+        if (!rewriteAsInstanceStream(c, candidate, out.source, lowestLocation, stream)) continue;
         // GL no longer sees the block; the slot feeds the attributes instead.
         std::erase_if(out.bindings, [&](const ProgramBinding& b) {
             return b.kind == BindingKind::StorageBuffer && b.stage == stage && b.slot == candidate.slot;
         });
-        out.instanceStreams.push_back(std::move(stream));
+        out.instanceStream = std::move(stream);
+        break;
     }
     collectOutputs(s, out.outputs);
     return true;

@@ -191,11 +191,7 @@ std::optional<std::vector<std::uint32_t>> hlslConstantBufferOffsets(spvc_compile
     return offsets;
 }
 
-namespace {
-
-// How one HLSL record of a storage block `struct { T data[]; }` maps into the GL record;
-// nullopt when the type is not modelled.
-std::optional<StructuredRepack> recordMapping(spvc_compiler c, spvc_type_id block) {
+std::optional<StructuredRepack> structuredRecordLayout(spvc_compiler c, spvc_type_id block) {
     spvc_type t = spvc_compiler_get_type_handle(c, block);
     if (spvc_type_get_num_member_types(t) != 1) return std::nullopt;
     spvc_type_id arrayId = spvc_type_get_member_type(t, 0);
@@ -210,24 +206,10 @@ std::optional<StructuredRepack> recordMapping(spvc_compiler c, spvc_type_id bloc
     return r;
 }
 
-bool sameRecord(const StructuredRepack& r) {
-    bool identity = r.hlslStride == r.glStride;
-    for (std::size_t i = 0; identity && i < r.glWordOfHlslWord.size(); ++i) identity = r.glWordOfHlslWord[i] == i;
+bool StructuredRepack::sameBytes() const {
+    bool identity = hlslStride == glStride;
+    for (std::size_t i = 0; identity && i < glWordOfHlslWord.size(); ++i) identity = glWordOfHlslWord[i] == i;
     return identity;
-}
-
-}  // namespace
-
-std::optional<StructuredRepack> structuredBufferRepack(spvc_compiler c, spvc_type_id block) {
-    auto r = recordMapping(c, block);
-    if (!r || sameRecord(*r)) return std::nullopt;
-    return r;
-}
-
-std::optional<std::uint32_t> sameLayoutRecordStride(spvc_compiler c, spvc_type_id block) {
-    auto r = recordMapping(c, block);
-    if (!r || !sameRecord(*r)) return std::nullopt;
-    return r->hlslStride;
 }
 
 }  // namespace tavro::gfx

@@ -18,6 +18,8 @@ struct StructuredRepack {
     std::uint32_t hlslStride = 0;  // bytes of one record as HLSL packs it
     std::uint32_t glStride = 0;    // bytes of one record as the GLSL block lays it out
     std::vector<std::uint32_t> glWordOfHlslWord;  // one entry per 32-bit word of an HLSL record
+    // Both records are the same bytes: the buffer binds as it is.
+    bool sameBytes() const;
 };
 
 // Lays a storage block `struct { T data[]; }` out by GLSL's std430 rules (glslang keeps
@@ -25,11 +27,7 @@ struct StructuredRepack {
 bool applyStd430Layout(spvc_compiler compiler, spvc_type_id block);
 
 // For a storage block `struct { T data[]; }`: how one HLSL record maps into the GL record,
-// or nullopt when both layouts are the same (or the type is not modelled).
-std::optional<StructuredRepack> structuredBufferRepack(spvc_compiler compiler, spvc_type_id block);
-
-// For a storage block `struct { T data[]; }` whose HLSL and GL records are the same bytes:
-// the record's size. Nullopt when they differ or the type is not modelled.
-std::optional<std::uint32_t> sameLayoutRecordStride(spvc_compiler compiler, spvc_type_id block);
+// or nullopt when the type is not modelled.
+std::optional<StructuredRepack> structuredRecordLayout(spvc_compiler compiler, spvc_type_id block);
 
 }  // namespace tavro::gfx

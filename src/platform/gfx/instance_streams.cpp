@@ -11,7 +11,6 @@ namespace {
 struct MemberAttributes {
     std::string expression;
     std::vector<InstanceAttribute> attributes;
-    std::vector<std::string> types;
 };
 
 std::string vectorType(AttributeKind kind, unsigned components) {
@@ -38,7 +37,6 @@ std::optional<MemberAttributes> memberAttributes(spvc_compiler c, spvc_type reco
     MemberAttributes m;
     auto add = [&](unsigned components, unsigned at) {
         m.attributes.push_back({0, static_cast<std::uint8_t>(components), kind, static_cast<std::uint16_t>(at)});
-        m.types.push_back(vectorType(kind, components));
         return attributePrefix + std::to_string(m.attributes.size() - 1);
     };
     if (columns <= 1) {
@@ -67,7 +65,7 @@ std::string escapeForRegex(const std::string& text) {
 }  // namespace
 
 bool rewriteAsInstanceStream(spvc_compiler c, const InstanceStreamCandidate& candidate, std::string& source,
-                             std::uint32_t& nextLocation, std::uint32_t lowestLocation, InstanceStream& stream) {
+                             std::uint32_t lowestLocation, InstanceStream& stream) {
     spvc_type block = spvc_compiler_get_type_handle(c, candidate.block);
     if (spvc_type_get_num_member_types(block) != 1) return false;
     const char* arrayMember = spvc_compiler_get_member_name(c, candidate.block, 0);
@@ -105,7 +103,7 @@ bool rewriteAsInstanceStream(spvc_compiler c, const InstanceStreamCandidate& can
     std::vector<std::optional<MemberAttributes>> members(memberCount);
     InstanceStream made{candidate.slot, candidate.stride, {}};
     std::string declarations;
-    std::uint32_t location = nextLocation;
+    std::uint32_t location = instanceStreamLocationLimit;
     for (unsigned i = 0; i < memberCount; ++i) {
         if (!wanted[i]) continue;
         const std::string prefix = candidate.name + "_m" + std::to_string(i) + "_";
@@ -116,8 +114,8 @@ bool rewriteAsInstanceStream(spvc_compiler c, const InstanceStreamCandidate& can
             InstanceAttribute attribute = members[i]->attributes[k];
             attribute.location = static_cast<std::uint8_t>(--location);
             made.attributes.push_back(attribute);
-            declarations += "layout(location = " + std::to_string(attribute.location) + ") in " + members[i]->types[k] +
-                            " " + prefix + std::to_string(k) + ";\n";
+            declarations += "layout(location = " + std::to_string(attribute.location) + ") in " +
+                            vectorType(attribute.kind, attribute.components) + " " + prefix + std::to_string(k) + ";\n";
         }
     }
 
@@ -142,7 +140,6 @@ bool rewriteAsInstanceStream(spvc_compiler c, const InstanceStreamCandidate& can
     }
     rewritten.append(last, source.cend());
     source = std::regex_replace(rewritten, declaration, declarations, std::regex_constants::format_first_only);
-    nextLocation = location;
     stream = std::move(made);
     return true;
 }

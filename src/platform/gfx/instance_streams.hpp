@@ -33,7 +33,8 @@ struct InstanceStream {
 };
 
 // The GL vertex buffer binding that carries the stream: the last of the 16 every GL 4.5
-// driver has. A layout using that input slot itself draws without streams.
+// driver has, so a program has at most one stream. A layout using that input slot itself
+// draws without it.
 constexpr std::uint32_t instanceStreamBinding = 15;
 constexpr std::uint32_t instanceStreamLocationLimit = 16;
 
@@ -45,11 +46,10 @@ struct InstanceStreamCandidate {
 };
 
 // Rewrites `source` (the generated GLSL) so that the candidate's reads become attribute
-// reads, and describes the attributes. Locations are taken downward from `nextLocation`
-// and must stay at or above `lowestLocation`, the first one the shader's own inputs leave
-// free. False, with `source` unchanged, when any read has another form or the record
+// reads, and describes the attributes. Locations are taken downward from the last one and
+// must stay at or above `lowestLocation`, the first one the shader's own inputs leave free. False, with `source` unchanged, when any read has another form or the record
 // holds a type attributes cannot carry.
 bool rewriteAsInstanceStream(spvc_compiler compiler, const InstanceStreamCandidate& candidate, std::string& source,
-                             std::uint32_t& nextLocation, std::uint32_t lowestLocation, InstanceStream& stream);
+                             std::uint32_t lowestLocation, InstanceStream& stream);
 
 }  // namespace tavro::gfx

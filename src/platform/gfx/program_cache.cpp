@@ -108,8 +108,7 @@ std::unique_ptr<LinkedProgram> linkProgram(const StageSet& stages, bool instance
         }
         program->bindings.insert(program->bindings.end(), glsl.bindings.begin(), glsl.bindings.end());
         if (shader->stage() == ShaderStage::Pixel) program->readsScreenOrientation = readsScreenOrientation(glsl.source);
-        program->instanceStreams.insert(program->instanceStreams.end(), glsl.instanceStreams.begin(),
-                                        glsl.instanceStreams.end());
+        if (glsl.instanceStream) program->instanceStream = std::move(glsl.instanceStream);
         program->glsl.push_back(std::move(glsl.source));
         previousOutputs = std::move(glsl.outputs);
         upstream = &previousOutputs;

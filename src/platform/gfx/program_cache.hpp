@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,10 @@ class LinkedProgram {
     std::vector<std::string> glsl;  // per present stage, kept for diagnostics
     // The pixel shader depends on which way rows run (see the window target in the context).
     bool readsScreenOrientation = false;
-    // Structured buffers the vertex shader reads as per-instance attributes; for draws they
-    // cannot serve, the same stages linked without them (made on first need).
-    std::vector<InstanceStream> instanceStreams;
-    mutable std::unique_ptr<LinkedProgram> withoutStreams;
+    // The structured buffer the vertex shader reads as per-instance attributes; for draws it
+    // cannot serve, the same stages linked without it (made on first need).
+    std::optional<InstanceStream> instanceStream;
+    mutable std::unique_ptr<LinkedProgram> withoutStream;
 };
 
 using StageSet = std::array<const Shader*, shaderStageCount>;
