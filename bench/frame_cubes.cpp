@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,14 +76,70 @@ void moveHalf(PlainGlCubes& cubes, const std::vector<Point>& positions, std::int
     }
 }
 
-PlainGlCubes& plainGl(PlainGlWork work) {
+// A window's place on the screen.
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool overlaps(const ScreenRect& other) const {
+        return x < other.x + other.width && other.x < x + width && y < other.y + other.height && other.y < y + height;
+    }
+    bool inside(const SDL_Rect& screen) const {
+        return x >= screen.x && y >= screen.y && x + width <= screen.x + screen.w && y + height <= screen.y + screen.h;
+    }
+};
+
+// The benchmark's windows, the engine's first. Each renderer must present its whole
+// picture: a window that another covers, even in part, hands the X server less to copy
+// and so looks cheaper than it is (about 0.2 ms of an 800 x 600 frame under Xvfb).
+std::vector<ScreenRect>& windowsOnScreen() {
+    static std::vector<ScreenRect> windows;
+    if (windows.empty()) {
+        startEngine();
+        SDL_Window* engineWindow = SDL_GL_GetCurrentWindow();
+        ScreenRect rect;
+        SDL_GetWindowPosition(engineWindow, &rect.x, &rect.y);
+        SDL_GetWindowSize(engineWindow, &rect.width, &rect.height);
+        windows.push_back(rect);
+    }
+    return windows;
+}
+
+// The first place, row by row, where a window of that size covers none of the others and
+// lies wholly on the screen; none when the screen has no such place.
+std::optional<ScreenRect> freePlace(int width, int height) {
+    const std::vector<ScreenRect>& taken = windowsOnScreen();
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(0, &screen) != 0) return std::nullopt;
+    std::vector<int> xs{screen.x}, ys{screen.y};
+    for (const ScreenRect& window : taken) {
+        xs.push_back(window.x + window.width);
+        ys.push_back(window.y + window.height);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    for (int y : ys) {
+        for (int x : xs) {
+            const ScreenRect candidate{x, y, width, height};
+            const bool free = std::none_of(taken.begin(), taken.end(),
+                                           [&](const ScreenRect& window) { return candidate.overlaps(window); });
+            if (free && candidate.inside(screen)) return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+// The plain GL renderer doing `work`, made on first use in a window of its own; null when
+// the screen has no room for one beside the others.
+PlainGlCubes* plainGl(PlainGlWork work) {
     static std::vector<std::pair<PlainGlWork, std::unique_ptr<PlainGlCubes>>> made;
     for (auto& [madeWork, cubes] : made) {
-        if (madeWork == work) return *cubes;
+        if (madeWork == work) return cubes.get();
     }
-    startEngine();  // first, so that its window and context are the ones put back
-    made.emplace_back(work, std::make_unique<PlainGlCubes>(screenWidth, screenHeight, backdropArgb(), work));
-    return *made.back().second;
+    const std::optional<ScreenRect> place = freePlace(screenWidth, screenHeight);
+    if (!place) return nullptr;
+    windowsOnScreen().push_back(*place);
+    made.emplace_back(work, std::make_unique<PlainGlCubes>(screenWidth, screenHeight, backdropArgb(), work, place->x,
+                                                          place->y));
+    return made.back().second.get();
 }
 
 // ---- checks made before timing ----
@@ -183,9 +240,14 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
     const int block = static_cast<int>(state.range(2));
     // The least plain GL needs, and plain GL doing the fixed GPU work the engine's defaults
     // ask for (its framebuffer, blending and, with the default technique, shader work).
-    PlainGlRun bare{&plainGl({}), 0, {}, {}};
-    PlainGlRun sameWork{&plainGl({true, technique == Technique::Default}), 0, {}, {}};
+    PlainGlRun bare{plainGl({}), 0, {}, {}};
+    PlainGlRun sameWork{plainGl({true, technique == Technique::Default}), 0, {}, {}};
     for (PlainGlRun* run : {&bare, &sameWork}) {
+        if (!run->cubes) {
+            state.SkipWithError("the screen has no room for three 800 x 600 windows side by side; run under a "
+                                "larger one (xvfb-run -s \"-screen 0 2560x1280x24\")");
+            return;
+        }
         if (!run->cubes->error().empty()) {
             state.SkipWithError(("plain GL: " + run->cubes->error()).c_str());
             return;

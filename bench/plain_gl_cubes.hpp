@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -79,10 +80,11 @@ struct PlainGlWork {
 
 class PlainGlCubes {
   public:
-    PlainGlCubes(int width, int height, std::uint32_t clearArgb, PlainGlWork work = {})
+    // The window's top-left corner is at `x`, `y` on the screen.
+    PlainGlCubes(int width, int height, std::uint32_t clearArgb, PlainGlWork work = {}, int x = 0, int y = 0)
         : width_(width), height_(height), work_(work), restoreWindow_(SDL_GL_GetCurrentWindow()),
           restoreContext_(SDL_GL_GetCurrentContext()) {
-        open(clearArgb);
+        open(clearArgb, x, y);
         if (restoreContext_) SDL_GL_MakeCurrent(restoreWindow_, restoreContext_);
     }
 
@@ -190,7 +192,7 @@ class PlainGlCubes {
         return GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (work_.engineStates ? GL_STENCIL_BUFFER_BIT : 0);
     }
 
-    void open(std::uint32_t clearArgb) {
+    void open(std::uint32_t clearArgb, int x, int y) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("SDL video: " + std::string(SDL_GetError()));
         videoStarted_ = true;
@@ -200,7 +202,7 @@ class PlainGlCubes {
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, work_.engineStates ? 8 : 0);
-        window_ = SDL_CreateWindow("plain GL cubes", 0, 0, width_, height_, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        window_ = SDL_CreateWindow("plain GL cubes", x, y, width_, height_, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
         if (!window_) return fail("window: " + std::string(SDL_GetError()));
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) return fail("GL 4.5 context: " + std::string(SDL_GetError()));
