@@ -8,6 +8,7 @@
 #include "gpu/shader_technique.hpp"
 #include "gpu/vertex_layout.hpp"
 #include "platform/gfx/context.hpp"
+#include "platform/gfx/format.hpp"
 
 namespace tavro {
 
@@ -115,6 +116,20 @@ void warmEngineTechniques() {
         context.setVertexBuffers(0, vertexBuffers, strides, offsets);
         context.setPrimitiveTopology(gfx::PrimitiveTopology::TriangleList);
         context.drawInstanced(3, 1, 0, 0);
+        if (technique == p.defaultTechnique) {
+            // And the default shaders' one-texel form, which untextured objects draw with.
+            gfx::Texture2DDesc texel;
+            texel.width = texel.height = 1;
+            texel.format = gfx::dxgi::B8G8R8A8_UNorm;
+            texel.bindFlags = gfx::bind::ShaderResource;
+            const gfx::SubresourceData data{zeros.data(), 4, 4};
+            const std::shared_ptr<gfx::ShaderResourceView> texelViews[] = {
+                device.createShaderResourceView(device.createTexture2D(texel, std::span(&data, 1)))};
+            context.setShaderResources(gfx::ShaderStage::Vertex, 0, texelViews);
+            if (technique->applyOneTexelShaders(texelViews[0].get())) context.drawInstanced(3, 1, 0, 0);
+            const std::shared_ptr<gfx::ShaderResourceView> noTexel[] = {nullptr};
+            context.setShaderResources(gfx::ShaderStage::Vertex, 0, noTexel);
+        }
     }
     // Leave nothing of the warm-up bound.
     const std::shared_ptr<gfx::Buffer> noBuffer[] = {nullptr};

@@ -26,6 +26,10 @@ struct DefaultPipeline {
     // Shaders compiled from the embedded sources at start.
     std::shared_ptr<VertexShader> defaultVertexShader, depthOnlyVertexShader, spriteVertexShader;
     std::shared_ptr<PixelShader> defaultPixelShader, depthOnlyPixelShader, spritePixelShader;
+    // The default object shaders for a diffuse image of one texel everywhere (one_texel.fx),
+    // drawn in their place by ShaderTechnique::applyOneTexelShaders.
+    std::shared_ptr<VertexShader> oneTexelVertexShader;
+    std::shared_ptr<PixelShader> oneTexelPixelShader;
     // Default states of the pipeline.
     std::shared_ptr<DepthStencilState> defaultDepthStencilState, overlayDepthStencilState;
     std::shared_ptr<BlendState> defaultBlendState;

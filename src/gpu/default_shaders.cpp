@@ -11,6 +11,7 @@
 #include "gpu/shader_include_handler.hpp"
 #include "gpu/shaders.hpp"
 #include "core/fatal_error.hpp"
+#include "platform/resources.hpp"
 
 namespace tavro {
 namespace {
@@ -20,11 +21,11 @@ namespace {
 // overwrite or delete each other's sources.
 class TemporarySource {
   public:
-    TemporarySource(const char* fileName, std::uint32_t resourceId)
+    TemporarySource(const char* fileName, std::uint32_t resourceId) : TemporarySource(fileName, shaderResource(resourceId)) {}
+    TemporarySource(const char* fileName, std::string_view text)
         : folder_(engineState().tempFolder + "tavro-" + std::to_string(::getpid())), path_(folder_ + "/" + fileName) {
         std::filesystem::create_directories(folder_);
         std::filesystem::remove(path_);
-        std::string_view text = shaderResource(resourceId);
         std::ofstream out(path_, std::ios::binary);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         if (!out) core::reportFatalError("Cannot write the engine's shader source to '" + path_ + "'.", 4);
@@ -56,6 +57,11 @@ void compileDefaultShaders() {
         defaultPipeline().depthOnlyVertexShader = loadShader<VertexShader>(objects.path(), "DepthOnlyVS", "vs_4_0");
         defaultPipeline().depthOnlyPixelShader = loadShader<PixelShader>(objects.path(), "DepthOnlyPS", "ps_4_0");
     }
+    {
+        TemporarySource oneTexel("one_texel.fx", platform::findResource("shaders/one_texel.fx"));
+        defaultPipeline().oneTexelVertexShader = loadShader<VertexShader>(oneTexel.path(), "VS", "vs_4_0");
+        defaultPipeline().oneTexelPixelShader = loadShader<PixelShader>(oneTexel.path(), "PS", "ps_4_0");
+    }
 }
 
 void compileLineShaders() {
@@ -72,6 +78,8 @@ void releaseDefaultShaders() {
     defaultPipeline().defaultPixelShader.reset();
     defaultPipeline().depthOnlyVertexShader.reset();
     defaultPipeline().depthOnlyPixelShader.reset();
+    defaultPipeline().oneTexelVertexShader.reset();
+    defaultPipeline().oneTexelPixelShader.reset();
     defaultPipeline().lineVertexShader.reset();
     defaultPipeline().linePixelShader.reset();
 }

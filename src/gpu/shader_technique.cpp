@@ -190,4 +190,26 @@ void ShaderTechnique::apply(bool pixelStageOnly) {
     }
 }
 
+bool ShaderTechnique::applyOneTexelShaders(const gfx::ShaderResourceView* diffuse) {
+    const DefaultPipeline& defaults = defaultPipeline();
+    if (vertexShader != defaults.defaultVertexShader || pixelShader != defaults.defaultPixelShader || geometryShader ||
+        hullShader || !defaults.oneTexelVertexShader || !defaults.oneTexelPixelShader) {
+        return false;
+    }
+    if (!diffuse || diffuse->kind() != gfx::ViewKind::Texture || !diffuse->texture()) return false;
+    const gfx::Texture2D& texture = *diffuse->texture();
+    if (!texture.sameTexelEverywhere() || texture.desc().arraySize != 1 || texture.isCube()) return false;
+    // A border gives its own colour outside the image.
+    const std::shared_ptr<gfx::SamplerState>& sampler = context().sampler(gfx::ShaderStage::Pixel, 0);
+    if (sampler && (sampler->desc().addressU == gfx::TextureAddressMode::Border ||
+                    sampler->desc().addressV == gfx::TextureAddressMode::Border)) {
+        return false;
+    }
+    BoundPipeline& bound = boundPipeline();
+    bindShaderIfChanged(bound, 0, gfx::ShaderStage::Vertex, defaults.oneTexelVertexShader);
+    bindShaderIfChanged(bound, 1, gfx::ShaderStage::Pixel, defaults.oneTexelPixelShader);
+    ++bound.oneTexelApplications;
+    return true;
+}
+
 }  // namespace tavro

@@ -34,6 +34,11 @@ class ShaderTechnique : public core::HandleOwner {
 
     // Binds what differs from the last application (constant buffers always).
     void apply(bool pixelStageOnly);
+    // After apply: when this technique draws with the default object shaders alone, and
+    // `diffuse` (what t0 holds) is an image of one texel everywhere that pixel sampler 0
+    // reads without a border, binds the one-texel form of those shaders in their place.
+    // It draws the same pixels without sampling for every pixel. Returns whether it did.
+    bool applyOneTexelShaders(const gfx::ShaderResourceView* diffuse);
 
     std::uint16_t id = 0;
     std::array<std::shared_ptr<SamplerState>, techniqueSamplerSlots> samplers;
@@ -69,8 +74,10 @@ struct BoundPipeline {
     std::uint32_t topology = 0;
     std::array<gfx::SerialId, 16> meshTextures{};
     std::array<gfx::SerialId, 8> meshBuffers{};
-    // Counts of platform binds, for tests and benchmarks.
+    // Counts of platform binds, and of technique applications that took the one-texel
+    // default shaders, for tests and benchmarks.
     std::uint64_t binds = 0;
+    std::uint64_t oneTexelApplications = 0;
 };
 
 BoundPipeline& boundPipeline();

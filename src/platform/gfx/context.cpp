@@ -184,10 +184,18 @@ void DeviceContext::setUnorderedAccessViews(ShaderStage stage, std::uint32_t sta
                                             std::span<const std::uint32_t> initialCounts) {
     ShaderStage owner = uavStage(stage);
     assignSlots(stages_[stageIndex(owner)].uavs, startSlot, views);
+    for (const std::shared_ptr<UnorderedAccessView>& view : views) {
+        if (view && view->texture()) view->texture()->noteWritten();
+    }
     for (std::size_t i = 0; i < views.size() && i < initialCounts.size(); ++i) {
         if (views[i]) views[i]->setCounter(initialCounts[i]);
     }
     markDirty(owner, UnorderedAccess);
+}
+
+const std::shared_ptr<SamplerState>& DeviceContext::sampler(ShaderStage stage, std::uint32_t slot) const {
+    static const std::shared_ptr<SamplerState> none;
+    return slot < samplerSlots ? stages_[stageIndex(stage)].samplers[slot] : none;
 }
 
 const std::shared_ptr<UnorderedAccessView>& DeviceContext::unorderedAccessView(ShaderStage stage,
@@ -282,6 +290,7 @@ void DeviceContext::setRenderTargets(std::span<RenderTargetView* const> colour, 
         key[renderTargetSlots] = {depth->texture()->serial(), depth->mip(), depth->slice()};
         boundTargets_.push_back(depth->texture());
     }
+    for (const std::shared_ptr<Texture2D>& target : boundTargets_) target->noteWritten();
     unsigned framebuffer = framebufferFor(key, colour, depth);
     const bool toWindow = window_.colourSerial != 0 && windowCanTake(colour, depth);
     setWindowMode(toWindow);

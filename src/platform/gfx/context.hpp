@@ -124,6 +124,8 @@ class DeviceContext {
                                  std::span<const std::shared_ptr<UnorderedAccessView>> views,
                                  std::span<const std::uint32_t> initialCounts = {});
     const std::shared_ptr<Shader>& shader(ShaderStage stage) const { return stages_[stageIndex(stage)].shader; }
+    // What s `slot` of the stage holds; null (draws use D3D's default sampler) past the last.
+    const std::shared_ptr<SamplerState>& sampler(ShaderStage stage, std::uint32_t slot) const;
     // What u `slot` of the stage holds (the pixel stage's are the output merger's); null past the last.
     const std::shared_ptr<UnorderedAccessView>& unorderedAccessView(ShaderStage stage, std::uint32_t slot) const;
 

@@ -123,6 +123,7 @@ void DeviceContext::moveWindowContents(bool colour, bool depth, Home to) {
 }
 
 void DeviceContext::textureAccess(const Texture2D& texture, bool writes) {
+    if (writes) texture.noteWritten();
     if (window_.colourSerial == 0) return;
     const bool colour = isWindowColour(texture), depth = isWindowDepth(texture);
     if (!colour && !depth) return;

@@ -119,6 +119,7 @@ void DeviceContext::dispatchIndirect(const Buffer& arguments, std::uint32_t byte
 // ---- clears: ignore scissor and write masks, as D3D does ----
 
 void DeviceContext::clearRenderTargetView(const RenderTargetView& view, const float rgba[4]) {
+    view.texture()->noteWritten();
     // The whole back buffer is cleared where it will be drawn: in the window when it can be.
     const bool inWindow = isWindowColour(*view.texture()) && window_.sameSize && view.mip() == 0 && view.slice() == 0;
     if (inWindow) {
@@ -134,6 +135,7 @@ void DeviceContext::clearRenderTargetView(const RenderTargetView& view, const fl
 
 void DeviceContext::clearDepthStencilView(const DepthStencilView& view, std::uint32_t flags, float depth,
                                           std::uint8_t stencil) {
+    view.texture()->noteWritten();
     const bool depthToo = flags & clearFlag::Depth, stencilToo = flags & clearFlag::Stencil;
     const bool inWindow = isWindowDepth(*view.texture()) && window_.sameSize && view.mip() == 0 && view.slice() == 0;
     if (inWindow) {
@@ -161,6 +163,7 @@ void DeviceContext::clearDepthStencilView(const DepthStencilView& view, std::uin
 }
 
 void DeviceContext::clearUnorderedAccessViewUint(const UnorderedAccessView& view, const std::uint32_t values[4]) {
+    if (view.texture()) view.texture()->noteWritten();
     if (view.kind() == ViewKind::StorageBuffer && view.buffer()) {
         glClearNamedBufferSubData(view.buffer()->storage().glName, GL_R32UI,
                                   static_cast<GLintptr>(view.buffer()->storage().offset + view.byteOffset()),
@@ -178,6 +181,7 @@ void DeviceContext::clearUnorderedAccessViewUint(const UnorderedAccessView& view
 }
 
 void DeviceContext::clearUnorderedAccessViewFloat(const UnorderedAccessView& view, const float values[4]) {
+    if (view.texture()) view.texture()->noteWritten();
     if (view.kind() == ViewKind::StorageBuffer && view.buffer()) {
         glClearNamedBufferSubData(view.buffer()->storage().glName, GL_R32F,
                                   static_cast<GLintptr>(view.buffer()->storage().offset + view.byteOffset()),
@@ -314,6 +318,7 @@ MappedSubresource DeviceContext::map(Texture2D& texture, std::uint32_t mip, std:
     const FormatInfo* info = formatInfo(texture.desc().format);
     if (!info || mip >= texture.desc().mipLevels || slice >= texture.desc().arraySize) return {};
     bool reading = type == MapType::Read || type == MapType::ReadWrite;
+    // What is written reaches the texture at unmap, which forgets its single texel then.
     TextureMapping m{texture.serial(), mip, slice, type, {}};
     // Only a reading map fetches the level: a Write or WriteDiscard map gives memory whose
     // contents are undefined (zeros here) and replaces the whole level at unmap, as D3D
@@ -388,6 +393,7 @@ void DeviceContext::copyStructureCount(Buffer& destination, std::uint32_t byteOf
 }
 
 void DeviceContext::generateMips(const ShaderResourceView& view) {
+    if (view.texture()) view.texture()->noteWritten();
     if (view.glTexture() && view.kind() == ViewKind::Texture) glGenerateTextureMipmap(view.glTexture());
     TAVRO_GL_CHECK("GenerateMips");
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "platform/gfx/device.hpp"
 #include "platform/gfx/format.hpp"
@@ -62,6 +63,39 @@ std::shared_ptr<Buffer> Device::createBuffer(const BufferDesc& desc, const void*
     return std::make_shared<Buffer>(desc, name, mapped);
 }
 
+namespace {
+
+// Whether `data` gives every level and slice of `texture`, all of one texel's bytes.
+bool holdsOneTexel(const Texture2D& texture, const FormatInfo& info, std::span<const SubresourceData> data) {
+    const Texture2DDesc& desc = texture.desc();
+    const std::size_t subresources = std::size_t(desc.mipLevels) * desc.arraySize;
+    if (info.compressed() || info.packed() || info.depthStencil() || info.bits % 8 != 0 || data.size() < subresources) {
+        return false;
+    }
+    const std::size_t texelBytes = info.bytesPerElement();
+    const auto* firstRow = static_cast<const std::uint8_t*>(data[0].data);
+    if (!firstRow) return false;
+    // The top level's first row is one texel over and over; every row of every level and
+    // slice must then be the start of that row.
+    const std::size_t firstRowLength = rowBytes(info, desc.width);
+    for (std::size_t at = texelBytes; at < firstRowLength; at += texelBytes) {
+        if (std::memcmp(firstRow + at, firstRow, texelBytes) != 0) return false;
+    }
+    for (std::size_t i = 0; i < subresources; ++i) {
+        const auto* bytes = static_cast<const std::uint8_t*>(data[i].data);
+        if (!bytes) return false;
+        const auto mip = static_cast<std::uint32_t>(i % desc.mipLevels);
+        const std::size_t rowLength = rowBytes(info, texture.mipWidth(mip));
+        const std::size_t pitch = data[i].rowPitch ? data[i].rowPitch : rowLength;
+        for (std::uint32_t row = 0; row < texture.mipHeight(mip); ++row) {
+            if (std::memcmp(bytes + row * pitch, firstRow, rowLength) != 0) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture2D> Device::createTexture2D(const Texture2DDesc& requested) {
     return createTexture2D(requested, {});
 }
@@ -96,6 +130,7 @@ std::shared_ptr<Texture2D> Device::createTexture2D(const Texture2DDesc& requeste
         auto mip = static_cast<std::uint32_t>(i % desc.mipLevels), slice = static_cast<std::uint32_t>(i / desc.mipLevels);
         context_->updateSubresource(*texture, mip, slice, initialData[i].data, initialData[i].rowPitch);
     }
+    if (holdsOneTexel(*texture, *info, initialData)) texture->setSameTexelEverywhere();
     return texture;
 }
 

@@ -99,11 +99,19 @@ class Texture2D {
 
     SerialId serial() const { return serial_; }
 
+    // Every texel of every level and slice holds the same bytes, so any filtered read
+    // without a border gives that one texel: known when the texture was made from such
+    // data, and forgotten at its first write through the context (which may change it).
+    bool sameTexelEverywhere() const { return sameTexelEverywhere_; }
+    void setSameTexelEverywhere() { sameTexelEverywhere_ = true; }
+    void noteWritten() const { sameTexelEverywhere_ = false; }
+
   private:
     Texture2DDesc desc_;
     unsigned glName_;
     unsigned glTarget_;
     SerialId serial_ = newSerialId();
+    mutable bool sameTexelEverywhere_ = false;
 };
 
 // A render-target or depth-stencil view: one mip level of one array slice.
