@@ -125,10 +125,14 @@ void warmEngineTechniques() {
             const gfx::SubresourceData data{zeros.data(), 4, 4};
             const std::shared_ptr<gfx::ShaderResourceView> texelViews[] = {
                 device.createShaderResourceView(device.createTexture2D(texel, std::span(&data, 1)))};
-            context.setShaderResources(gfx::ShaderStage::Vertex, 0, texelViews);
-            if (technique->applyOneTexelShaders(texelViews[0].get())) context.drawInstanced(3, 1, 0, 0);
             const std::shared_ptr<gfx::ShaderResourceView> noTexel[] = {nullptr};
-            context.setShaderResources(gfx::ShaderStage::Vertex, 0, noTexel);
+            for (gfx::ShaderStage stage : {gfx::ShaderStage::Vertex, gfx::ShaderStage::Pixel}) {
+                context.setShaderResources(stage, 0, texelViews);
+            }
+            if (technique->applyOneTexelShaders()) context.drawInstanced(3, 1, 0, 0);
+            for (gfx::ShaderStage stage : {gfx::ShaderStage::Vertex, gfx::ShaderStage::Pixel}) {
+                context.setShaderResources(stage, 0, noTexel);
+            }
         }
     }
     // Leave nothing of the warm-up bound.

@@ -190,17 +190,20 @@ void ShaderTechnique::apply(bool pixelStageOnly) {
     }
 }
 
-bool ShaderTechnique::applyOneTexelShaders(const gfx::ShaderResourceView* diffuse) {
+bool ShaderTechnique::applyOneTexelShaders() {
     const DefaultPipeline& defaults = defaultPipeline();
     if (vertexShader != defaults.defaultVertexShader || pixelShader != defaults.defaultPixelShader || geometryShader ||
         hullShader || !defaults.oneTexelVertexShader || !defaults.oneTexelPixelShader) {
         return false;
     }
-    if (!diffuse || diffuse->kind() != gfx::ViewKind::Texture || !diffuse->texture()) return false;
+    const gfx::DeviceContext& ctx = context();
+    const std::shared_ptr<gfx::ShaderResourceView>& diffuse = ctx.shaderResource(gfx::ShaderStage::Pixel, 0);
+    if (!diffuse || diffuse != ctx.shaderResource(gfx::ShaderStage::Vertex, 0)) return false;
+    if (diffuse->kind() != gfx::ViewKind::Texture || !diffuse->texture()) return false;
     const gfx::Texture2D& texture = *diffuse->texture();
     if (!texture.sameTexelEverywhere() || texture.desc().arraySize != 1 || texture.isCube()) return false;
     // A border gives its own colour outside the image.
-    const std::shared_ptr<gfx::SamplerState>& sampler = context().sampler(gfx::ShaderStage::Pixel, 0);
+    const std::shared_ptr<gfx::SamplerState>& sampler = ctx.sampler(gfx::ShaderStage::Pixel, 0);
     if (sampler && (sampler->desc().addressU == gfx::TextureAddressMode::Border ||
                     sampler->desc().addressV == gfx::TextureAddressMode::Border)) {
         return false;

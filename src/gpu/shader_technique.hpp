@@ -34,11 +34,13 @@ class ShaderTechnique : public core::HandleOwner {
 
     // Binds what differs from the last application (constant buffers always).
     void apply(bool pixelStageOnly);
-    // After apply: when this technique draws with the default object shaders alone, and
-    // `diffuse` (what t0 holds) is an image of one texel everywhere that pixel sampler 0
-    // reads without a border, binds the one-texel form of those shaders in their place.
-    // It draws the same pixels without sampling for every pixel. Returns whether it did.
-    bool applyOneTexelShaders(const gfx::ShaderResourceView* diffuse);
+    // After apply and the draw's textures: when this technique draws with the default
+    // object shaders alone, and the pixel stage's t0 holds an image of one texel everywhere
+    // that its sampler 0 reads without a border, binds the one-texel form of those shaders
+    // in their place; its vertex shader reads the texel, so the vertex stage's t0 must hold
+    // the same view. It draws the same pixels without sampling for every pixel. Returns
+    // whether it did.
+    bool applyOneTexelShaders();
 
     std::uint16_t id = 0;
     std::array<std::shared_ptr<SamplerState>, techniqueSamplerSlots> samplers;

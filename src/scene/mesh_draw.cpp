@@ -124,7 +124,7 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
     for (const std::shared_ptr<ShaderTechnique>& technique : techniques_) {
         if (!technique) continue;
         technique->apply(false);
-        technique->applyOneTexelShaders(textureViews[0].get());
+        technique->applyOneTexelShaders();
         if (!isNull) context.drawIndexedInstanced(indexCount_, count, 0, 0, 0);
         else if (indirectArguments_) {
             if (!arguments) continue;

@@ -1,6 +1,8 @@
 // Resources, views, states and transfers of the layer.
 #include "gfx_test_support.hpp"
 
+#include <functional>
+
 namespace tavro::testing {
 namespace {
 
@@ -120,6 +122,75 @@ TEST(Textures, MipsArraysAndCubesTakeAndGiveTheirTexels) {
     EXPECT_TRUE(d.createTexture2D(desc));
     desc.miscFlags = gfx::resourceMisc::TextureCube;
     EXPECT_EQ(d.createTexture2D(desc), nullptr) << "a cube needs six slices per cube";
+}
+
+// A texture made of one texel everywhere says so until anything writes to it; a draw
+// relies on it to read that texel instead of sampling.
+TEST(Textures, OneTexelEverywhereLastsUntilTheFirstWrite) {
+    gfx::Device& d = device();
+    gfx::DeviceContext& c = context();
+    gfx::Texture2DDesc desc;
+    desc.width = 4;
+    desc.height = 2;
+    desc.mipLevels = 2;
+    desc.format = static_cast<std::uint32_t>(gfx::dxgi::R8G8B8A8_UNorm);
+    desc.bindFlags = gfx::bind::ShaderResource | gfx::bind::RenderTarget | gfx::bind::UnorderedAccess;
+    // Rows padded to 20 bytes; the padding is not a texel.
+    std::vector<std::uint32_t> top(10, texel(9, 8, 7, 6)), level1(2, texel(9, 8, 7, 6));
+    top[4] = top[9] = texel(0, 0, 0, 0);
+    auto make = [&](std::uint32_t differentTexel = ~0u) {
+        std::vector<std::uint32_t> data = top;
+        if (differentTexel != ~0u) data[differentTexel] = texel(9, 8, 7, 5);
+        const gfx::SubresourceData levels[] = {{data.data(), 20, 40}, {level1.data(), 8, 8}};
+        return d.createTexture2D(desc, levels);
+    };
+    ASSERT_TRUE(make());
+    EXPECT_TRUE(make()->sameTexelEverywhere());
+    EXPECT_FALSE(make(6)->sameTexelEverywhere()) << "one texel of the second row differs";
+    EXPECT_FALSE(d.createTexture2D(desc)->sameTexelEverywhere()) << "no data";
+    const gfx::SubresourceData topOnly[] = {{top.data(), 20, 40}};
+    EXPECT_FALSE(d.createTexture2D(desc, topOnly)->sameTexelEverywhere()) << "a level without data";
+
+    const float colour[4] = {0, 1, 0, 1};
+    const std::uint32_t counts[4] = {1, 2, 3, 4};
+    const struct {
+        const char* what;
+        std::function<void(const std::shared_ptr<gfx::Texture2D>&)> write;
+    } writes[] = {
+        {"upload", [&](auto& t) { c.updateSubresource(*t, 1, 0, level1.data(), 0); }},
+        {"map for writing", [&](auto& t) { c.map(*t, 0, 0, gfx::MapType::ReadWrite); c.unmap(*t, 0, 0); }},
+        {"copy into", [&](auto& t) { c.copyResource(*t, *make(6)); }},
+        {"clear as a render target", [&](auto& t) { c.clearRenderTargetView(*d.createRenderTargetView(t), colour); }},
+        {"bound as a render target",
+         [&](auto& t) {
+             auto view = d.createRenderTargetView(t);
+             gfx::RenderTargetView* targets[] = {view.get()};
+             c.setRenderTargets(targets, nullptr);
+             c.setRenderTargets({}, nullptr);
+         }},
+        {"bound for unordered access",
+         [&](auto& t) {
+             const std::shared_ptr<gfx::UnorderedAccessView> views[] = {d.createUnorderedAccessView(t)};
+             c.setUnorderedAccessViews(gfx::ShaderStage::Compute, 0, views);
+             const std::shared_ptr<gfx::UnorderedAccessView> none[] = {nullptr};
+             c.setUnorderedAccessViews(gfx::ShaderStage::Compute, 0, none);
+         }},
+        {"cleared for unordered access",
+         [&](auto& t) { c.clearUnorderedAccessViewUint(*d.createUnorderedAccessView(t), counts); }},
+        {"mips generated", [&](auto& t) { c.generateMips(*d.createShaderResourceView(t)); }},
+    };
+    for (const auto& w : writes) {
+        auto texture = make();
+        w.write(texture);
+        EXPECT_FALSE(texture->sameTexelEverywhere()) << w.what;
+    }
+    // Reading keeps it.
+    auto texture = make();
+    c.readTexture(*texture);
+    c.map(*texture, 0, 0, gfx::MapType::Read);
+    c.unmap(*texture, 0, 0);
+    c.copyResource(*make(6), *texture);
+    EXPECT_TRUE(texture->sameTexelEverywhere());
 }
 
 TEST(Textures, BlockCompressedDataStaysCompressed) {

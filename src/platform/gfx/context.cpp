@@ -198,6 +198,11 @@ const std::shared_ptr<SamplerState>& DeviceContext::sampler(ShaderStage stage, s
     return slot < samplerSlots ? stages_[stageIndex(stage)].samplers[slot] : none;
 }
 
+const std::shared_ptr<ShaderResourceView>& DeviceContext::shaderResource(ShaderStage stage, std::uint32_t slot) const {
+    static const std::shared_ptr<ShaderResourceView> none;
+    return slot < shaderResourceSlots ? stages_[stageIndex(stage)].resources[slot] : none;
+}
+
 const std::shared_ptr<UnorderedAccessView>& DeviceContext::unorderedAccessView(ShaderStage stage,
                                                                             std::uint32_t slot) const {
     static const std::shared_ptr<UnorderedAccessView> none;

@@ -126,6 +126,8 @@ class DeviceContext {
     const std::shared_ptr<Shader>& shader(ShaderStage stage) const { return stages_[stageIndex(stage)].shader; }
     // What s `slot` of the stage holds; null (draws use D3D's default sampler) past the last.
     const std::shared_ptr<SamplerState>& sampler(ShaderStage stage, std::uint32_t slot) const;
+    // The view t `slot` of the stage holds; null past the last.
+    const std::shared_ptr<ShaderResourceView>& shaderResource(ShaderStage stage, std::uint32_t slot) const;
     // What u `slot` of the stage holds (the pixel stage's are the output merger's); null past the last.
     const std::shared_ptr<UnorderedAccessView>& unorderedAccessView(ShaderStage stage, std::uint32_t slot) const;
 
