@@ -25,7 +25,8 @@
 //
 // Start-up and memory are measured by first_3d_frame.cpp.
 //
-// Run under a (virtual) X display with MESA_SHADER_CACHE_DISABLE=true.
+// Run under a (virtual) X display with MESA_SHADER_CACHE_DISABLE=true, at least 2560 x 1280
+// so that the three windows lie side by side (windowsOnScreen).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <malloc.h>
