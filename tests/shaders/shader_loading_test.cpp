@@ -33,10 +33,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of shader files for one test, removed afterwards.
+// A folder of shader files for one test, removed afterwards. A death test's child ends
+// without removing its own, so one left by an earlier process with the same id is removed
+// first: writing a file where it left a pipe would wait for a reader for ever.
 class ShaderFolder {
   public:
     ShaderFolder() : root_(fs::temp_directory_path() / ("tavro_shaders_" + std::to_string(::getpid()))) {
+        fs::remove_all(root_);
         fs::create_directories(root_);
     }
     ~ShaderFolder() { fs::remove_all(root_); }
