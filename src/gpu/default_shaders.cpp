@@ -21,7 +21,8 @@ namespace {
 // overwrite or delete each other's sources.
 class TemporarySource {
   public:
-    TemporarySource(const char* fileName, std::uint32_t resourceId) : TemporarySource(fileName, shaderResource(resourceId)) {}
+    TemporarySource(const char* fileName, std::uint32_t resourceId)
+        : TemporarySource(fileName, shaderResource(resourceId)) {}
     TemporarySource(const char* fileName, std::string_view text)
         : folder_(engineState().tempFolder + "tavro-" + std::to_string(::getpid())), path_(folder_ + "/" + fileName) {
         std::filesystem::create_directories(folder_);

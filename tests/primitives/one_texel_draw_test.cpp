@@ -137,7 +137,8 @@ TEST(OneTexelDraw, AnyWriteToTheImageMakesTheMeshSampleAgain) {
         const char* what;
         std::function<void(Image&)> write;
     } cases[] = {
-        {"an upload", [&](Image& image) { context().updateSubresource(*image.texture(), 0, 0, greenButFirst.data(), 0); }},
+        {"an upload",
+         [&](Image& image) { context().updateSubresource(*image.texture(), 0, 0, greenButFirst.data(), 0); }},
         {"a copy into it",
          [&](Image& image) {
              auto source = redImage();
