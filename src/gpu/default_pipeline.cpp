@@ -41,6 +41,8 @@ void createDefaultStates() {
     defaultPipeline().wireframeRasterizerState->desc.cullMode = gfx::CullMode::None;
     defaultPipeline().wireframeRasterizerState->desc.depthClipEnable = 1;
     defaultPipeline().defaultBlendState = BlendState::createDefault();
+    defaultPipeline().opaqueBlendState = BlendState::createDefault();
+    defaultPipeline().opaqueBlendState->desc.renderTarget[0].blendEnable = 0;
 
     gfx::SamplerDesc wrap;
     wrap.filter = gfx::filter::MinMagMipLinear;
@@ -158,6 +160,7 @@ void releaseDefaultPipeline() {
     defaultPipeline().wrapSampler.reset();
     defaultPipeline().clampSamplerState.reset();
     defaultPipeline().defaultBlendState.reset();
+    defaultPipeline().opaqueBlendState.reset();
     defaultPipeline().wireframeRasterizerState.reset();
     defaultPipeline().defaultDepthStencilState.reset();
     defaultPipeline().overlayDepthStencilState.reset();

@@ -33,6 +33,9 @@ struct DefaultPipeline {
     // Default states of the pipeline.
     std::shared_ptr<DepthStencilState> defaultDepthStencilState, overlayDepthStencilState;
     std::shared_ptr<BlendState> defaultBlendState;
+    // The default blend state without blending, for what blends to itself: an opaque
+    // one-texel draw (ShaderTechnique::applyOneTexelShaders).
+    std::shared_ptr<BlendState> opaqueBlendState;
     std::shared_ptr<RenderState> wireframeRasterizerState;
     std::shared_ptr<SamplerState> clampSamplerState;
     std::shared_ptr<gfx::SamplerState> wrapSampler;

@@ -1,12 +1,14 @@
 #include "gpu/shader_technique.hpp"
 #include "gpu/default_pipeline.hpp"
 
+#include <cstring>
 #include <string>
 
 #include "core/engine_state.hpp"
 #include "gpu/id_pool.hpp"
 #include "core/fatal_error.hpp"
 #include "platform/gfx/context.hpp"
+#include "platform/gfx/format.hpp"
 
 namespace tavro {
 namespace {
@@ -212,7 +214,27 @@ bool ShaderTechnique::applyOneTexelShaders() {
     bindShaderIfChanged(bound, 0, gfx::ShaderStage::Vertex, defaults.oneTexelVertexShader);
     bindShaderIfChanged(bound, 1, gfx::ShaderStage::Pixel, defaults.oneTexelPixelShader);
     ++bound.oneTexelApplications;
+    if (blendsToItself(*diffuse)) {
+        context().setBlendState(defaults.opaqueBlendState->resolve(), blendState->blendFactor, blendState->sampleMask);
+        bound.blendState = defaults.opaqueBlendState->handle();
+        ++bound.binds;
+    }
     return true;
+}
+
+bool ShaderTechnique::blendsToItself(const gfx::ShaderResourceView& texel) const {
+    // The texel's alpha is exactly 1 where it is an 8-bit UNORM channel holding 255.
+    const std::uint32_t format = texel.format();
+    const bool eightBitRgba = format == gfx::dxgi::B8G8R8A8_UNorm || format == gfx::dxgi::B8G8R8A8_UNorm_SRGB ||
+                              format == gfx::dxgi::R8G8B8A8_UNorm || format == gfx::dxgi::R8G8B8A8_UNorm_SRGB;
+    if (!eightBitRgba || texel.texture()->desc().format != format || texel.texture()->theTexel()[3] != 255) return false;
+    // With source alpha 1 the default blend state gives source x 1 + destination x 0, which
+    // is the source wherever the destination is a number in 0..1.
+    const BlendState* opaque = defaultPipeline().opaqueBlendState.get();
+    if (!blendState || !opaque || !context().colourTargetsAreUnorm()) return false;
+    gfx::BlendDesc blending = opaque->desc;
+    blending.renderTarget[0].blendEnable = 1;
+    return std::memcmp(&blendState->desc, &blending, sizeof blending) == 0;
 }
 
 }  // namespace tavro

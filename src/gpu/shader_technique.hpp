@@ -40,6 +40,8 @@ class ShaderTechnique : public core::HandleOwner {
     // in their place; its vertex shader reads the texel, so the vertex stage's t0 must hold
     // the same view. It draws the same pixels without sampling for every pixel. Returns
     // whether it did.
+    // Where the texel is opaque and blending by the default blend state would leave it as
+    // it is, also binds that state without blending.
     bool applyOneTexelShaders();
 
     std::uint16_t id = 0;
@@ -58,6 +60,7 @@ class ShaderTechnique : public core::HandleOwner {
 
   private:
     void createInputLayout();
+    bool blendsToItself(const gfx::ShaderResourceView& texel) const;
 };
 
 // What the last application bound, for the immediate context. Binding of shaders, input

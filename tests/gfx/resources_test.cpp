@@ -193,6 +193,37 @@ TEST(Textures, OneTexelEverywhereLastsUntilTheFirstWrite) {
     EXPECT_TRUE(texture->sameTexelEverywhere());
 }
 
+// Blending by a factor of 0 leaves a destination as it was only where it holds a number
+// in 0..1, which the context tells of its colour targets.
+TEST(RenderTargets, TheContextTellsWhetherEveryColourTargetIsUnorm) {
+    gfx::Device& d = device();
+    gfx::DeviceContext& c = context();
+    auto target = [&](std::uint32_t format) {
+        gfx::Texture2DDesc desc;
+        desc.width = desc.height = 4;
+        desc.format = format;
+        desc.bindFlags = gfx::bind::RenderTarget;
+        return d.createRenderTargetView(d.createTexture2D(desc));
+    };
+    auto unorm = target(gfx::dxgi::B8G8R8A8_UNorm), srgb = target(gfx::dxgi::R8G8B8A8_UNorm_SRGB);
+    auto floats = target(static_cast<std::uint32_t>(gfx::dxgi::R32G32B32A32_Float));
+    const struct {
+        const char* what;
+        std::vector<gfx::RenderTargetView*> targets;
+        bool unormOnly;
+    } cases[] = {
+        {"UNORM", {unorm.get()}, true},
+        {"UNORM and sRGB", {unorm.get(), srgb.get()}, true},
+        {"UNORM and float", {unorm.get(), floats.get()}, false},
+        {"float", {floats.get()}, false},
+    };
+    for (const auto& k : cases) {
+        c.setRenderTargets(k.targets, nullptr);
+        EXPECT_EQ(c.colourTargetsAreUnorm(), k.unormOnly) << k.what;
+    }
+    c.setRenderTargets({}, nullptr);
+}
+
 TEST(Textures, BlockCompressedDataStaysCompressed) {
     gfx::Device& d = device();
     gfx::DeviceContext& c = context();

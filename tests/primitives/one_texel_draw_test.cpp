@@ -28,6 +28,7 @@ gfx::DeviceContext& context() { return *engine().context; }
 struct Drawn {
     std::vector<std::uint8_t> pixels;
     bool oneTexel = false;
+    bool blended = true;  // through the technique's blend state, not the one without blending
 };
 
 Drawn drawBox(const std::shared_ptr<Image>& image, std::shared_ptr<ShaderTechnique> technique = nullptr) {
@@ -43,7 +44,8 @@ Drawn drawBox(const std::shared_ptr<Image>& image, std::shared_ptr<ShaderTechniq
     box.queueInstance(0, &world);
     EXPECT_EQ(box.draw(viewProjection), 1u);
     EXPECT_EQ(context().stats().skippedDraws, 0u) << context().lastProgramError();
-    return {context().readTexture(*target.image->texture()), boundPipeline().oneTexelApplications != before};
+    return {context().readTexture(*target.image->texture()), boundPipeline().oneTexelApplications != before,
+            boundPipeline().blendState != defaultPipeline().opaqueBlendState->handle()};
 }
 
 std::uint32_t pixelAt(const std::vector<std::uint8_t>& pixels, std::uint32_t x, std::uint32_t y) {
@@ -62,14 +64,17 @@ void rewriteSameBytes(Image& image) {
 
 TEST(OneTexelDraw, GivesThePixelsSamplingGives) {
     ensureEngine();
-    // Opaque; half transparent, blended over the blue; below the discard threshold.
+    // Opaque, which needs no blending; half transparent and nearly opaque, blended over the
+    // blue; below the discard threshold.
     const struct {
         const char* what;
         float fill[4];
+        bool blended;
     } cases[] = {
-        {"opaque", {0.2f, 0.4f, 0.6f, 1.0f}},
-        {"half transparent", {0.9f, 0.1f, 0.3f, 0.5f}},
-        {"discarded", {1.0f, 1.0f, 1.0f, 0.05f}},
+        {"opaque", {0.2f, 0.4f, 0.6f, 1.0f}, false},
+        {"half transparent", {0.9f, 0.1f, 0.3f, 0.5f}, true},
+        {"nearly opaque", {0.9f, 0.1f, 0.3f, 254.0f / 255}, true},
+        {"discarded", {1.0f, 1.0f, 1.0f, 0.05f}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,7 +83,9 @@ TEST(OneTexelDraw, GivesThePixelsSamplingGives) {
         rewriteSameBytes(*sampled);
         const Drawn fast = drawBox(oneTexel), slow = drawBox(sampled);
         EXPECT_TRUE(fast.oneTexel);
+        EXPECT_EQ(fast.blended, c.blended);
         EXPECT_FALSE(slow.oneTexel);
+        EXPECT_TRUE(slow.blended);
         ASSERT_EQ(fast.pixels.size(), slow.pixels.size());
         std::size_t covered = 0, different = 0;
         for (std::uint32_t y = 0; y < targetSize; ++y) {

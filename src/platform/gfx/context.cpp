@@ -285,9 +285,14 @@ unsigned DeviceContext::framebufferFor(const FramebufferKey& key, std::span<Rend
 
 void DeviceContext::setRenderTargets(std::span<RenderTargetView* const> colour, DepthStencilView* depth) {
     boundTargets_.clear();
+    colourTargetsAreUnorm_ = true;
     FramebufferKey key{};
     for (std::size_t i = 0; i < renderTargetSlots && i < colour.size(); ++i) {
         if (!colour[i]) continue;
+        const FormatInfo* info = formatInfo(colour[i]->texture()->desc().format);
+        if (!info || (info->type != ChannelType::UNorm && info->type != ChannelType::UNormSrgb)) {
+            colourTargetsAreUnorm_ = false;
+        }
         key[i] = {colour[i]->texture()->serial(), colour[i]->mip(), colour[i]->slice()};
         boundTargets_.push_back(colour[i]->texture());
     }

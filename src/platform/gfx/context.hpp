@@ -126,6 +126,9 @@ class DeviceContext {
     const std::shared_ptr<Shader>& shader(ShaderStage stage) const { return stages_[stageIndex(stage)].shader; }
     // What s `slot` of the stage holds; null (draws use D3D's default sampler) past the last.
     const std::shared_ptr<SamplerState>& sampler(ShaderStage stage, std::uint32_t slot) const;
+    // Whether every bound colour target holds values in 0..1 (UNORM formats), which blending
+    // by a factor of 0 leaves exactly as they were.
+    bool colourTargetsAreUnorm() const { return colourTargetsAreUnorm_; }
     // The view t `slot` of the stage holds; null past the last.
     const std::shared_ptr<ShaderResourceView>& shaderResource(ShaderStage stage, std::uint32_t slot) const;
     // What u `slot` of the stage holds (the pixel stage's are the output merger's); null past the last.
@@ -404,6 +407,7 @@ class DeviceContext {
     std::array<Rect, 16> scissors_{};
     std::uint32_t viewportsSent_ = 0, scissorsSent_ = 0;  // bit per index: the shadow holds what GL has
     std::vector<std::shared_ptr<Texture2D>> boundTargets_;  // keeps bound attachments alive
+    bool colourTargetsAreUnorm_ = true;
 
     // Where the newest contents of the back buffer and of the window's depth stand-in are.
     enum class Home : std::uint8_t { Texture, Window, Both };

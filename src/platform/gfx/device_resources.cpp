@@ -130,7 +130,9 @@ std::shared_ptr<Texture2D> Device::createTexture2D(const Texture2DDesc& requeste
         auto mip = static_cast<std::uint32_t>(i % desc.mipLevels), slice = static_cast<std::uint32_t>(i / desc.mipLevels);
         context_->updateSubresource(*texture, mip, slice, initialData[i].data, initialData[i].rowPitch);
     }
-    if (holdsOneTexel(*texture, *info, initialData)) texture->setSameTexelEverywhere();
+    if (holdsOneTexel(*texture, *info, initialData)) {
+        texture->setSameTexelEverywhere({static_cast<const std::uint8_t*>(initialData[0].data), info->bytesPerElement()});
+    }
     return texture;
 }
 

@@ -86,6 +86,7 @@ std::uint32_t AttachmentView::height() const { return texture_->mipHeight(mip_);
 ShaderResourceView::ShaderResourceView(std::shared_ptr<Texture2D> texture, const ViewDesc& desc)
     : kind_(ViewKind::Texture), texture_(std::move(texture)) {
     const Texture2DDesc& t = texture_->desc();
+    format_ = desc.format ? desc.format : t.format;
     std::uint32_t mips = clampCount(desc.mipLevels, desc.mostDetailedMip, std::max(1u, t.mipLevels));
     std::uint32_t slices = clampCount(desc.arraySize, desc.firstSlice, std::max(1u, t.arraySize));
     if (mips == 0 || slices == 0) return;

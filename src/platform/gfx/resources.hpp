@@ -1,8 +1,11 @@
 #pragma once
 // GPU resources and the views through which shaders and the output stage see them.
 // Resources are shared: a view keeps its resource alive, the context keeps what is bound.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/gfx/gfx_enums.hpp"
 #include "platform/gfx/serial_id.hpp"
@@ -103,7 +106,12 @@ class Texture2D {
     // without a border gives that one texel: known when the texture was made from such
     // data, and forgotten at its first write through the context (which may change it).
     bool sameTexelEverywhere() const { return sameTexelEverywhere_; }
-    void setSameTexelEverywhere() { sameTexelEverywhere_ = true; }
+    // That texel's bytes (as many as the format's texel has), while it holds it.
+    const std::array<std::uint8_t, 16>& theTexel() const { return texel_; }
+    void setSameTexelEverywhere(std::span<const std::uint8_t> texel) {
+        std::copy_n(texel.begin(), std::min(texel.size(), texel_.size()), texel_.begin());
+        sameTexelEverywhere_ = true;
+    }
     void noteWritten() const { sameTexelEverywhere_ = false; }
 
   private:
@@ -112,6 +120,7 @@ class Texture2D {
     unsigned glTarget_;
     SerialId serial_ = newSerialId();
     mutable bool sameTexelEverywhere_ = false;
+    std::array<std::uint8_t, 16> texel_{};
 };
 
 // A render-target or depth-stencil view: one mip level of one array slice.
@@ -171,6 +180,8 @@ class ShaderResourceView {
     SerialId serial() const { return serial_; }
     const std::shared_ptr<Texture2D>& texture() const { return texture_; }
     const std::shared_ptr<Buffer>& buffer() const { return buffer_; }
+    // The format shaders read the resource as (DXGI number).
+    std::uint32_t format() const { return format_; }
     // The GL texture to bind (a texture view or a buffer texture); 0 for storage buffers.
     unsigned glTexture() const { return glTexture_; }
     std::uint64_t byteOffset() const { return byteOffset_; }
