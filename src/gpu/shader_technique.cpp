@@ -227,7 +227,7 @@ bool ShaderTechnique::blendsToItself(const gfx::ShaderResourceView& texel) const
     const std::uint32_t format = texel.format();
     const bool eightBitRgba = format == gfx::dxgi::B8G8R8A8_UNorm || format == gfx::dxgi::B8G8R8A8_UNorm_SRGB ||
                               format == gfx::dxgi::R8G8B8A8_UNorm || format == gfx::dxgi::R8G8B8A8_UNorm_SRGB;
-    if (!eightBitRgba || texel.texture()->desc().format != format || texel.texture()->theTexel()[3] != 255) return false;
+    if (!eightBitRgba || texel.texture()->desc().format != format || texel.texture()->onlyTexel()[3] != 255) return false;
     // With source alpha 1 the default blend state gives source x 1 + destination x 0, which
     // is the source wherever the destination is a number in 0..1.
     const BlendState* opaque = defaultPipeline().opaqueBlendState.get();

@@ -47,8 +47,9 @@ struct InstanceStreamCandidate {
 
 // Rewrites `source` (the generated GLSL) so that the candidate's reads become attribute
 // reads, and describes the attributes. Locations are taken downward from the last one and
-// must stay at or above `lowestLocation`, the first one the shader's own inputs leave free. False, with `source` unchanged, when any read has another form or the record
-// holds a type attributes cannot carry.
+// must stay at or above `lowestLocation`, the first one the shader's own inputs leave free.
+// False, with `source` unchanged, when any read has another form or the record holds a
+// type attributes cannot carry.
 bool rewriteAsInstanceStream(spvc_compiler compiler, const InstanceStreamCandidate& candidate, std::string& source,
                              std::uint32_t lowestLocation, InstanceStream& stream);
 

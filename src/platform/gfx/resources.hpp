@@ -107,7 +107,7 @@ class Texture2D {
     // data, and forgotten at its first write through the context (which may change it).
     bool sameTexelEverywhere() const { return sameTexelEverywhere_; }
     // That texel's bytes (as many as the format's texel has), while it holds it.
-    const std::array<std::uint8_t, 16>& theTexel() const { return texel_; }
+    const std::array<std::uint8_t, 16>& onlyTexel() const { return texel_; }
     void setSameTexelEverywhere(std::span<const std::uint8_t> texel) {
         std::copy_n(texel.begin(), std::min(texel.size(), texel_.size()), texel_.begin());
         sameTexelEverywhere_ = true;
