@@ -14,10 +14,14 @@
 // sampling), so that "same_work_ratio" is what the engine itself adds. The three run in
 // alternating blocks of frames in one benchmark, so load from elsewhere on the machine
 // falls on all alike, and the pictures are compared pixel by pixel before timing. Besides
-// wall-clock medians,
-// the CPU time of the whole process per frame ("work", which with a software rasterizer
-// holds the GPU's work), of the calling thread ("cpu"), the page faults per frame, and the
-// shader invocations of one frame.
+// wall-clock medians, the CPU time of the whole process per frame ("work", which with a
+// software rasterizer holds the GPU's work), of the calling thread ("cpu"), the page
+// faults per frame, and the shader invocations of one frame. Per object: the engine's own
+// pass work as it times it ("pass_ns_per_object": traversal, culling, sorting, instance
+// records), and the calling thread's CPU time beyond plain GL's
+// ("cpu_overhead_ns_per_object", which also holds the host's SET OBJECT POSITION calls,
+// the frame's fixed costs spread over its cubes and the software rasterizer's vertex work
+// on that thread).
 //
 // BM_Culling: 10,000 cubes spread over the world with about 1 % in view, against a scene
 // of only the cubes in view; also how many objects the pass tested and how many the
@@ -288,7 +292,7 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
 
     std::int64_t engineFrame = 0;
     auto engineFrames = [&](int frames, FrameSamples* samples, double* moveCpuSeconds, double* syncSeconds,
-                            std::uint64_t* submissionTicks) {
+                            std::uint64_t* submissionTicks, std::uint64_t* passTicks) {
         double total = 0;
         for (int f = 0; f < frames; ++f) {
             const long faultsStart = pageFaults();
@@ -309,6 +313,7 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
             *moveCpuSeconds += cpuMoved - cpuStart;
             *syncSeconds += seconds(synced - moved);
             *submissionTicks += e.submissionTicks;
+            *passTicks += e.submissionTicks + e.drawListTicks;
         }
         return total;
     };
@@ -330,16 +335,17 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
         }
     };
     // Warm: the stream ring has gone round, every buffer has its size.
-    engineFrames(2 * block, nullptr, nullptr, nullptr, nullptr);
+    engineFrames(2 * block, nullptr, nullptr, nullptr, nullptr, nullptr);
     plainFrames(bare, 2 * block, false);
     plainFrames(sameWork, 2 * block, false);
 
     FrameSamples engineSamples;
     double moveCpuSeconds = 0, syncSeconds = 0;
-    std::uint64_t submissionTicks = 0;
+    std::uint64_t submissionTicks = 0, passTicks = 0;
     e.context->resetStats();
     for (auto _ : state) {
-        const double engineSeconds = engineFrames(block, &engineSamples, &moveCpuSeconds, &syncSeconds, &submissionTicks);
+        const double engineSeconds = engineFrames(block, &engineSamples, &moveCpuSeconds, &syncSeconds, &submissionTicks,
+                                                  &passTicks);
         plainFrames(bare, block, true);
         plainFrames(sameWork, block, true);
         state.SetIterationTime(engineSeconds / block);
@@ -383,6 +389,8 @@ void BM_EngineVsPlainGL(benchmark::State& state) {
         state.counters["cpu_overhead_ns_per_object"] =
             1e9 * (median(engineSamples.cpu) - median(bare.samples.cpu)) / count;
         state.counters["submission_ns_per_object"] = double(submissionTicks) / frames / count;
+        // What the engine itself does per object: traversal, culling, sorting, instance records.
+        state.counters["pass_ns_per_object"] = double(passTicks) / frames / count;
         // Thread CPU time: the share of the frame the machine's other load cannot stretch.
         state.counters["set_position_cpu_ns"] = 1e9 * moveCpuSeconds / (frames * double(count / 2));
     }

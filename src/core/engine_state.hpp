@@ -29,12 +29,14 @@ struct EngineState {
 
     // Draw statistics of the last camera pass: draw-list entries drawn, instances drawn,
     // objects tested against the frustum and culled by it, and clock ticks (nanoseconds)
-    // spent gathering, testing and traversing objects.
+    // spent gathering, testing and traversing objects, and then sorting the draw lists and
+    // each mesh's instances and writing the instance records.
     std::uint32_t drawCallCount = 0;
     std::uint32_t drawnInstanceCount = 0;
     std::uint32_t objectsTested = 0;
     std::uint32_t objectsCulled = 0;
     std::uint64_t submissionTicks = 0;
+    std::uint64_t drawListTicks = 0;
 
     bool initialised = false;
 

@@ -191,6 +191,7 @@ void renderCamera(Camera& camera) {
     e.objectsTested = 0;
     e.objectsCulled = 0;
     e.submissionTicks = 0;
+    e.drawListTicks = 0;
     submitVisibleObjects(camera, viewProjection, lists);
 
     // Every cached state to "none": the first draw binds all it needs, whatever the

@@ -28,18 +28,62 @@ void updateFrustum(Camera& camera) {
     }
 }
 
+namespace {
+
+// A plane's distance to a box corner is the sum of one product per axis, each with the
+// box's low or high end. The corner with the larger product on every axis is the farthest
+// in front, and rounding keeps it so: a rounded product or sum never falls when an operand
+// rises. Its distance below zero puts all eight behind. A NaN product leaves some corner's
+// distance NaN, which is never behind, so it decides.
+float largerProduct(float normal, float low, float high) {
+    const float a = normal * low, b = normal * high;
+    return a != a ? a : (a > b ? a : b);
+}
+
+// The other way round: the corner farthest behind. A NaN product is passed over here, as
+// the corners it belongs to are not behind, and the others still may be.
+float smallerProduct(float normal, float low, float high) {
+    const float a = normal * low, b = normal * high;
+    return a != a ? b : (b != b || a < b ? a : b);
+}
+
+}  // namespace
+
 bool boxInFrustum(const Camera& camera, const math::Float3& boxMin, const math::Float3& boxMax) {
     for (const math::Float4& plane : camera.frustumPlanes) {
-        bool allBehind = true;
-        for (int corner = 0; corner < 8 && allBehind; ++corner) {
-            const float x = (corner & 1) ? boxMax.x : boxMin.x;
-            const float y = (corner & 2) ? boxMax.y : boxMin.y;
-            const float z = (corner & 4) ? boxMax.z : boxMin.z;
-            allBehind = plane.x * x + plane.y * y + plane.z * z + plane.w < 0.0f;
-        }
-        if (allBehind) return false;
+        const float farthest = largerProduct(plane.x, boxMin.x, boxMax.x) + largerProduct(plane.y, boxMin.y, boxMax.y) +
+                               largerProduct(plane.z, boxMin.z, boxMax.z) + plane.w;
+        if (farthest < 0.0f) return false;
     }
     return true;
+}
+
+bool boxInFrustum(const Camera& camera, const math::Float3& boxMin, const math::Float3& boxMax, PlaneMask planes) {
+    for (int i = 0; i < 6; ++i) {
+        if (!(planes & (1u << i))) continue;
+        const math::Float4& plane = camera.frustumPlanes[i];
+        const float farthest = largerProduct(plane.x, boxMin.x, boxMax.x) + largerProduct(plane.y, boxMin.y, boxMax.y) +
+                               largerProduct(plane.z, boxMin.z, boxMax.z) + plane.w;
+        if (farthest < 0.0f) return false;
+    }
+    return true;
+}
+
+BoxPlacement placeBox(const Camera& camera, const math::Float3& boxMin, const math::Float3& boxMax,
+                      PlaneMask& planes) {
+    PlaneMask crossed = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (!(planes & (1u << i))) continue;
+        const math::Float4& plane = camera.frustumPlanes[i];
+        const float farthest = largerProduct(plane.x, boxMin.x, boxMax.x) + largerProduct(plane.y, boxMin.y, boxMax.y) +
+                               largerProduct(plane.z, boxMin.z, boxMax.z) + plane.w;
+        if (farthest < 0.0f) return BoxPlacement::Outside;
+        const float nearest = smallerProduct(plane.x, boxMin.x, boxMax.x) + smallerProduct(plane.y, boxMin.y, boxMax.y) +
+                              smallerProduct(plane.z, boxMin.z, boxMax.z) + plane.w;
+        if (nearest < 0.0f) crossed |= PlaneMask(1u << i);
+    }
+    planes = crossed;
+    return crossed ? BoxPlacement::Crossing : BoxPlacement::Inside;
 }
 
 }  // namespace tavro

@@ -73,7 +73,10 @@ void drawRenderLists(RenderLists& lists, const math::Float4x4& viewProjection,
     EngineState& e = engineState();
     const auto byKey = [](const DrawListEntry& a, const DrawListEntry& b) { return a.key < b.key; };
     for (DrawList* list : {&lists.first, &lists.second}) {
+        const std::int64_t start = platform::performanceCounter();
         std::sort(list->begin(), list->end(), byKey);
+        const std::int64_t ticks = platform::performanceCounter() - start;
+        e.drawListTicks += static_cast<std::uint64_t>(ticks > 0 ? ticks : 0);
         for (const DrawListEntry& entry : *list) {
             ++e.drawCallCount;
             e.drawnInstanceCount += entry.mesh->draw(viewProjection, targetTextures);

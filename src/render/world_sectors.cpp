@@ -56,6 +56,72 @@ void file(Object& object, Sector* sector) {
     sector->objects.push_back(&object);
 }
 
+// Cells from `first` up to, not including, `end` on each axis.
+struct CellBlock {
+    std::uint32_t first[3], end[3];
+};
+
+// The sectors the cells of the block refer to, those not yet listed.
+void listSectorsOf(WorldSectors& grid, const CellBlock& block, std::vector<Sector*>& list) {
+    // A cell refers to the bordered sectors from its own index to two past it on each axis.
+    for (std::uint32_t x = block.first[0]; x <= block.end[0] + 1; ++x) {
+        for (std::uint32_t y = block.first[1]; y <= block.end[1] + 1; ++y) {
+            Sector* row = &grid.borderedSector(x, y, block.first[2]);
+            for (std::uint32_t z = 0; z <= block.end[2] + 1 - block.first[2]; ++z) {
+                Sector& sector = row[z];
+                if (sector.gathered) continue;
+                sector.gathered = true;
+                list.push_back(&sector);
+            }
+        }
+    }
+}
+
+// Halves the block until each part is wholly inside or outside the frustum, or one cell,
+// so that a camera seeing part of a large grid tests few boxes. A part's box holds the
+// boxes of its cells exactly, as both come from the same cell edges, so a part the
+// frustum rejects holds only cells it rejects, and one wholly inside only cells it keeps.
+// `planes`: those the block's cells may have corners behind.
+void gatherCells(WorldSectors& grid, const Camera& camera, const CellBlock& block, PlaneMask planes,
+                 std::vector<Sector*>& list) {
+    math::Float3 boxMin, boxMax;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float low = grid.cellEdges[axis][block.first[axis]], high = grid.cellEdges[axis][block.end[axis]];
+        boxMin[axis] = std::min(low, high);
+        boxMax[axis] = std::max(low, high);
+    }
+    const BoxPlacement placement = placeBox(camera, boxMin, boxMax, planes);
+    if (placement == BoxPlacement::Outside) return;
+    int widest = 0;
+    for (int axis = 1; axis < 3; ++axis) {
+        if (block.end[axis] - block.first[axis] > block.end[widest] - block.first[widest]) widest = axis;
+    }
+    if (placement == BoxPlacement::Inside) {
+        listSectorsOf(grid, block, list);
+        return;
+    }
+    // A few cells left: each is tested for the planes still in question, as halving them
+    // further would test more boxes than there are cells.
+    if (block.end[widest] - block.first[widest] <= 2) {
+        for (std::uint32_t x = block.first[0]; x < block.end[0]; ++x) {
+            for (std::uint32_t y = block.first[1]; y < block.end[1]; ++y) {
+                for (std::uint32_t z = block.first[2]; z < block.end[2]; ++z) {
+                    const math::Float3 cellMin{grid.cellEdges[0][x], grid.cellEdges[1][y], grid.cellEdges[2][z]};
+                    const math::Float3 cellMax{grid.cellEdges[0][x + 1], grid.cellEdges[1][y + 1], grid.cellEdges[2][z + 1]};
+                    if (boxInFrustum(camera, cellMin, cellMax, planes)) listSectorsOf(grid, {{x, y, z}, {x + 1, y + 1, z + 1}}, list);
+                }
+            }
+        }
+        return;
+    }
+    const std::uint32_t middle = block.first[widest] + (block.end[widest] - block.first[widest]) / 2;
+    CellBlock lower = block, upper = block;
+    lower.end[widest] = middle;
+    upper.first[widest] = middle;
+    gatherCells(grid, camera, lower, planes, list);
+    gatherCells(grid, camera, upper, planes, list);
+}
+
 }  // namespace
 
 WorldSectors::WorldSectors(std::uint32_t countX_, std::uint32_t countY_, std::uint32_t countZ_,
@@ -91,6 +157,9 @@ WorldSectors::WorldSectors(std::uint32_t countX_, std::uint32_t countY_, std::ui
         const float half = static_cast<float>(counts[axis] / 2);
         min[axis] = -size[axis] * half;
         max[axis] = size[axis] * half;
+        cellEdges[axis].resize(std::size_t{counts[axis]} + 1);
+        cellEdges[axis][0] = min[axis];
+        for (std::uint32_t i = 0; i < counts[axis]; ++i) cellEdges[axis][i + 1] = cellEdges[axis][i] + size[axis];
     }
 }
 
@@ -221,24 +290,10 @@ void gatherVisibleSectors(const Camera& camera, std::vector<Sector*>& list) {
     WorldSectors* grid = currentGrid.get();
     if (!grid) return;
     list.push_back(grid->catchAll());
-    for (Sector& sector : grid->allSectors) sector.gathered = false;
-    float boxMinX = grid->min.x;
-    for (std::uint32_t x = 0; x < grid->countX; ++x, boxMinX += grid->size.x) {
-        float boxMinY = grid->min.y;
-        for (std::uint32_t y = 0; y < grid->countY; ++y, boxMinY += grid->size.y) {
-            float boxMinZ = grid->min.z;
-            for (std::uint32_t z = 0; z < grid->countZ; ++z, boxMinZ += grid->size.z) {
-                const math::Float3 boxMin{boxMinX, boxMinY, boxMinZ};
-                const math::Float3 boxMax{boxMinX + grid->size.x, boxMinY + grid->size.y, boxMinZ + grid->size.z};
-                if (!boxInFrustum(camera, boxMin, boxMax)) continue;
-                for (Sector* sector : grid->cell(x, y, z).sectors) {
-                    if (sector->gathered) continue;
-                    sector->gathered = true;
-                    list.push_back(sector);
-                }
-            }
-        }
-    }
+    if (grid->countX == 0 || grid->countY == 0 || grid->countZ == 0) return;
+    gatherCells(*grid, camera, {{0, 0, 0}, {grid->countX, grid->countY, grid->countZ}}, allFrustumPlanes, list);
+    // Set only while gathering: clearing what was listed leaves every flag down.
+    for (Sector* sector : list) sector->gathered = false;
 }
 
 }  // namespace tavro

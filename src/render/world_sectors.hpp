@@ -65,6 +65,9 @@ class WorldSectors {
     // Never resized after construction: objects and cells point into it.
     std::vector<Sector> allSectors;
     math::Float3 size, third, min, max;
+    // Where the cells start and end along each axis, count + 1 values: the first is `min`,
+    // each next one the one before plus the size.
+    std::array<std::vector<float>, 3> cellEdges;
 };
 
 // The grid of the process, or null before the engine starts and after it shuts down.
@@ -91,8 +94,9 @@ void removeFromSector(Object& object);
 // every glued object is filed where its origin now is.
 void refileMovedAndGluedObjects();
 
-// The sectors the camera's frustum reaches, each once, the catch-all sector first. The
-// list is emptied and refilled, so a caller can keep it from frame to frame.
+// The sectors the camera's frustum reaches, each once, the catch-all sector first: those
+// of every cell whose box the frustum does not reject. The list is emptied and refilled,
+// so a caller can keep it from frame to frame.
 void gatherVisibleSectors(const Camera& camera, std::vector<Sector*>& list);
 
 }  // namespace tavro

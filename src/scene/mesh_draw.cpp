@@ -9,6 +9,7 @@
 #include "gpu/shader_technique.hpp"
 #include "gpu/sr_buffer.hpp"
 #include "image/image.hpp"
+#include "platform/clock.hpp"
 #include "platform/dialog.hpp"
 #include "platform/gfx/context.hpp"
 #include "platform/gfx/format.hpp"
@@ -53,16 +54,20 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
     const auto count = static_cast<std::uint32_t>(instances_.size());
     if (count == 0) return 0;
     settlePendingTexture();
+    EngineState& e = engineState();
+    const std::int64_t sortStart = platform::performanceCounter();
     sortInstances();
+    std::int64_t ticks = platform::performanceCounter() - sortStart;
     if (lightingHook) lightingHook(*this);
 
-    EngineState& e = engineState();
     gfx::DeviceContext& context = *e.context;
     const std::uint64_t recordBytes = std::uint64_t{count} * instanceRecordBytes;
     const gfx::StreamAllocation piece = context.streamRing().allocate(recordBytes);
     if (piece) {
         // Written once, straight into the ring.
+        const std::int64_t writeStart = platform::performanceCounter();
         writeInstanceRecords(reinterpret_cast<float*>(piece.data), viewProjection);
+        ticks += platform::performanceCounter() - writeStart;
         for (gfx::ShaderStage stage : gfx::graphicsStages) {
             context.setStructuredBufferRange(stage, instanceRecordSlot, context.streamRing().buffer(), piece.offset,
                                              recordBytes);
@@ -70,9 +75,13 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
     } else {
         // More records than the whole ring holds: they go through a buffer of the mesh's own.
         records_.resize(std::size_t(count) * 2);
+        const std::int64_t writeStart = platform::performanceCounter();
         writeInstanceRecords(&records_[0].m[0][0], viewProjection);
+        ticks += platform::performanceCounter() - writeStart;
         streamOverflowRecords(recordBytes);
     }
+
+    e.drawListTicks += static_cast<std::uint64_t>(ticks > 0 ? ticks : 0);
 
     BoundPipeline& bound = boundPipeline();
     if (bound.topology != topology) {

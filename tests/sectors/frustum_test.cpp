@@ -1,5 +1,6 @@
 // View volumes: the planes a render leaves on its camera, culling boxes against them, and
 // the sectors a camera gathers for its walk.
+#include <cmath>
 #include <set>
 
 #include "render/camera.hpp"
@@ -103,6 +104,90 @@ TEST(Frustum, GatheringListsEachVisibleSectorOnceWithTheCatchAllSectorFirst) {
     EXPECT_EQ(std::count(visible.begin(), visible.end(), worldSectors()->catchAll()), 1);
     EXPECT_FALSE(listed(ahead));
     EXPECT_TRUE(listed(behind));
+}
+
+// Every cell's box tested on its own, its sectors taken as a set: what gathering must
+// list, however it gets there.
+std::set<Sector*> sectorsOfCellsInView(const Camera& camera) {
+    WorldSectors& grid = *worldSectors();
+    std::set<Sector*> expected{grid.catchAll()};
+    for (std::uint32_t x = 0; x < grid.countX; ++x) {
+        for (std::uint32_t y = 0; y < grid.countY; ++y) {
+            for (std::uint32_t z = 0; z < grid.countZ; ++z) {
+                const math::Float3 boxMin{grid.min.x + float(x) * grid.size.x, grid.min.y + float(y) * grid.size.y,
+                                          grid.min.z + float(z) * grid.size.z};
+                const math::Float3 boxMax{boxMin.x + grid.size.x, boxMin.y + grid.size.y, boxMin.z + grid.size.z};
+                if (!boxInFrustum(camera, boxMin, boxMax)) continue;
+                for (Sector* sector : grid.cell(x, y, z).sectors) expected.insert(sector);
+            }
+        }
+    }
+    return expected;
+}
+
+TEST(Frustum, GatheringListsTheSectorsOfEveryCellInViewOnce) {
+    const U camera = renderedCameraAtOrigin();
+    call<void>("TAVRO SET CAMERA RANGE", "DFF", camera, 1.0f, 3000.0f);
+    const struct {
+        const char* grid;
+        U counts[3];
+        float size;
+    } grids[] = {
+        {"the default grid", {10, 2, 10}, 600.0f},
+        {"odd counts", {7, 3, 5}, 250.0f},
+        {"a large grid", {64, 4, 64}, 100.0f},
+        {"one cell", {1, 1, 1}, 1000.0f},
+    };
+    const struct {
+        const char* view;
+        math::Float3 position, angle;
+    } views[] = {
+        {"from the middle ahead", {0, 0, 0}, {0, 0, 0}},
+        {"from a corner across", {-2800, 300, -2800}, {10, 45, 0}},
+        {"straight down", {100, 900, 100}, {90, 0, 0}},
+        {"from outside the grid", {0, 0, -9000}, {0, 0, 0}},
+        {"away from the grid", {0, 0, -9000}, {0, 180, 0}},
+    };
+    for (const auto& g : grids) {
+        setWorldSectors(g.counts[0], g.counts[1], g.counts[2], g.size, g.size, g.size);
+        for (const auto& v : views) {
+            call<void>("TAVRO SET CAMERA POSITION", "DFFF", camera, v.position.x, v.position.y, v.position.z);
+            call<void>("TAVRO SET CAMERA ANGLE", "DFFF", camera, v.angle.x, v.angle.y, v.angle.z);
+            call<void>("TAVRO RENDER CAMERA", "D", camera);
+            std::vector<Sector*> visible;
+            gatherVisibleSectors(cameraAt(camera), visible);
+            ASSERT_FALSE(visible.empty());
+            EXPECT_EQ(visible.front(), worldSectors()->catchAll()) << g.grid << ", " << v.view;
+            const std::set<Sector*> listed(visible.begin(), visible.end());
+            EXPECT_EQ(listed.size(), visible.size()) << g.grid << ", " << v.view << ": a sector listed twice";
+            EXPECT_EQ(listed, sectorsOfCellsInView(cameraAt(camera))) << g.grid << ", " << v.view;
+            for (const Sector& sector : worldSectors()->allSectors) {
+                ASSERT_FALSE(sector.gathered) << g.grid << ", " << v.view << ": a flag left up";
+            }
+        }
+    }
+    setDefaultWorldSectors();
+}
+
+TEST(Frustum, ABoxIsInsideOnlyWhenNoCornerIsBehindAPlane) {
+    const Camera& camera = cameraAt(renderedCameraAtOrigin());
+    const struct {
+        const char* what;
+        math::Float3 min, max;
+        BoxPlacement placement;
+    } cases[] = {
+        {"well ahead", {-10, -10, 100}, {10, 10, 120}, BoxPlacement::Inside},
+        {"around the camera", {-1, -1, -1}, {1, 1, 1}, BoxPlacement::Crossing},
+        {"through the far plane", {-10, -10, 2900}, {10, 10, 3100}, BoxPlacement::Crossing},
+        {"far behind", {-10, -10, -500}, {10, 10, -400}, BoxPlacement::Outside},
+        {"beyond the far plane", {-10, -10, 3100}, {10, 10, 3200}, BoxPlacement::Outside},
+        {"a NaN corner ahead", {-10, -10, 100}, {10, 10, std::nanf("")}, BoxPlacement::Inside},
+    };
+    for (const auto& c : cases) {
+        PlaneMask planes = allFrustumPlanes;
+        EXPECT_EQ(placeBox(camera, c.min, c.max, planes), c.placement) << c.what;
+        EXPECT_EQ(boxInFrustum(camera, c.min, c.max), c.placement != BoxPlacement::Outside) << c.what;
+    }
 }
 
 }  // namespace
