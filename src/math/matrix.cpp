@@ -1,6 +1,7 @@
 #include "math/matrix.hpp"
 
 #include <cmath>
+#include <cstring>
 
 namespace tavro::math {
 namespace {
@@ -21,11 +22,19 @@ Float4 add(const Float4& a, const Float4& b) { return a + b; }
 Float4x4 identityMatrix() { return scaling(1.0f, 1.0f, 1.0f); }
 
 Float4x4 multiply(const Float4x4& a, const Float4x4& b) {
+    // Row i of the product is the rows of b scaled by a's row i and summed: four lanes at a
+    // time, the products added in the order of the scalar sum a[i][0] b[0][j] + ... +
+    // a[i][3] b[3][j], so every element is rounded as it would be one by one.
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes rows[4];
+    std::memcpy(rows, b.m, sizeof rows);
     Float4x4 r;
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-        }
+        Lanes sum = a.m[i][0] * rows[0];
+        sum += a.m[i][1] * rows[1];
+        sum += a.m[i][2] * rows[2];
+        sum += a.m[i][3] * rows[3];
+        std::memcpy(r.m[i], &sum, sizeof sum);
     }
     return r;
 }
@@ -37,7 +46,14 @@ bool operator==(const Float4x4& a, const Float4x4& b) {
     return true;
 }
 
-bool isIdentity(const Float4x4& m) { return m == identityMatrix(); }
+bool isIdentity(const Float4x4& m) {
+    static constexpr float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // Every element compared, without stopping early, so that the compiler can compare
+    // them four at a time.
+    bool same = true;
+    for (int i = 0; i < 16; ++i) same &= m.data()[i] == identity[i];
+    return same;
+}
 
 Float4x4 transpose(const Float4x4& m) {
     Float4x4 r;

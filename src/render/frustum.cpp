@@ -50,10 +50,17 @@ float smallerProduct(float normal, float low, float high) {
 }  // namespace
 
 bool boxInFrustum(const Camera& camera, const math::Float3& boxMin, const math::Float3& boxMax) {
+    // Corner by corner: most boxes tested are in view, and for those one of the first
+    // corners tried is mostly in front of each plane, which settles it.
     for (const math::Float4& plane : camera.frustumPlanes) {
-        const float farthest = largerProduct(plane.x, boxMin.x, boxMax.x) + largerProduct(plane.y, boxMin.y, boxMax.y) +
-                               largerProduct(plane.z, boxMin.z, boxMax.z) + plane.w;
-        if (farthest < 0.0f) return false;
+        bool allBehind = true;
+        for (int corner = 0; corner < 8 && allBehind; ++corner) {
+            const float x = (corner & 1) ? boxMax.x : boxMin.x;
+            const float y = (corner & 2) ? boxMax.y : boxMin.y;
+            const float z = (corner & 4) ? boxMax.z : boxMin.z;
+            allBehind = plane.x * x + plane.y * y + plane.z * z + plane.w < 0.0f;
+        }
+        if (allBehind) return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "render/world_sectors.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -61,6 +62,25 @@ struct CellBlock {
     std::uint32_t first[3], end[3];
 };
 
+// Of a group of at most 2 x 2 x 2 cells, the bordered sectors from the group's first cell
+// up to three past it on each axis, at bit x * 16 + y * 4 + z: those the cell at (x, y, z)
+// in the group refers to.
+constexpr auto groupSectorsReferredBy = [] {
+    std::array<std::array<std::array<std::uint64_t, 2>, 2>, 2> masks{};
+    for (int x = 0; x < 2; ++x) {
+        for (int y = 0; y < 2; ++y) {
+            for (int z = 0; z < 2; ++z) {
+                for (int a = 0; a < 3; ++a) {
+                    for (int b = 0; b < 3; ++b) {
+                        for (int c = 0; c < 3; ++c) masks[x][y][z] |= std::uint64_t{1} << ((x + a) * 16 + (y + b) * 4 + z + c);
+                    }
+                }
+            }
+        }
+    }
+    return masks;
+}();
+
 // The sectors the cells of the block refer to, those not yet listed.
 void listSectorsOf(WorldSectors& grid, const CellBlock& block, std::vector<Sector*>& list) {
     // A cell refers to the bordered sectors from its own index to two past it on each axis.
@@ -100,17 +120,30 @@ void gatherCells(WorldSectors& grid, const Camera& camera, const CellBlock& bloc
         listSectorsOf(grid, block, list);
         return;
     }
-    // A few cells left: each is tested for the planes still in question, as halving them
-    // further would test more boxes than there are cells.
+    // At most two cells a side left: each is tested for the planes still in question, as
+    // halving them further would test more boxes than there are cells, and the sectors the
+    // cells in view refer to, which overlap, are listed once from the group's 4 x 4 x 4.
     if (block.end[widest] - block.first[widest] <= 2) {
+        std::uint64_t referred = 0;
         for (std::uint32_t x = block.first[0]; x < block.end[0]; ++x) {
             for (std::uint32_t y = block.first[1]; y < block.end[1]; ++y) {
                 for (std::uint32_t z = block.first[2]; z < block.end[2]; ++z) {
                     const math::Float3 cellMin{grid.cellEdges[0][x], grid.cellEdges[1][y], grid.cellEdges[2][z]};
                     const math::Float3 cellMax{grid.cellEdges[0][x + 1], grid.cellEdges[1][y + 1], grid.cellEdges[2][z + 1]};
-                    if (boxInFrustum(camera, cellMin, cellMax, planes)) listSectorsOf(grid, {{x, y, z}, {x + 1, y + 1, z + 1}}, list);
+                    if (boxInFrustum(camera, cellMin, cellMax, planes)) {
+                        referred |= groupSectorsReferredBy[x - block.first[0]][y - block.first[1]][z - block.first[2]];
+                    }
                 }
             }
+        }
+        for (; referred; referred &= referred - 1) {
+            const int bit = __builtin_ctzll(referred);
+            Sector& sector = grid.borderedSector(block.first[0] + std::uint32_t(bit >> 4),
+                                                 block.first[1] + std::uint32_t((bit >> 2) & 3),
+                                                 block.first[2] + std::uint32_t(bit & 3));
+            if (sector.gathered) continue;
+            sector.gathered = true;
+            list.push_back(&sector);
         }
         return;
     }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <tuple>
 
@@ -170,6 +172,24 @@ TEST(MatrixAlgebra, MultiplyAppliesTheLeftMatrixFirst) {
     EXPECT_EQ(p.y, 2.0f);
 }
 
+TEST(MatrixAlgebra, EveryProductElementIsRoundedAsTheSumInOrder) {
+    // Values whose sums round differently in another order, signed zeros, a denormal and
+    // the non-finite ones: each element must be the bits of the sum written out.
+    const float inf = INFINITY, nan = std::nanf("");
+    const Float4x4 a{{{1e8f, 1.0f, -1e8f, 3.0f}, {-0.0f, 0.0f, -0.0f, -0.0f}, {1e-40f, 2.5f, inf, 1.0f}, {0.1f, 0.2f, 0.3f, nan}}};
+    const Float4x4 b{{{1.0f, -0.0f, 7.0f, 0.1f}, {1e8f, 3.0f, -0.0f, 0.7f}, {1.0f, -1e8f, 0.0f, 1.1f}, {-1e8f, 0.5f, 2.0f, 1e-38f}}};
+    const Float4x4 r = multiply(a, b);
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const float sum = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j) + a(i, 3) * b(3, j);
+            std::uint32_t expected, actual;
+            std::memcpy(&expected, &sum, 4);
+            std::memcpy(&actual, &r.m[i][j], 4);
+            EXPECT_EQ(actual, expected) << "row " << i << ", column " << j;
+        }
+    }
+}
+
 TEST(MatrixAlgebra, InverseAndDeterminant) {
     Float4x4 m = scaling(2, 3, 4) * rotationY(0.5f) * translation(1, 2, 3);
     float det = 0;
@@ -194,6 +214,14 @@ TEST(MatrixAlgebra, TransposeAndIdentity) {
     EXPECT_TRUE(isIdentity(identityMatrix()));
     EXPECT_FALSE(isIdentity(m));
     EXPECT_FALSE(isIdentity(Float4x4{}));
+    Float4x4 signedZeros = identityMatrix();
+    signedZeros(1, 0) = -0.0f;
+    EXPECT_TRUE(isIdentity(signedZeros)) << "elements compare as numbers";
+    for (int element = 0; element < 16; ++element) {
+        Float4x4 changed = identityMatrix();
+        changed.data()[element] = std::nanf("");
+        EXPECT_FALSE(isIdentity(changed)) << "NaN at " << element;
+    }
 }
 
 TEST(Scalar, Wrap) {
