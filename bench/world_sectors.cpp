@@ -1,6 +1,6 @@
 // What the sector grid costs per frame: gathering the sectors a camera sees on the default
-// grid and on a large one, and refiling 1000 moved objects, half of them into another
-// sector each frame. Runs under a (virtual) X display.
+// grid and on a large one, with an object in every cell, and refiling 1000 moved objects,
+// half of them into another sector each frame. Runs under a (virtual) X display.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -28,10 +28,34 @@ std::shared_ptr<Camera> renderedCamera() {
     return camera;
 }
 
+std::shared_ptr<Object> benchObject() {
+    Mesh::Options options;
+    options.layout = defaultPipeline().defaultVertexLayout;
+    options.defaultTexture = engine().defaultImage;
+    return Object::create(std::make_shared<Mesh>(3, 3, options));
+}
+
+// An object at the centre of every cell, so that every sector a cell in view refers to
+// through its middle third holds one and is listed.
 void BM_GatherVisibleSectors(benchmark::State& state) {
     bench::engineDevice();
     const auto count = static_cast<std::uint32_t>(state.range(0));
     setWorldSectors(count, 2, count, {600.0f, 600.0f, 600.0f}, "bench");
+    const WorldSectors& grid = *worldSectors();
+    auto source = benchObject();
+    std::vector<std::shared_ptr<Object>> objects;
+    for (std::uint32_t x = 0; x < grid.countX; ++x) {
+        for (std::uint32_t y = 0; y < grid.countY; ++y) {
+            for (std::uint32_t z = 0; z < grid.countZ; ++z) {
+                objects.push_back(source->instance());
+                objects.back()->transform().setPosition(grid.min.x + (float(x) + 0.5f) * grid.size.x,
+                                                        grid.min.y + (float(y) + 0.5f) * grid.size.y,
+                                                        grid.min.z + (float(z) + 0.5f) * grid.size.z);
+                objects.back()->transform().getWorldMatrix();
+            }
+        }
+    }
+    refileMovedAndGluedObjects();
     auto camera = renderedCamera();
     std::vector<Sector*> visible;
     for (auto _ : state) {
@@ -39,6 +63,8 @@ void BM_GatherVisibleSectors(benchmark::State& state) {
         benchmark::DoNotOptimize(visible.data());
     }
     state.counters["sectors"] = static_cast<double>(visible.size());
+    objects.clear();
+    source.reset();
     setWorldSectors(defaultSectorCountX, defaultSectorCountY, defaultSectorCountZ,
                     {defaultSectorSize, defaultSectorSize, defaultSectorSize}, "bench");
 }
@@ -46,10 +72,7 @@ BENCHMARK(BM_GatherVisibleSectors)->Arg(10)->Arg(100);
 
 void BM_RefileMovedObjects(benchmark::State& state) {
     bench::engineDevice();
-    Mesh::Options options;
-    options.layout = defaultPipeline().defaultVertexLayout;
-    options.defaultTexture = engine().defaultImage;
-    auto source = Object::create(std::make_shared<Mesh>(3, 3, options));
+    auto source = benchObject();
     std::vector<std::shared_ptr<Object>> objects;
     for (int i = 0; i < movedObjects; ++i) objects.push_back(source->instance());
     float step = 0;

@@ -52,9 +52,24 @@ Sector* targetSector(WorldSectors& grid, Object& object, const math::Float3& poi
     return object.catchAllSector ? grid.catchAll() : grid.findSector(point);
 }
 
-void file(Object& object, Sector* sector) {
+void file(WorldSectors& grid, Object& object, Sector* sector) {
     object.sector = sector;
     sector->objects.push_back(&object);
+    grid.sectorHoldsObjects[grid.indexOf(*sector)] = 1;
+}
+
+void unfile(WorldSectors& grid, Object& object) {
+    Sector& sector = *object.sector;
+    eraseFrom(sector.objects, &object);
+    grid.sectorHoldsObjects[grid.indexOf(sector)] = !sector.objects.empty();
+    object.sector = nullptr;
+}
+
+// Lists the sector at `index` unless it is empty or already listed.
+void listSector(WorldSectors& grid, std::size_t index, std::vector<Sector*>& list) {
+    if (!grid.sectorHoldsObjects[index] || grid.sectorListedBy[index] == grid.gatherings) return;
+    grid.sectorListedBy[index] = grid.gatherings;
+    list.push_back(&grid.allSectors[index]);
 }
 
 // Cells from `first` up to, not including, `end` on each axis.
@@ -86,13 +101,8 @@ void listSectorsOf(WorldSectors& grid, const CellBlock& block, std::vector<Secto
     // A cell refers to the bordered sectors from its own index to two past it on each axis.
     for (std::uint32_t x = block.first[0]; x <= block.end[0] + 1; ++x) {
         for (std::uint32_t y = block.first[1]; y <= block.end[1] + 1; ++y) {
-            Sector* row = &grid.borderedSector(x, y, block.first[2]);
-            for (std::uint32_t z = 0; z <= block.end[2] + 1 - block.first[2]; ++z) {
-                Sector& sector = row[z];
-                if (sector.gathered) continue;
-                sector.gathered = true;
-                list.push_back(&sector);
-            }
+            const std::size_t row = grid.borderedIndex(x, y, block.first[2]);
+            for (std::uint32_t z = 0; z <= block.end[2] + 1 - block.first[2]; ++z) listSector(grid, row + z, list);
         }
     }
 }
@@ -138,12 +148,11 @@ void gatherCells(WorldSectors& grid, const Camera& camera, const CellBlock& bloc
         }
         for (; referred; referred &= referred - 1) {
             const int bit = __builtin_ctzll(referred);
-            Sector& sector = grid.borderedSector(block.first[0] + std::uint32_t(bit >> 4),
-                                                 block.first[1] + std::uint32_t((bit >> 2) & 3),
-                                                 block.first[2] + std::uint32_t(bit & 3));
-            if (sector.gathered) continue;
-            sector.gathered = true;
-            list.push_back(&sector);
+            listSector(grid,
+                       grid.borderedIndex(block.first[0] + std::uint32_t(bit >> 4),
+                                          block.first[1] + std::uint32_t((bit >> 2) & 3),
+                                          block.first[2] + std::uint32_t(bit & 3)),
+                       list);
         }
         return;
     }
@@ -161,6 +170,8 @@ WorldSectors::WorldSectors(std::uint32_t countX_, std::uint32_t countY_, std::ui
                            const math::Float3& size_, const char* command)
     : countX(countX_), countY(countY_), countZ(countZ_), size(size_) {
     allSectors.resize(1 + borderedSectorCount(countX, countY, countZ, command));
+    sectorHoldsObjects.resize(allSectors.size());
+    sectorListedBy.resize(allSectors.size());
     for (std::uint32_t x = 0; x < countX + 2; ++x) {
         for (std::uint32_t y = 0; y < countY + 2; ++y) {
             for (std::uint32_t z = 0; z < countZ + 2; ++z) {
@@ -269,7 +280,7 @@ void destroyWorldSectors() {
 void placeInSector(Object& object) {
     WorldSectors* grid = currentGrid.get();
     if (!grid) return;
-    file(object, targetSector(*grid, object, object.transform().position()));
+    file(*grid, object, targetSector(*grid, object, object.transform().position()));
 }
 
 void updateObjectSector(Object& object) {
@@ -278,8 +289,8 @@ void updateObjectSector(Object& object) {
     Sector* target = targetSector(*grid, object, worldOrigin(object));
     if (target != object.sector) object.pendingSector = target;
     if (object.pendingSector && object.pendingSector != object.sector) {
-        if (object.sector) eraseFrom(object.sector->objects, &object);
-        file(object, object.pendingSector);
+        if (object.sector) unfile(*grid, object);
+        file(*grid, object, object.pendingSector);
     }
     object.pendingSector = nullptr;
 }
@@ -294,7 +305,9 @@ void setObjectCatchAllSector(Object& object, bool catchAll) {
 }
 
 void removeFromSector(Object& object) {
-    if (object.sector) eraseFrom(object.sector->objects, &object);
+    // A filed object's sector is always of the current grid: a new grid or shutdown takes
+    // every object out of the old one first.
+    if (object.sector && currentGrid) unfile(*currentGrid, object);
     object.sector = nullptr;
     object.pendingSector = nullptr;
 }
@@ -324,9 +337,12 @@ void gatherVisibleSectors(const Camera& camera, std::vector<Sector*>& list) {
     if (!grid) return;
     list.push_back(grid->catchAll());
     if (grid->countX == 0 || grid->countY == 0 || grid->countZ == 0) return;
+    if (++grid->gatherings == 0) {
+        // Numbered afresh once the count has gone round, so no old number matches.
+        std::fill(grid->sectorListedBy.begin(), grid->sectorListedBy.end(), 0);
+        grid->gatherings = 1;
+    }
     gatherCells(*grid, camera, {{0, 0, 0}, {grid->countX, grid->countY, grid->countZ}}, allFrustumPlanes, list);
-    // Set only while gathering: clearing what was listed leaves every flag down.
-    for (Sector* sector : list) sector->gathered = false;
 }
 
 }  // namespace tavro

@@ -21,7 +21,6 @@ class Object;
 struct Sector {
     // In the order they were filed.
     std::vector<Object*> objects;
-    bool gathered = false;
     // Indices in the bordered grid; -1 for the catch-all sector.
     std::int32_t x = -1, y = -1, z = -1;
 };
@@ -54,10 +53,12 @@ class WorldSectors {
     SectorCell& cell(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
         return cells[(static_cast<std::size_t>(x) * countY + y) * countZ + z];
     }
-    Sector& borderedSector(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-        return allSectors[1 + (static_cast<std::size_t>(x) * (countY + 2) + y) * (countZ + 2) + z];
-    }
+    Sector& borderedSector(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return allSectors[borderedIndex(x, y, z)]; }
     Sector* catchAll() { return &allSectors.front(); }
+    std::size_t indexOf(const Sector& sector) const { return static_cast<std::size_t>(&sector - allSectors.data()); }
+    std::size_t borderedIndex(std::uint32_t x, std::uint32_t y, std::uint32_t z) const {
+        return 1 + (static_cast<std::size_t>(x) * (countY + 2) + y) * (countZ + 2) + z;
+    }
 
     std::uint32_t countX, countY, countZ;
     std::vector<SectorCell> cells;
@@ -68,6 +69,12 @@ class WorldSectors {
     // Where the cells start and end along each axis, count + 1 values: the first is `min`,
     // each next one the one before plus the size.
     std::array<std::vector<float>, 3> cellEdges;
+    // Beside allSectors, index for index, so that gathering reads a byte or a word per
+    // sector instead of the sectors themselves: whether the sector holds objects, and the
+    // number of the gathering that last listed it.
+    std::vector<std::uint8_t> sectorHoldsObjects;
+    std::vector<std::uint32_t> sectorListedBy;
+    std::uint32_t gatherings = 0;
 };
 
 // The grid of the process, or null before the engine starts and after it shuts down.
@@ -94,9 +101,9 @@ void removeFromSector(Object& object);
 // every glued object is filed where its origin now is.
 void refileMovedAndGluedObjects();
 
-// The sectors the camera's frustum reaches, each once, the catch-all sector first: those
-// of every cell whose box the frustum does not reject. The list is emptied and refilled,
-// so a caller can keep it from frame to frame.
+// The catch-all sector, then each once, the sectors holding objects that the camera's
+// frustum reaches: those of every cell whose box the frustum does not reject. The list is
+// emptied and refilled, so a caller can keep it from frame to frame.
 void gatherVisibleSectors(const Camera& camera, std::vector<Sector*>& list);
 
 }  // namespace tavro

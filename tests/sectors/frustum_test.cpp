@@ -1,6 +1,8 @@
 // View volumes: the planes a render leaves on its camera, culling boxes against them, and
 // the sectors a camera gathers for its walk.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 #include "render/camera.hpp"
@@ -106,8 +108,8 @@ TEST(Frustum, GatheringListsEachVisibleSectorOnceWithTheCatchAllSectorFirst) {
     EXPECT_TRUE(listed(behind));
 }
 
-// Every cell's box tested on its own, its sectors taken as a set: what gathering must
-// list, however it gets there.
+// Every cell's box tested on its own, the sectors it refers to that hold objects taken as
+// a set with the catch-all sector: what gathering must list, however it gets there.
 std::set<Sector*> sectorsOfCellsInView(const Camera& camera) {
     WorldSectors& grid = *worldSectors();
     std::set<Sector*> expected{grid.catchAll()};
@@ -118,7 +120,9 @@ std::set<Sector*> sectorsOfCellsInView(const Camera& camera) {
                                           grid.min.z + float(z) * grid.size.z};
                 const math::Float3 boxMax{boxMin.x + grid.size.x, boxMin.y + grid.size.y, boxMin.z + grid.size.z};
                 if (!boxInFrustum(camera, boxMin, boxMax)) continue;
-                for (Sector* sector : grid.cell(x, y, z).sectors) expected.insert(sector);
+                for (Sector* sector : grid.cell(x, y, z).sectors) {
+                    if (!sector->objects.empty()) expected.insert(sector);
+                }
             }
         }
     }
@@ -128,6 +132,18 @@ std::set<Sector*> sectorsOfCellsInView(const Camera& camera) {
 TEST(Frustum, GatheringListsTheSectorsOfEveryCellInViewOnce) {
     const U camera = renderedCameraAtOrigin();
     call<void>("TAVRO SET CAMERA RANGE", "DFF", camera, 1.0f, 3000.0f);
+    // Objects scattered over and beyond every grid below, so that some sectors in view
+    // hold objects and others do not.
+    std::uint32_t seed = 12345;
+    const auto scatter = [&seed](float reach) {
+        seed = seed * 1664525u + 1013904223u;
+        return (float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f) * reach;
+    };
+    std::vector<U> scattered;
+    for (int i = 0; i < 400; ++i) {
+        const float x = scatter(3300), y = scatter(700), z = scatter(3300);
+        scattered.push_back(restingObjectAt(x, y, z));
+    }
     const struct {
         const char* grid;
         U counts[3];
@@ -148,6 +164,7 @@ TEST(Frustum, GatheringListsTheSectorsOfEveryCellInViewOnce) {
         {"from outside the grid", {0, 0, -9000}, {0, 0, 0}},
         {"away from the grid", {0, 0, -9000}, {0, 180, 0}},
     };
+    int viewsWithObjects = 0;
     for (const auto& g : grids) {
         setWorldSectors(g.counts[0], g.counts[1], g.counts[2], g.size, g.size, g.size);
         for (const auto& v : views) {
@@ -160,12 +177,46 @@ TEST(Frustum, GatheringListsTheSectorsOfEveryCellInViewOnce) {
             EXPECT_EQ(visible.front(), worldSectors()->catchAll()) << g.grid << ", " << v.view;
             const std::set<Sector*> listed(visible.begin(), visible.end());
             EXPECT_EQ(listed.size(), visible.size()) << g.grid << ", " << v.view << ": a sector listed twice";
-            EXPECT_EQ(listed, sectorsOfCellsInView(cameraAt(camera))) << g.grid << ", " << v.view;
-            for (const Sector& sector : worldSectors()->allSectors) {
-                ASSERT_FALSE(sector.gathered) << g.grid << ", " << v.view << ": a flag left up";
-            }
+            const std::set<Sector*> expected = sectorsOfCellsInView(cameraAt(camera));
+            EXPECT_EQ(listed, expected) << g.grid << ", " << v.view;
+            viewsWithObjects += expected.size() > 1;
         }
     }
+    EXPECT_GE(viewsWithObjects, 8) << "most views see filed objects";
+    for (U object : scattered) host::tavroDeleteObject(object);
+    setDefaultWorldSectors();
+}
+
+TEST(Frustum, ASectorIsGatheredOnlyWhileItHoldsObjects) {
+    const U camera = renderedCameraAtOrigin();
+    setDefaultWorldSectors();
+    const U object = restingObjectAt(1234, 321, 2345);
+    Sector* const sector = objectAt(object).sector;
+    ASSERT_EQ(sector->objects.size(), 1u) << "a sector no other test uses";
+    const auto gathered = [&] {
+        std::vector<Sector*> visible;
+        gatherVisibleSectors(cameraAt(camera), visible);
+        return std::count(visible.begin(), visible.end(), sector) == 1;
+    };
+    EXPECT_TRUE(gathered());
+    setObjectPosition(object, 1e5f, 0, 0);
+    refileMovedAndGluedObjects();
+    EXPECT_FALSE(gathered()) << "moved out";
+    setObjectPosition(object, 1234, 321, 2345);
+    refileMovedAndGluedObjects();
+    EXPECT_TRUE(gathered()) << "moved back";
+    const U second = restingObjectAt(1234, 321, 2345);
+    host::tavroDeleteObject(object);
+    EXPECT_TRUE(gathered()) << "one of two deleted";
+    host::tavroDeleteObject(second);
+    EXPECT_FALSE(gathered()) << "both deleted";
+    setWorldSectors(10, 2, 10, 500.0f, 500.0f, 500.0f);
+    const U third = restingObjectAt(1234, 321, 2345);
+    Sector* const refiled = objectAt(third).sector;
+    std::vector<Sector*> visible;
+    gatherVisibleSectors(cameraAt(camera), visible);
+    EXPECT_EQ(std::count(visible.begin(), visible.end(), refiled), 1) << "on a new grid";
+    host::tavroDeleteObject(third);
     setDefaultWorldSectors();
 }
 

@@ -59,12 +59,12 @@ TEST(SectorDeathTest, TheEngineKeepsAGridOfItsOwnShapeAndReplacesAnyOther) {
         EXPECT_EXIT(
             {
                 setWorldSectors(c.countX, c.countY, c.countZ, c.size, c.size, c.size);
-                worldSectors()->allSectors[1].gathered = true;  // a mark only this grid carries
+                worldSectors()->allSectors[1].z = -7;  // a mark only this grid carries
                 ensureEngine();
                 const WorldSectors& grid = *worldSectors();
                 const bool defaultShape = grid.countX == 10 && grid.countY == 2 && grid.countZ == 10 &&
                                           grid.size.x == 600.0f && grid.size.y == 600.0f && grid.size.z == 600.0f;
-                std::fprintf(stderr, "%s %s\n", grid.allSectors[1].gathered ? "kept" : "rebuilt",
+                std::fprintf(stderr, "%s %s\n", grid.allSectors[1].z == -7 ? "kept" : "rebuilt",
                              defaultShape ? "default" : "other");
                 std::exit(0);
             },
