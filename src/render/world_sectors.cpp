@@ -107,11 +107,11 @@ void listSectorsOf(WorldSectors& grid, const CellBlock& block, std::vector<Secto
     }
 }
 
-// Halves the block until each part is wholly inside or outside the frustum, or one cell,
-// so that a camera seeing part of a large grid tests few boxes. A part's box holds the
-// boxes of its cells exactly, as both come from the same cell edges, so a part the
-// frustum rejects holds only cells it rejects, and one wholly inside only cells it keeps.
-// `planes`: those the block's cells may have corners behind.
+// Halves the block until each part is wholly inside or outside the frustum, or two cells
+// a side, so that a camera seeing part of a large grid tests few boxes. A part's box
+// holds the boxes of its cells exactly, as both come from the same cell edges, so a part
+// the frustum rejects holds only cells it rejects, and one wholly inside only cells it
+// keeps. `planes`: those the block's cells may have corners behind.
 void gatherCells(WorldSectors& grid, const Camera& camera, const CellBlock& block, PlaneMask planes,
                  std::vector<Sector*>& list) {
     math::Float3 boxMin, boxMax;
