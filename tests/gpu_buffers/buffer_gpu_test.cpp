@@ -147,6 +147,35 @@ TEST(SRBuffersOnTheGpu, WritableImagesThenBuffersFollowTheRenderTargetsWithoutGa
     }
 }
 
+const char* const countingWriter = R"(
+RWByteAddressBuffer Words : register(u0);
+void PS(float4 pos : SV_POSITION)
+{
+    Words.Store((uint(pos.y) * 4 + uint(pos.x)) * 4, 7);
+}
+)";
+
+// With nothing to render into, a pass still runs its pixel shaders over the viewport for
+// what they write to the writable outputs, which then start at slot 0.
+TEST(SRBuffersOnTheGpu, ACameraWithOnlyAWritableOutputStillShadesItsPixels) {
+    ensureEngine();
+    const std::uint32_t handle = tavroCreateCamera(1, 100, 60, 1);
+    Camera& camera = core::registries().cameras.resolve(handle, "test");
+    ASSERT_EQ(camera.renderTargetCount, 0);
+    ASSERT_EQ(camera.depthStencilView, nullptr);
+    const std::uint32_t words = tavroCreateByteAddressBuffer(side * side * 4, 2);
+    tavroSetCameraRWBuffer(handle, words, 0);
+    DrawingCamera drawing;  // for its way of drawing the quad, not its target
+    gfx::DeviceContext& c = *engine().context;
+    bindCameraOutputs(camera);
+    const gfx::Viewport viewport{0, 0, float(side), float(side), 0, 1};
+    c.setViewports({&viewport, 1});
+    drawing.drawAgain(testing::compileShader(countingWriter, "PS", "ps_5_0"));
+
+    tavroFetchBufferContents(words);
+    for (std::uint32_t i = 0; i < side * side; ++i) EXPECT_EQ(storedAt<std::uint32_t>(words, i * 4), 7u) << i;
+}
+
 TEST(SRBuffersOnTheGpu, ASlotHoldsAnImageOrABufferNeverBoth) {
     ensureEngine();
     DrawingCamera drawing;

@@ -279,6 +279,17 @@ unsigned DeviceContext::framebufferFor(const FramebufferKey& key, std::span<Rend
         made.textures.push_back(depth->texture());
         ++stats_.framebufferAttaches;
     }
+    if (made.textures.empty()) {
+        // Draws with no target still rasterise over the viewport, for what the shaders write
+        // to writable views; GL draws into a framebuffer without attachments only once it
+        // has a size, which is that of the largest target there could be.
+        GLint maxWidth = 0, maxHeight = 0;
+        glGetIntegerv(GL_MAX_FRAMEBUFFER_WIDTH, &maxWidth);
+        glGetIntegerv(GL_MAX_FRAMEBUFFER_HEIGHT, &maxHeight);
+        const auto largest = static_cast<GLint>(maxTextureDimension);
+        glNamedFramebufferParameteri(made.glName, GL_FRAMEBUFFER_DEFAULT_WIDTH, std::min(maxWidth, largest));
+        glNamedFramebufferParameteri(made.glName, GL_FRAMEBUFFER_DEFAULT_HEIGHT, std::min(maxHeight, largest));
+    }
     framebuffers_.push_back(std::move(made));
     return framebuffers_.back().glName;
 }
