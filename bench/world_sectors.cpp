@@ -1,5 +1,5 @@
 // What the sector grid costs per frame: gathering the sectors a camera sees on the default
-// grid and on a large one, with an object in every cell, and refiling 1000 moved objects,
+// grid and on a large one, filled densely and sparsely, and refiling 1000 moved objects,
 // half of them into another sector each frame. Runs under a (virtual) X display.
 #include <benchmark/benchmark.h>
 
@@ -35,11 +35,13 @@ std::shared_ptr<Object> benchObject() {
     return Object::create(std::make_shared<Mesh>(3, 3, options));
 }
 
-// An object at the centre of every cell, so that every sector a cell in view refers to
-// through its middle third holds one and is listed.
+// Arguments: cells along x and z (2 along y), and the share of cells holding an object at
+// their centre (one in every `spacing`): grids with many occupied sectors are walked,
+// those with few gathered from their occupied sectors.
 void BM_GatherVisibleSectors(benchmark::State& state) {
     bench::engineDevice();
     const auto count = static_cast<std::uint32_t>(state.range(0));
+    const auto spacing = static_cast<std::uint32_t>(state.range(1));
     setWorldSectors(count, 2, count, {600.0f, 600.0f, 600.0f}, "bench");
     const WorldSectors& grid = *worldSectors();
     auto source = benchObject();
@@ -47,6 +49,7 @@ void BM_GatherVisibleSectors(benchmark::State& state) {
     for (std::uint32_t x = 0; x < grid.countX; ++x) {
         for (std::uint32_t y = 0; y < grid.countY; ++y) {
             for (std::uint32_t z = 0; z < grid.countZ; ++z) {
+                if (((x * grid.countY + y) * grid.countZ + z) % spacing != 0) continue;
                 objects.push_back(source->instance());
                 objects.back()->transform().setPosition(grid.min.x + (float(x) + 0.5f) * grid.size.x,
                                                         grid.min.y + (float(y) + 0.5f) * grid.size.y,
@@ -68,7 +71,13 @@ void BM_GatherVisibleSectors(benchmark::State& state) {
     setWorldSectors(defaultSectorCountX, defaultSectorCountY, defaultSectorCountZ,
                     {defaultSectorSize, defaultSectorSize, defaultSectorSize}, "bench");
 }
-BENCHMARK(BM_GatherVisibleSectors)->Arg(10)->Arg(100);
+BENCHMARK(BM_GatherVisibleSectors)
+    ->ArgNames({"cells", "spacing"})
+    ->Args({10, 1})
+    ->Args({10, 16})
+    ->Args({100, 1})
+    ->Args({100, 16})
+    ->Args({100, 400});
 
 void BM_RefileMovedObjects(benchmark::State& state) {
     bench::engineDevice();

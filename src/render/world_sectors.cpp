@@ -55,14 +55,27 @@ Sector* targetSector(WorldSectors& grid, Object& object, const math::Float3& poi
 void file(WorldSectors& grid, Object& object, Sector* sector) {
     object.sector = sector;
     sector->objects.push_back(&object);
-    grid.sectorHoldsObjects[grid.indexOf(*sector)] = 1;
+    const std::size_t index = grid.indexOf(*sector);
+    if (grid.sectorHoldsObjects[index]) return;
+    grid.sectorHoldsObjects[index] = 1;
+    if (sector == grid.catchAll()) return;
+    grid.placeInOccupied[index] = static_cast<std::uint32_t>(grid.occupiedSectors.size());
+    grid.occupiedSectors.push_back(static_cast<std::uint32_t>(index));
 }
 
 void unfile(WorldSectors& grid, Object& object) {
     Sector& sector = *object.sector;
     eraseFrom(sector.objects, &object);
-    grid.sectorHoldsObjects[grid.indexOf(sector)] = !sector.objects.empty();
     object.sector = nullptr;
+    const std::size_t index = grid.indexOf(sector);
+    if (!sector.objects.empty() || !grid.sectorHoldsObjects[index]) return;
+    grid.sectorHoldsObjects[index] = 0;
+    if (&sector == grid.catchAll()) return;
+    // The last of the list takes the emptied sector's place.
+    const std::uint32_t place = grid.placeInOccupied[index], last = grid.occupiedSectors.back();
+    grid.occupiedSectors[place] = last;
+    grid.placeInOccupied[last] = place;
+    grid.occupiedSectors.pop_back();
 }
 
 // Lists the sector at `index` unless it is empty or already listed.
@@ -164,6 +177,39 @@ void gatherCells(WorldSectors& grid, const Camera& camera, const CellBlock& bloc
     gatherCells(grid, camera, upper, planes, list);
 }
 
+// Each sector holding objects, listed when a cell referring to it is in view: the cells
+// from two before it to itself on each axis. Their joint box is tested first, built from
+// the same cell edges as theirs, so what it settles holds for each of them.
+void gatherOccupied(WorldSectors& grid, const Camera& camera, std::vector<Sector*>& list) {
+    const std::uint32_t counts[3] = {grid.countX, grid.countY, grid.countZ};
+    for (const std::uint32_t index : grid.occupiedSectors) {
+        Sector& sector = grid.allSectors[index];
+        const std::int32_t at[3] = {sector.x, sector.y, sector.z};
+        std::uint32_t first[3], last[3];
+        math::Float3 boxMin, boxMax;
+        for (int axis = 0; axis < 3; ++axis) {
+            first[axis] = static_cast<std::uint32_t>(std::max(at[axis] - 2, 0));
+            last[axis] = std::min(static_cast<std::uint32_t>(at[axis]), counts[axis] - 1);
+            const float low = grid.cellEdges[axis][first[axis]], high = grid.cellEdges[axis][last[axis] + 1];
+            boxMin[axis] = std::min(low, high);
+            boxMax[axis] = std::max(low, high);
+        }
+        PlaneMask planes = allFrustumPlanes;
+        const BoxPlacement placement = placeBox(camera, boxMin, boxMax, planes);
+        bool seen = placement == BoxPlacement::Inside;
+        for (std::uint32_t x = first[0]; placement == BoxPlacement::Crossing && !seen && x <= last[0]; ++x) {
+            for (std::uint32_t y = first[1]; !seen && y <= last[1]; ++y) {
+                for (std::uint32_t z = first[2]; !seen && z <= last[2]; ++z) {
+                    const math::Float3 cellMin{grid.cellEdges[0][x], grid.cellEdges[1][y], grid.cellEdges[2][z]};
+                    const math::Float3 cellMax{grid.cellEdges[0][x + 1], grid.cellEdges[1][y + 1], grid.cellEdges[2][z + 1]};
+                    seen = boxInFrustum(camera, cellMin, cellMax, planes);
+                }
+            }
+        }
+        if (seen) list.push_back(&sector);
+    }
+}
+
 }  // namespace
 
 WorldSectors::WorldSectors(std::uint32_t countX_, std::uint32_t countY_, std::uint32_t countZ_,
@@ -172,6 +218,7 @@ WorldSectors::WorldSectors(std::uint32_t countX_, std::uint32_t countY_, std::ui
     allSectors.resize(1 + borderedSectorCount(countX, countY, countZ, command));
     sectorHoldsObjects.resize(allSectors.size());
     sectorListedBy.resize(allSectors.size());
+    placeInOccupied.resize(allSectors.size());
     for (std::uint32_t x = 0; x < countX + 2; ++x) {
         for (std::uint32_t y = 0; y < countY + 2; ++y) {
             for (std::uint32_t z = 0; z < countZ + 2; ++z) {
@@ -337,6 +384,14 @@ void gatherVisibleSectors(const Camera& camera, std::vector<Sector*>& list) {
     if (!grid) return;
     list.push_back(grid->catchAll());
     if (grid->countX == 0 || grid->countY == 0 || grid->countZ == 0) return;
+    const std::size_t cells = std::size_t{grid->countX} * grid->countY * grid->countZ;
+    // Few sectors with objects are quicker tested one by one than the grid walked, which
+    // costs a microsecond or two however sparse it is; either way lists the same sectors.
+    const std::size_t occupied = grid->occupiedSectors.size();
+    if (occupied <= maxSectorsTestedOneByOne && occupied * 4 < cells) {
+        gatherOccupied(*grid, camera, list);
+        return;
+    }
     if (++grid->gatherings == 0) {
         // Numbered afresh once the count has gone round, so no old number matches.
         std::fill(grid->sectorListedBy.begin(), grid->sectorListedBy.end(), 0);

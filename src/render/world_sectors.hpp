@@ -7,6 +7,7 @@
 // size are found from every cell they reach into. Everything outside the world box, and
 // objects asked to stay there, are filed in the catch-all sector, which every camera walks.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,6 +33,10 @@ struct SectorCell {
 
 // More bordered sectors than this is taken for a mistake rather than a world.
 constexpr std::uint64_t maxBorderedSectors = std::uint64_t{1} << 24;
+
+// Gathering tests the sectors holding objects one by one while there are at most this
+// many of them, and fewer than a quarter of the cells; otherwise it walks the grid.
+constexpr std::size_t maxSectorsTestedOneByOne = 64;
 
 constexpr std::uint32_t defaultSectorCountX = 10, defaultSectorCountY = 2, defaultSectorCountZ = 10;
 constexpr float defaultSectorSize = 600.0f;
@@ -75,6 +80,10 @@ class WorldSectors {
     std::vector<std::uint8_t> sectorHoldsObjects;
     std::vector<std::uint32_t> sectorListedBy;
     std::uint32_t gatherings = 0;
+    // The bordered sectors that hold objects, in no order, and where each stands in that
+    // list: a sparse world is gathered from them rather than by walking the grid.
+    std::vector<std::uint32_t> occupiedSectors;
+    std::vector<std::uint32_t> placeInOccupied;
 };
 
 // The grid of the process, or null before the engine starts and after it shuts down.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <set>
+#include <string>
 
 #include "render/camera.hpp"
 #include "render/frustum.hpp"
@@ -164,25 +166,41 @@ TEST(Frustum, GatheringListsTheSectorsOfEveryCellInViewOnce) {
         {"from outside the grid", {0, 0, -9000}, {0, 0, 0}},
         {"away from the grid", {0, 0, -9000}, {0, 180, 0}},
     };
-    int viewsWithObjects = 0;
-    for (const auto& g : grids) {
-        setWorldSectors(g.counts[0], g.counts[1], g.counts[2], g.size, g.size, g.size);
-        for (const auto& v : views) {
-            call<void>("TAVRO SET CAMERA POSITION", "DFFF", camera, v.position.x, v.position.y, v.position.z);
-            call<void>("TAVRO SET CAMERA ANGLE", "DFFF", camera, v.angle.x, v.angle.y, v.angle.z);
-            call<void>("TAVRO RENDER CAMERA", "D", camera);
-            std::vector<Sector*> visible;
-            gatherVisibleSectors(cameraAt(camera), visible);
-            ASSERT_FALSE(visible.empty());
-            EXPECT_EQ(visible.front(), worldSectors()->catchAll()) << g.grid << ", " << v.view;
-            const std::set<Sector*> listed(visible.begin(), visible.end());
-            EXPECT_EQ(listed.size(), visible.size()) << g.grid << ", " << v.view << ": a sector listed twice";
-            const std::set<Sector*> expected = sectorsOfCellsInView(cameraAt(camera));
-            EXPECT_EQ(listed, expected) << g.grid << ", " << v.view;
-            viewsWithObjects += expected.size() > 1;
+    // Many sectors with objects, then few: the grid is walked, or each sector tested.
+    std::map<std::size_t, int> viewsWithObjects;
+    bool walkedTheGrid = false, testedEachSector = false;
+    for (const std::size_t population : {scattered.size(), std::size_t{12}}) {
+        while (scattered.size() > population) {
+            host::tavroDeleteObject(scattered.back());
+            scattered.pop_back();
+        }
+        for (const auto& g : grids) {
+            setWorldSectors(g.counts[0], g.counts[1], g.counts[2], g.size, g.size, g.size);
+            const WorldSectors& grid = *worldSectors();
+            const std::size_t cells = std::size_t{grid.countX} * grid.countY * grid.countZ;
+            const std::size_t occupied = grid.occupiedSectors.size();
+            (occupied <= maxSectorsTestedOneByOne && occupied * 4 < cells ? testedEachSector : walkedTheGrid) = true;
+            for (const auto& v : views) {
+                SCOPED_TRACE(std::to_string(population) + " objects, " + g.grid + ", " + v.view);
+                call<void>("TAVRO SET CAMERA POSITION", "DFFF", camera, v.position.x, v.position.y, v.position.z);
+                call<void>("TAVRO SET CAMERA ANGLE", "DFFF", camera, v.angle.x, v.angle.y, v.angle.z);
+                call<void>("TAVRO RENDER CAMERA", "D", camera);
+                std::vector<Sector*> visible;
+                gatherVisibleSectors(cameraAt(camera), visible);
+                ASSERT_FALSE(visible.empty());
+                EXPECT_EQ(visible.front(), worldSectors()->catchAll());
+                const std::set<Sector*> listed(visible.begin(), visible.end());
+                EXPECT_EQ(listed.size(), visible.size()) << "a sector listed twice";
+                const std::set<Sector*> expected = sectorsOfCellsInView(cameraAt(camera));
+                EXPECT_EQ(listed, expected);
+                viewsWithObjects[population] += expected.size() > 1;
+            }
         }
     }
-    EXPECT_GE(viewsWithObjects, 8) << "most views see filed objects";
+    for (const auto& [population, seen] : viewsWithObjects) {
+        EXPECT_GE(seen, 2) << "views of sectors with some of the " << population << " objects";
+    }
+    EXPECT_TRUE(walkedTheGrid && testedEachSector) << "both ways of gathering were tried";
     for (U object : scattered) host::tavroDeleteObject(object);
     setDefaultWorldSectors();
 }
