@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include "engine/engine.hpp"
+#include "gpu/default_pipeline.hpp"
 #include "host/commands/engine_commands.hpp"
 #include "platform/gfx/device.hpp"
 #include "platform/gfx/hlsl_compiler.hpp"
+#include "scene/mesh.hpp"
 
 namespace tavro::bench {
 
@@ -27,6 +29,15 @@ inline gfx::Device& engineDevice() {
     }();
     (void)started;
     return *engine().device;
+}
+
+// A mesh of one triangle without area (all its bytes zero) in the default layout: what a
+// benchmark of traversal or filing needs of a mesh, with nothing to draw.
+inline std::shared_ptr<Mesh> emptyTriangleMesh() {
+    Mesh::Options options;
+    options.layout = defaultPipeline().defaultVertexLayout;
+    options.defaultTexture = engine().defaultImage;
+    return std::make_shared<Mesh>(3, 3, options);
 }
 
 // A shader of `source`, or null when it does not compile.

@@ -23,23 +23,16 @@ using namespace tavro;
 
 constexpr int objectsPerFrame = 1000;
 
-std::shared_ptr<Mesh> benchMesh() {
-    Mesh::Options options;
-    options.layout = defaultPipeline().defaultVertexLayout;
-    options.defaultTexture = engine().defaultImage;
-    return std::make_shared<Mesh>(3, 3, options);  // all bytes zero: a triangle without area
-}
-
 // Root with four children, three of them with five children each: 20 limbs.
 std::shared_ptr<Object> makeSource(int limbs) {
-    auto object = Object::create(benchMesh());
+    auto object = Object::create(bench::emptyTriangleMesh());
     if (limbs == 1) return object;
     const auto& technique = defaultPipeline().defaultTechnique;
     for (int child = 0; child < 4; ++child) {
-        auto limb = object->addLimb(nullptr, benchMesh(), technique, "child");
+        auto limb = object->addLimb(nullptr, bench::emptyTriangleMesh(), technique, "child");
         limb->transform().setPosition(float(child), 0, 0);
         for (int grandchild = 0; child < 3 && grandchild < 5; ++grandchild) {
-            object->addLimb(limb, benchMesh(), technique, "grandchild")->transform().setRotation(0, 10.0f * float(grandchild), 0);
+            object->addLimb(limb, bench::emptyTriangleMesh(), technique, "grandchild")->transform().setRotation(0, 10.0f * float(grandchild), 0);
         }
     }
     return object;

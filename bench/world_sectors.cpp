@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "bench_engine.hpp"
-#include "gpu/default_pipeline.hpp"
 #include "render/camera.hpp"
 #include "render/frustum.hpp"
 #include "render/world_sectors.hpp"
-#include "scene/mesh.hpp"
 #include "scene/object.hpp"
 
 namespace {
@@ -28,13 +26,6 @@ std::shared_ptr<Camera> renderedCamera() {
     return camera;
 }
 
-std::shared_ptr<Object> benchObject() {
-    Mesh::Options options;
-    options.layout = defaultPipeline().defaultVertexLayout;
-    options.defaultTexture = engine().defaultImage;
-    return Object::create(std::make_shared<Mesh>(3, 3, options));
-}
-
 // Arguments: cells along x and z (2 along y), and the share of cells holding an object at
 // their centre (one in every `spacing`): grids with many occupied sectors are walked,
 // those with few gathered from their occupied sectors.
@@ -44,7 +35,7 @@ void BM_GatherVisibleSectors(benchmark::State& state) {
     const auto spacing = static_cast<std::uint32_t>(state.range(1));
     setWorldSectors(count, 2, count, {600.0f, 600.0f, 600.0f}, "bench");
     const WorldSectors& grid = *worldSectors();
-    auto source = benchObject();
+    auto source = Object::create(bench::emptyTriangleMesh());
     std::vector<std::shared_ptr<Object>> objects;
     for (std::uint32_t x = 0; x < grid.countX; ++x) {
         for (std::uint32_t y = 0; y < grid.countY; ++y) {
@@ -81,7 +72,7 @@ BENCHMARK(BM_GatherVisibleSectors)
 
 void BM_RefileMovedObjects(benchmark::State& state) {
     bench::engineDevice();
-    auto source = benchObject();
+    auto source = Object::create(bench::emptyTriangleMesh());
     std::vector<std::shared_ptr<Object>> objects;
     for (int i = 0; i < movedObjects; ++i) objects.push_back(source->instance());
     float step = 0;

@@ -47,6 +47,18 @@ float smallerProduct(float normal, float low, float high) {
     return a != a ? b : (b != b || a < b ? a : b);
 }
 
+// The signed distance of the box's corner farthest in front of the plane, and of the one
+// farthest behind it.
+float farthestInFront(const math::Float4& plane, const math::Float3& boxMin, const math::Float3& boxMax) {
+    return largerProduct(plane.x, boxMin.x, boxMax.x) + largerProduct(plane.y, boxMin.y, boxMax.y) +
+           largerProduct(plane.z, boxMin.z, boxMax.z) + plane.w;
+}
+
+float farthestBehind(const math::Float4& plane, const math::Float3& boxMin, const math::Float3& boxMax) {
+    return smallerProduct(plane.x, boxMin.x, boxMax.x) + smallerProduct(plane.y, boxMin.y, boxMax.y) +
+           smallerProduct(plane.z, boxMin.z, boxMax.z) + plane.w;
+}
+
 }  // namespace
 
 bool boxInFrustum(const Camera& camera, const math::Float3& boxMin, const math::Float3& boxMax) {
@@ -68,10 +80,7 @@ bool boxInFrustum(const Camera& camera, const math::Float3& boxMin, const math::
 bool boxInFrustum(const Camera& camera, const math::Float3& boxMin, const math::Float3& boxMax, PlaneMask planes) {
     for (int i = 0; i < 6; ++i) {
         if (!(planes & (1u << i))) continue;
-        const math::Float4& plane = camera.frustumPlanes[i];
-        const float farthest = largerProduct(plane.x, boxMin.x, boxMax.x) + largerProduct(plane.y, boxMin.y, boxMax.y) +
-                               largerProduct(plane.z, boxMin.z, boxMax.z) + plane.w;
-        if (farthest < 0.0f) return false;
+        if (farthestInFront(camera.frustumPlanes[i], boxMin, boxMax) < 0.0f) return false;
     }
     return true;
 }
@@ -82,12 +91,8 @@ BoxPlacement placeBox(const Camera& camera, const math::Float3& boxMin, const ma
     for (int i = 0; i < 6; ++i) {
         if (!(planes & (1u << i))) continue;
         const math::Float4& plane = camera.frustumPlanes[i];
-        const float farthest = largerProduct(plane.x, boxMin.x, boxMax.x) + largerProduct(plane.y, boxMin.y, boxMax.y) +
-                               largerProduct(plane.z, boxMin.z, boxMax.z) + plane.w;
-        if (farthest < 0.0f) return BoxPlacement::Outside;
-        const float nearest = smallerProduct(plane.x, boxMin.x, boxMax.x) + smallerProduct(plane.y, boxMin.y, boxMax.y) +
-                              smallerProduct(plane.z, boxMin.z, boxMax.z) + plane.w;
-        if (nearest < 0.0f) crossed |= PlaneMask(1u << i);
+        if (farthestInFront(plane, boxMin, boxMax) < 0.0f) return BoxPlacement::Outside;
+        if (farthestBehind(plane, boxMin, boxMax) < 0.0f) crossed |= PlaneMask(1u << i);
     }
     planes = crossed;
     return crossed ? BoxPlacement::Crossing : BoxPlacement::Inside;

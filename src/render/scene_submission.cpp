@@ -64,8 +64,7 @@ void submitVisibleObjects(const Camera& camera, const math::Float4x4& viewProjec
             object->traverse(pass);
         }
     }
-    const std::int64_t ticks = platform::performanceCounter() - start;
-    e.submissionTicks += static_cast<std::uint64_t>(ticks > 0 ? ticks : 0);
+    e.submissionTicks += platform::ticksSince(start);
 }
 
 void drawRenderLists(RenderLists& lists, const math::Float4x4& viewProjection,
@@ -75,8 +74,7 @@ void drawRenderLists(RenderLists& lists, const math::Float4x4& viewProjection,
     for (DrawList* list : {&lists.first, &lists.second}) {
         const std::int64_t start = platform::performanceCounter();
         std::sort(list->begin(), list->end(), byKey);
-        const std::int64_t ticks = platform::performanceCounter() - start;
-        e.drawListTicks += static_cast<std::uint64_t>(ticks > 0 ? ticks : 0);
+        e.drawListTicks += platform::ticksSince(start);
         for (const DrawListEntry& entry : *list) {
             ++e.drawCallCount;
             e.drawnInstanceCount += entry.mesh->draw(viewProjection, targetTextures);

@@ -56,9 +56,7 @@ void file(WorldSectors& grid, Object& object, Sector* sector) {
     object.sector = sector;
     sector->objects.push_back(&object);
     const std::size_t index = grid.indexOf(*sector);
-    if (grid.sectorHoldsObjects[index]) return;
-    grid.sectorHoldsObjects[index] = 1;
-    if (sector == grid.catchAll()) return;
+    if (sector->objects.size() > 1 || sector == grid.catchAll()) return;
     grid.placeInOccupied[index] = static_cast<std::uint32_t>(grid.occupiedSectors.size());
     grid.occupiedSectors.push_back(static_cast<std::uint32_t>(index));
 }
@@ -68,19 +66,20 @@ void unfile(WorldSectors& grid, Object& object) {
     eraseFrom(sector.objects, &object);
     object.sector = nullptr;
     const std::size_t index = grid.indexOf(sector);
-    if (!sector.objects.empty() || !grid.sectorHoldsObjects[index]) return;
-    grid.sectorHoldsObjects[index] = 0;
-    if (&sector == grid.catchAll()) return;
+    if (!sector.objects.empty() || grid.placeInOccupied[index] == WorldSectors::notOccupied) return;
     // The last of the list takes the emptied sector's place.
     const std::uint32_t place = grid.placeInOccupied[index], last = grid.occupiedSectors.back();
     grid.occupiedSectors[place] = last;
     grid.placeInOccupied[last] = place;
+    grid.placeInOccupied[index] = WorldSectors::notOccupied;
     grid.occupiedSectors.pop_back();
 }
 
 // Lists the sector at `index` unless it is empty or already listed.
 void listSector(WorldSectors& grid, std::size_t index, std::vector<Sector*>& list) {
-    if (!grid.sectorHoldsObjects[index] || grid.sectorListedBy[index] == grid.gatherings) return;
+    if (grid.placeInOccupied[index] == WorldSectors::notOccupied || grid.sectorListedBy[index] == grid.gatherings) {
+        return;
+    }
     grid.sectorListedBy[index] = grid.gatherings;
     list.push_back(&grid.allSectors[index]);
 }
@@ -89,6 +88,24 @@ void listSector(WorldSectors& grid, std::size_t index, std::vector<Sector*>& lis
 struct CellBlock {
     std::uint32_t first[3], end[3];
 };
+
+// The box of the cells of the block, from the cell edges: the boxes of a block and of the
+// cells in it come from the same values, so a test that settles the block's box holds for
+// each cell's.
+void blockBox(const WorldSectors& grid, const CellBlock& block, math::Float3& boxMin, math::Float3& boxMax) {
+    for (int axis = 0; axis < 3; ++axis) {
+        const float low = grid.cellEdges[axis][block.first[axis]], high = grid.cellEdges[axis][block.end[axis]];
+        boxMin[axis] = std::min(low, high);
+        boxMax[axis] = std::max(low, high);
+    }
+}
+
+bool cellInFrustum(const WorldSectors& grid, const Camera& camera, std::uint32_t x, std::uint32_t y, std::uint32_t z,
+                   PlaneMask planes) {
+    math::Float3 boxMin, boxMax;
+    blockBox(grid, {{x, y, z}, {x + 1, y + 1, z + 1}}, boxMin, boxMax);
+    return boxInFrustum(camera, boxMin, boxMax, planes);
+}
 
 // Of a group of at most 2 x 2 x 2 cells, the bordered sectors from the group's first cell
 // up to three past it on each axis, at bit x * 16 + y * 4 + z: those the cell at (x, y, z)
@@ -121,18 +138,13 @@ void listSectorsOf(WorldSectors& grid, const CellBlock& block, std::vector<Secto
 }
 
 // Halves the block until each part is wholly inside or outside the frustum, or two cells
-// a side, so that a camera seeing part of a large grid tests few boxes. A part's box
-// holds the boxes of its cells exactly, as both come from the same cell edges, so a part
-// the frustum rejects holds only cells it rejects, and one wholly inside only cells it
-// keeps. `planes`: those the block's cells may have corners behind.
+// a side, so that a camera seeing part of a large grid tests few boxes: a part the frustum
+// rejects holds only cells it rejects, and one wholly inside only cells it keeps (blockBox).
+// `planes`: those the block's cells may have corners behind.
 void gatherCells(WorldSectors& grid, const Camera& camera, const CellBlock& block, PlaneMask planes,
                  std::vector<Sector*>& list) {
     math::Float3 boxMin, boxMax;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float low = grid.cellEdges[axis][block.first[axis]], high = grid.cellEdges[axis][block.end[axis]];
-        boxMin[axis] = std::min(low, high);
-        boxMax[axis] = std::max(low, high);
-    }
+    blockBox(grid, block, boxMin, boxMax);
     const BoxPlacement placement = placeBox(camera, boxMin, boxMax, planes);
     if (placement == BoxPlacement::Outside) return;
     int widest = 0;
@@ -151,9 +163,7 @@ void gatherCells(WorldSectors& grid, const Camera& camera, const CellBlock& bloc
         for (std::uint32_t x = block.first[0]; x < block.end[0]; ++x) {
             for (std::uint32_t y = block.first[1]; y < block.end[1]; ++y) {
                 for (std::uint32_t z = block.first[2]; z < block.end[2]; ++z) {
-                    const math::Float3 cellMin{grid.cellEdges[0][x], grid.cellEdges[1][y], grid.cellEdges[2][z]};
-                    const math::Float3 cellMax{grid.cellEdges[0][x + 1], grid.cellEdges[1][y + 1], grid.cellEdges[2][z + 1]};
-                    if (boxInFrustum(camera, cellMin, cellMax, planes)) {
+                    if (cellInFrustum(grid, camera, x, y, z, planes)) {
                         referred |= groupSectorsReferredBy[x - block.first[0]][y - block.first[1]][z - block.first[2]];
                     }
                 }
@@ -178,31 +188,26 @@ void gatherCells(WorldSectors& grid, const Camera& camera, const CellBlock& bloc
 }
 
 // Each sector holding objects, listed when a cell referring to it is in view: the cells
-// from two before it to itself on each axis. Their joint box is tested first, built from
-// the same cell edges as theirs, so what it settles holds for each of them.
+// from two before it to itself on each axis. Their joint box is tested first.
 void gatherOccupied(WorldSectors& grid, const Camera& camera, std::vector<Sector*>& list) {
     const std::uint32_t counts[3] = {grid.countX, grid.countY, grid.countZ};
     for (const std::uint32_t index : grid.occupiedSectors) {
         Sector& sector = grid.allSectors[index];
         const std::int32_t at[3] = {sector.x, sector.y, sector.z};
-        std::uint32_t first[3], last[3];
-        math::Float3 boxMin, boxMax;
+        CellBlock referring;
         for (int axis = 0; axis < 3; ++axis) {
-            first[axis] = static_cast<std::uint32_t>(std::max(at[axis] - 2, 0));
-            last[axis] = std::min(static_cast<std::uint32_t>(at[axis]), counts[axis] - 1);
-            const float low = grid.cellEdges[axis][first[axis]], high = grid.cellEdges[axis][last[axis] + 1];
-            boxMin[axis] = std::min(low, high);
-            boxMax[axis] = std::max(low, high);
+            referring.first[axis] = static_cast<std::uint32_t>(std::max(at[axis] - 2, 0));
+            referring.end[axis] = std::min(static_cast<std::uint32_t>(at[axis]), counts[axis] - 1) + 1;
         }
+        math::Float3 boxMin, boxMax;
+        blockBox(grid, referring, boxMin, boxMax);
         PlaneMask planes = allFrustumPlanes;
         const BoxPlacement placement = placeBox(camera, boxMin, boxMax, planes);
         bool seen = placement == BoxPlacement::Inside;
-        for (std::uint32_t x = first[0]; placement == BoxPlacement::Crossing && !seen && x <= last[0]; ++x) {
-            for (std::uint32_t y = first[1]; !seen && y <= last[1]; ++y) {
-                for (std::uint32_t z = first[2]; !seen && z <= last[2]; ++z) {
-                    const math::Float3 cellMin{grid.cellEdges[0][x], grid.cellEdges[1][y], grid.cellEdges[2][z]};
-                    const math::Float3 cellMax{grid.cellEdges[0][x + 1], grid.cellEdges[1][y + 1], grid.cellEdges[2][z + 1]};
-                    seen = boxInFrustum(camera, cellMin, cellMax, planes);
+        for (std::uint32_t x = referring.first[0]; placement == BoxPlacement::Crossing && !seen && x < referring.end[0]; ++x) {
+            for (std::uint32_t y = referring.first[1]; !seen && y < referring.end[1]; ++y) {
+                for (std::uint32_t z = referring.first[2]; !seen && z < referring.end[2]; ++z) {
+                    seen = cellInFrustum(grid, camera, x, y, z, planes);
                 }
             }
         }
@@ -216,9 +221,8 @@ WorldSectors::WorldSectors(std::uint32_t countX_, std::uint32_t countY_, std::ui
                            const math::Float3& size_, const char* command)
     : countX(countX_), countY(countY_), countZ(countZ_), size(size_) {
     allSectors.resize(1 + borderedSectorCount(countX, countY, countZ, command));
-    sectorHoldsObjects.resize(allSectors.size());
+    placeInOccupied.resize(allSectors.size(), notOccupied);
     sectorListedBy.resize(allSectors.size());
-    placeInOccupied.resize(allSectors.size());
     for (std::uint32_t x = 0; x < countX + 2; ++x) {
         for (std::uint32_t y = 0; y < countY + 2; ++y) {
             for (std::uint32_t z = 0; z < countZ + 2; ++z) {

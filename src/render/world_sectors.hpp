@@ -74,16 +74,17 @@ class WorldSectors {
     // Where the cells start and end along each axis, count + 1 values: the first is `min`,
     // each next one the one before plus the size.
     std::array<std::vector<float>, 3> cellEdges;
-    // Beside allSectors, index for index, so that gathering reads a byte or a word per
-    // sector instead of the sectors themselves: whether the sector holds objects, and the
-    // number of the gathering that last listed it.
-    std::vector<std::uint8_t> sectorHoldsObjects;
+    // The bordered sectors that hold objects, in no order: a sparse world is gathered from
+    // them rather than by walking the grid.
+    std::vector<std::uint32_t> occupiedSectors;
+    // Beside allSectors, index for index, so that gathering reads a word per sector instead
+    // of the sectors themselves: where the sector stands in occupiedSectors (notOccupied
+    // while it holds no objects, and always for the catch-all sector), and the number of
+    // the gathering that last listed it.
+    static constexpr std::uint32_t notOccupied = ~0u;
+    std::vector<std::uint32_t> placeInOccupied;
     std::vector<std::uint32_t> sectorListedBy;
     std::uint32_t gatherings = 0;
-    // The bordered sectors that hold objects, in no order, and where each stands in that
-    // list: a sparse world is gathered from them rather than by walking the grid.
-    std::vector<std::uint32_t> occupiedSectors;
-    std::vector<std::uint32_t> placeInOccupied;
 };
 
 // The grid of the process, or null before the engine starts and after it shuts down.

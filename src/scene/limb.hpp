@@ -164,6 +164,8 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
     // Whether accumulatedMatrix and worldMatrix hold what the inputs give: false until the
     // first traversal, and again whenever the tree changes shape (Object::rebuildFlatLimbs).
     bool matricesCurrent_ = false;
+    // Whether accumulatedMatrix is the identity, found when it is computed.
+    bool accumulatedIsIdentity_ = true;
     // Whether Object::findLimb finds this limb by its name: the first limb the object got
     // with that name, while it stays in the tree.
     bool holdsName_ = false;

@@ -64,24 +64,20 @@ void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated
     // Both changes are taken every time, so that none is left over for a later frame.
     moved |= transform().takeWorldChange();
     moved |= animationMatrix.takeChange();
-    bool accumulatedIsIdentity;
     if (moved) {
         const math::Float4x4& local = transform().getWorldMatrix();
         // Most roots sit where their object is: the products would only copy the object's
         // matrix (turning its negative zeros positive).
-        accumulatedIsIdentity = &parentAccumulated == &identityConstant && !animationMatrix.assigned() &&
-                                math::isIdentity(local);
-        if (accumulatedIsIdentity) {
+        if (&parentAccumulated == &identityConstant && !animationMatrix.assigned() && math::isIdentity(local)) {
             accumulatedMatrix = identityConstant;
             worldMatrix = pass.objectWorld;
+            accumulatedIsIdentity_ = true;
         } else {
             accumulatedMatrix = local * animationMatrix.value() * parentAccumulated;
             worldMatrix = accumulatedMatrix * pass.objectWorld;
-            accumulatedIsIdentity = math::isIdentity(accumulatedMatrix);
+            accumulatedIsIdentity_ = math::isIdentity(accumulatedMatrix);
         }
         matricesCurrent_ = true;
-    } else {
-        accumulatedIsIdentity = math::isIdentity(accumulatedMatrix);
     }
 
     for (const auto& child : children) __builtin_prefetch(&child->animationState);
@@ -93,7 +89,7 @@ void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated
     // limb hidden or outside the view this frame is still found when it comes into view.
     if (hasMeshes) {
         math::Float3 objectMin = localMin, objectMax = localMax;
-        if (!accumulatedIsIdentity) math::transformBox(localMin, localMax, accumulatedMatrix, objectMin, objectMax);
+        if (!accumulatedIsIdentity_) math::transformBox(localMin, localMax, accumulatedMatrix, objectMin, objectMax);
         if (finite(objectMin) && finite(objectMax)) {
             for (int axis = 0; axis < 3; ++axis) {
                 pass.objectBoxMin[axis] = std::min(pass.objectBoxMin[axis], objectMin[axis]);

@@ -57,31 +57,26 @@ std::uint32_t Mesh::draw(const math::Float4x4& viewProjection, std::span<const g
     EngineState& e = engineState();
     const std::int64_t sortStart = platform::performanceCounter();
     sortInstances();
-    std::int64_t ticks = platform::performanceCounter() - sortStart;
+    e.drawListTicks += platform::ticksSince(sortStart);
     if (lightingHook) lightingHook(*this);
 
     gfx::DeviceContext& context = *e.context;
     const std::uint64_t recordBytes = std::uint64_t{count} * instanceRecordBytes;
+    // Written once, straight into the ring; more records than the whole ring holds go
+    // through a buffer of the mesh's own.
     const gfx::StreamAllocation piece = context.streamRing().allocate(recordBytes);
+    if (!piece) records_.resize(std::size_t(count) * 2);
+    const std::int64_t writeStart = platform::performanceCounter();
+    writeInstanceRecords(piece ? reinterpret_cast<float*>(piece.data) : &records_[0].m[0][0], viewProjection);
+    e.drawListTicks += platform::ticksSince(writeStart);
     if (piece) {
-        // Written once, straight into the ring.
-        const std::int64_t writeStart = platform::performanceCounter();
-        writeInstanceRecords(reinterpret_cast<float*>(piece.data), viewProjection);
-        ticks += platform::performanceCounter() - writeStart;
         for (gfx::ShaderStage stage : gfx::graphicsStages) {
             context.setStructuredBufferRange(stage, instanceRecordSlot, context.streamRing().buffer(), piece.offset,
                                              recordBytes);
         }
     } else {
-        // More records than the whole ring holds: they go through a buffer of the mesh's own.
-        records_.resize(std::size_t(count) * 2);
-        const std::int64_t writeStart = platform::performanceCounter();
-        writeInstanceRecords(&records_[0].m[0][0], viewProjection);
-        ticks += platform::performanceCounter() - writeStart;
         streamOverflowRecords(recordBytes);
     }
-
-    e.drawListTicks += static_cast<std::uint64_t>(ticks > 0 ? ticks : 0);
 
     BoundPipeline& bound = boundPipeline();
     if (bound.topology != topology) {
