@@ -27,6 +27,7 @@
 #include "platform/gfx/format.hpp"
 #include "platform/gfx/gl_check.hpp"
 #include "platform/window.hpp"
+#include "overlay/sprite_pass.hpp"
 
 namespace tavro {
 namespace {
@@ -156,6 +157,7 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     compileDefaultShaders();
     createEngineTechniques();
     if (techniqueWarmUp) warmEngineTechniques();
+    startSprites();
     createLineBatch();
     installAnimationEvaluator();
     const float lightGrey[4] = {0.9f, 0.9f, 0.9f, 1.0f};
@@ -196,6 +198,7 @@ void shutdownEngine() {
     engineCameras().mainCamera.reset();
     engineCameras().overlayCamera.reset();
     e.defaultImage.reset();
+    stopSprites();
     destroyLineBatch();
     releaseDefaultPipeline();
     releaseDefaultShaders();

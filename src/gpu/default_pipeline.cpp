@@ -92,7 +92,7 @@ void warmEngineTechniques() {
     // Zeros stand for vertices, per-instance records (t24) and per-frame matrices (b0).
     const std::vector<std::uint8_t> zeros(4096, 0);
     gfx::BufferDesc records;
-    records.byteWidth = 128;
+    records.byteWidth = 256;  // room for a sprite's record too
     records.bindFlags = gfx::bind::ShaderResource;
     records.miscFlags = gfx::resourceMisc::BufferStructured;
     records.structureByteStride = 128;

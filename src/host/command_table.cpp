@@ -24,7 +24,7 @@ const BuiltTable& builtTable() {
                           shaderCommands(), constantBufferCommands(), stateCommands(), techniqueCommands(),
                           bufferCommands(), meshCommands(), objectCommands(), limbCommands(), lineCommands(),
                           primitiveCommands(), sectorCommands(), animationCommands(), modelCommands(),
-                          pickCommands(), computeCommands(), inputCommands()}) {
+                          pickCommands(), computeCommands(), inputCommands(), spriteCommands()}) {
             t->entries.insert(t->entries.end(), list.begin(), list.end());
         }
         t->texts.reserve(t->entries.size());

@@ -32,5 +32,6 @@ std::span<const CommandEntry> animationCommands();  // skeletal animations of ob
 std::span<const CommandEntry> modelCommands();   // objects from model files
 std::span<const CommandEntry> pickCommands();    // picking and ray intersection
 std::span<const CommandEntry> inputCommands();  // keyboard, mouse and text capture
+std::span<const CommandEntry> spriteCommands();  // sprites and sprite layers
 
 }  // namespace tavro::host
