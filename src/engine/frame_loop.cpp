@@ -16,6 +16,8 @@
 namespace tavro {
 namespace {
 
+FrameClock frameClock = &platform::millisecondClock;
+
 void pumpMessages(Engine& e) {
     platform::pumpSystemEvents();
     platform::WindowMessage message;
@@ -36,6 +38,8 @@ void pumpMessages(Engine& e) {
 
 }  // namespace
 
+void setFrameClock(FrameClock clock) { frameClock = clock ? clock : &platform::millisecondClock; }
+
 void syncFrame(std::uint32_t cameraMask) {
     Engine& e = engine();
     if (!e.firstSyncDone) {
@@ -45,7 +49,7 @@ void syncFrame(std::uint32_t cameraMask) {
     e.quitFlag = e.window && e.window->closeRequested();
     pumpMessages(e);
 
-    std::uint32_t t = platform::millisecondClock();
+    std::uint32_t t = frameClock();
     ++e.frameCounter;
     e.engineTick = t;
     e.currentTick = t;

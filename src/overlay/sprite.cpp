@@ -249,6 +249,15 @@ void Sprite::setLayer(std::shared_ptr<SpriteLayer> layer) {
     layer_ = layer ? std::move(layer) : systemLayer(SystemLayer::Default);
 }
 
+float overlayDepth(std::uint16_t priority) { return (static_cast<float>(priority) + 0.5f) / 65536.0f; }
+
+math::Float4x4 Sprite::worldViewProjection(float targetHeight, const math::Float4x4& viewProjection) {
+    math::Float4x4 product = world(targetHeight) * viewProjection;
+    for (int row = 0; row < 3; ++row) product.m[row][2] = 0.0f;
+    product.m[3][2] = overlayDepth(priority_);
+    return product;
+}
+
 bool Sprite::batchable() const { return pixelShader_ == defaultPipeline().spritePixelShader && !constantBuffer_; }
 
 void Sprite::writeRecord(float* out, const math::Float4x4& viewProjection, float targetHeight) {
@@ -267,6 +276,7 @@ void Sprite::writeRecord(float* out, const math::Float4x4& viewProjection, float
         sum += column[3] * vp[3][c];
         product[c] = sum;
     }
+    product[2] = Float4{0.0f, 0.0f, 0.0f, overlayDepth(priority_)};
     const float corners[8] = {corners_.topLeft[0],    corners_.topLeft[1],    corners_.topRight[0],
                               corners_.topRight[1],   corners_.bottomLeft[0], corners_.bottomLeft[1],
                               corners_.bottomRight[0], corners_.bottomRight[1]};

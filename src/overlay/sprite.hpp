@@ -35,6 +35,11 @@ struct SpriteCorners {
 constexpr std::uint32_t spriteRecordFloats = 40;
 constexpr std::uint32_t spriteRecordBytes = spriteRecordFloats * 4;
 
+// The depth a sprite of that priority is drawn at, 0..1 in clip space: the overlay
+// projection's depth range (1..3000) would clip priorities 0 and above 3000, and overlays
+// draw without a depth test, so the depth only has to stay in range and in order.
+float overlayDepth(std::uint16_t priority);
+
 class Sprite : public core::HandleOwner {
   public:
     // Enters the engine's sprite set; the image goes into texture slot 0 and gives the size.
@@ -114,7 +119,10 @@ class Sprite : public core::HandleOwner {
     bool batchable() const;
     // Whether it shows the same images and buffers as `other`.
     bool sharesResourcesWith(const Sprite& other) const { return images_ == other.images_ && buffers_ == other.buffers_; }
-    // Writes its instance record (World, World x viewProjection, corners).
+    // World x viewProjection with the depth of the priority kept inside the clip range
+    // whatever the priority (overlayDepth); x, y and w are the product's.
+    math::Float4x4 worldViewProjection(float targetHeight, const math::Float4x4& viewProjection);
+    // Writes its instance record (World, World x viewProjection as above, corners).
     void writeRecord(float* out, const math::Float4x4& viewProjection, float targetHeight);
 
     // Place in the engine's sprite set (sprite_set.hpp).

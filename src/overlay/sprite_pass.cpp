@@ -180,9 +180,8 @@ void drawRun(SpritePass& p, gfx::DeviceContext& context, std::size_t begin, std:
     bindResources(context, first);
     if (!first.batchable()) {
         // Drawn alone: its shader may read its matrices at b0 as well.
-        const math::Float4x4& world = first.world(targetHeight);
-        p.matrixBuffer->writeMatrix(0, world);
-        p.matrixBuffer->writeMatrix(64, world * viewProjection);
+        p.matrixBuffer->writeMatrix(0, first.world(targetHeight));
+        p.matrixBuffer->writeMatrix(64, first.worldViewProjection(targetHeight, viewProjection));
         const std::shared_ptr<gfx::Buffer> matrices[] = {p.matrixBuffer->getBuffer()};
         context.setConstantBuffers(gfx::ShaderStage::Vertex, 0, matrices);
         context.setConstantBuffers(gfx::ShaderStage::Pixel, 0, matrices);
