@@ -8,6 +8,7 @@
 #include "host/command_defaults.hpp"
 #include "host/commands/buffer_commands.hpp"
 #include "host/commands/command_lists.hpp"
+#include "host/commands/sprite_commands.hpp"
 #include "host/values.hpp"
 #include "image/image.hpp"
 #include "overlay/sprite.hpp"
