@@ -76,5 +76,29 @@ TEST(SpriteDeathTest, BadHandlesSlotsAndSystemLayerPriorities) {
     for (const FatalCase& c : cases) expectFatal(c);
 }
 
+TEST(SpriteDeathTest, SystemLayersAreMadeInOrderAndOnlyThoseTheEngineKnows) {
+    const std::vector<FatalCase> cases = {
+        {"index 2, next in order but unknown",
+         [] {
+             ensureEngine(800, 600);
+             SpriteLayer::createSystem(2);
+         },
+         99,
+         "Unknown SystemLayer enumeration provided to SpriteLayer::CreateSystem()!\r\nThis function should only be used "
+         "internally by the engine."},
+        {"index 3, past the next",
+         [] {
+             ensureEngine(800, 600);
+             SpriteLayer::createSystem(3);
+         },
+         99, "System SpriteLayers must be created in order!"},
+    };
+    for (const FatalCase& c : cases) expectFatal(c);
+    // The ones the engine made are handed back.
+    ensureEngine(800, 600);
+    EXPECT_EQ(SpriteLayer::createSystem(0), systemLayer(SystemLayer::Gui));
+    EXPECT_EQ(SpriteLayer::createSystem(1)->priority(), 1u);
+}
+
 }  // namespace
 }  // namespace tavro::testing

@@ -106,6 +106,15 @@ TEST(SpriteState, LayersTakeAutomaticPrioritiesAndDefaultsAreRegistered) {
     EXPECT_EQ(call<std::uint32_t>("TAVRO GET SPRITE LAYER[", "DD", s), standard);
 }
 
+TEST(SpriteState, AutomaticLayerPrioritiesGoOnAt1After65535) {
+    ensureEngine(800, 600);
+    std::uint16_t priority = SpriteLayer::create(0)->priority();
+    for (int made = 0; priority != 0xFFFF && made < 0x10000; ++made) priority = SpriteLayer::create(0)->priority();
+    ASSERT_EQ(priority, 0xFFFF);
+    EXPECT_EQ(SpriteLayer::create(0)->priority(), 1u);
+    EXPECT_EQ(SpriteLayer::create(0)->priority(), 2u);
+}
+
 TEST(SpriteState, ImagesBuffersShaderAndConstantBuffer) {
     SpriteScene scene;
     const std::uint32_t image = scene.solidImage(4, 4, red), other = scene.solidImage(6, 2, green);
