@@ -48,6 +48,8 @@ TEST(SpriteBatching, AThousandSpritesOfOnePictureAreOneDraw) {
     SpriteScene scene;
     manySprites(scene, scene.solidImage(16, 16, red), 1000);
     EXPECT_EQ(drawsOfRender(scene), 1u);
+    // The records reach the vertex shader as per-instance attributes, the fast path.
+    EXPECT_EQ(engine().context->stats().instanceStreamDraws, 1u);
     EXPECT_EQ(spritePassStats().draws, 1u);
     EXPECT_EQ(spritePassStats().sprites, 1000u);
 }
