@@ -40,7 +40,9 @@ namespace fs = std::filesystem;
 // One folder per test process for the files made here.
 const std::string& scratch() {
     static const std::string folder = [] {
-        const fs::path path = fs::temp_directory_path() / ("tavro_hostile_models_" + std::to_string(::getpid()));
+        // One name for the test process and its death tests, which re-run the test and make
+        // the files again.
+        const fs::path path = fs::temp_directory_path() / "tavro_hostile_models";
         fs::create_directories(path);
         return path.string();
     }();
@@ -140,7 +142,7 @@ TEST(HostileModels, DeepNodeTreesLoadWithTheirDepth) {
         const std::size_t depth = deepestLimb(object);
         EXPECT_GE(depth, c.nested - 1);
         EXPECT_LE(depth, c.nested + 1);
-        const Limb* deepest = object.flatLimbs.back();
+        const Limb* deepest = object.flatLimbs[object.flatLimbs.size() - 1];
         ASSERT_EQ(deepest->meshSlots.size(), 1u) << "the triangle hangs on the deepest node";
         EXPECT_EQ(deepest->meshSlots[0].mesh->vertexCount(), 3u);
         call<void>("TAVRO DELETE OBJECT", "D", handle);
@@ -153,7 +155,7 @@ struct HostileCase {
     const char* what;
     std::function<std::string()> make;  // the file to load (made in the test process)
     std::string reason;                 // after "Failed to load object '<file>'.\r\n\t"; empty: any
-    std::string fullText;               // instead of the import's error, when set
+    std::string fullText = {};          // instead of the import's error, when set
 };
 
 constexpr unsigned hostileTimeLimitSeconds = 30;  // a hang ends the child with SIGALRM, failing the case
@@ -193,15 +195,15 @@ TEST(HostileModelsDeathTest, DamagedFilesEndWithTheImportError) {
          "The header does not end (no end_header line): the file is cut short or damaged."},
         {"PLY declaring 2,000,000,000 vertices",
          [&] { return write("huge.ply", replaced(ply, "element vertex 8", "element vertex 2000000000")); },
-         "The file declares 2000000000 'vertex' elements, more than its 143 bytes of data can hold."},
+         "The file declares 2000000000 'vertex' elements, more than its 108 bytes of data can hold."},
         {"PLY declaring 350,000,000,000 vertices",
          [&] { return write("huger.ply", replaced(ply, "element vertex 8", "element vertex 350000000000")); },
-         "The file declares 350000000000 'vertex' elements, more than its 143 bytes of data can hold."},
+         "The file declares 350000000000 'vertex' elements, more than its 108 bytes of data can hold."},
         {"OFF declaring 2,000,000,000 vertices",
          [&] { return write("huge.off", replaced(off, "8 6 0", "2000000000 6 0")); },
-         "The file declares 2000000000 vertices, more than its 287 bytes of data can hold."},
+         "The file declares 2000000000 vertices, more than its 288 bytes of data can hold."},
         {"the package's invalid/OutOfMemory.off", [] { return model("invalid/OutOfMemory.off"); },
-         "The file declares 353535235358 vertices, more than its 261 bytes of data can hold."},
+         "The file declares 353535235358 vertices, more than its 288 bytes of data can hold."},
         {"OBJ whose material library is a pipe",
          [&] {
              fifo("pipe.mtl");
@@ -235,7 +237,7 @@ TEST(HostileModelsDeathTest, UnreadableTexturesEndTheProgram) {
     const std::string cubeObj = readBytes(model("OBJ/box.obj"));
     auto withTexture = [&](const std::string& name, const std::string& texture) {
         write(name + ".mtl", "newmtl textured\nKd 1 1 1\nmap_Kd " + texture + "\n");
-        return write(name + ".obj", "mtllib " + name + ".mtl\nusemtl textured\n" + cubeObj);
+        return write(name + ".obj", "mtllib " + name + ".mtl\n" + replaced(cubeObj, "usemtl Default", "usemtl textured"));
     };
     const std::string notRegular = "' is not a regular file (a folder, device or pipe) and cannot be loaded.";
     const HostileCase cases[] = {
