@@ -110,13 +110,17 @@ std::string nestedCollada(int depth) {
     return dae;
 }
 
-// The depth of the deepest limb (the root is 0).
+// The depth of the deepest limb (the root is 0), from the flat list's order (each limb after
+// its parent).
 std::size_t deepestLimb(const Object& object) {
+    std::vector<std::size_t> depth(object.flatLimbs.size(), 0);
     std::size_t deepest = 0;
-    for (const Limb* limb : object.flatLimbs) {
-        std::size_t depth = 0;
-        for (const Limb* up = limb->parentLimb.get(); up; up = up->parentLimb.get()) ++depth;
-        deepest = std::max(deepest, depth);
+    for (std::size_t i = 0; i < object.flatLimbs.size(); ++i) {
+        const Limb* parent = object.flatLimbs[i]->parentLimb.get();
+        if (!parent) continue;
+        EXPECT_LT(std::size_t(parent->flatIndex), i);
+        depth[i] = depth[std::size_t(parent->flatIndex)] + 1;
+        deepest = std::max(deepest, depth[i]);
     }
     return deepest;
 }
