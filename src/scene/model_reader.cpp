@@ -8,6 +8,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -355,6 +356,12 @@ std::uint64_t addressSpaceInUse() {
     }
     if (::dup2(socket, kept) < 0) ::_exit(1);
     ::close_range(kept + 1, ~0u, 0);
+
+    // Memory freed after one model is kept for the next: given back to the system, every
+    // import would fault its pages in again, which costs more than reading a small model.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    ::mallopt(M_ARENA_MAX, 1);
 
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
