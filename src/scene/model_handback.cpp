@@ -65,6 +65,7 @@ class Reader {
     bool array(std::vector<T>& values, std::uint32_t n) {
         if (std::uint64_t(n) * sizeof(T) > left()) return fail("an array exceeds the data");
         values.resize(n);
+        if (n == 0) return true;  // an empty vector's data may be null, which memcpy must not get
         std::memcpy(values.data(), bytes_.data() + at_, std::size_t(n) * sizeof(T));
         at_ += std::size_t(n) * sizeof(T);
         return true;

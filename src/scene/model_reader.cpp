@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -255,8 +256,21 @@ bool readWithAssimp(const std::string& path, std::uint32_t flags, ModelData& mod
 
 // ---- the reader process ----
 //
-// Request: flags (u32), path length (u32), path. Answer: status (u8: 0 a model, 1 an error),
-// length (u64), then the model's bytes or the error text.
+// Request: flags (u32), path length (u32), path. Answer: a header (status: 0 a model, 1 an
+// error; the length; whether the bytes come in a file), then the model's bytes or the error
+// text. A large model comes in a sealed memory file passed with the header: the reader never
+// waits for the engine to drain a socket, and the engine reads the bytes where they are.
+
+struct AnswerHeader {
+    std::uint8_t status = 0;
+    std::uint8_t inMemoryFile = 0;
+    std::uint8_t unused[6] = {};
+    std::uint64_t length = 0;
+};
+static_assert(sizeof(AnswerHeader) == 16);
+
+constexpr std::size_t largestAnswerInSocket = std::size_t{64} << 10;
+constexpr int answerSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
 
 constexpr std::size_t readerStackSize = std::size_t{1} << 30;
 
@@ -283,6 +297,67 @@ bool receiveAll(int fd, void* data, std::size_t size) {
         size -= std::size_t(got);
     }
     return true;
+}
+
+bool writeAll(int fd, const std::uint8_t* p, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, p, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        p += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+// A large answer in a sealed memory file; nullopt-like -1 when one cannot be made (the
+// socket carries it then).
+int answerFile(const std::vector<std::uint8_t>& answer) {
+    if (answer.size() <= largestAnswerInSocket) return -1;
+    const int file = ::memfd_create("tavro-model", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (file < 0) return -1;
+    if (!writeAll(file, answer.data(), answer.size()) || ::fcntl(file, F_ADD_SEALS, answerSeals) != 0) {
+        ::close(file);
+        return -1;
+    }
+    return file;
+}
+
+bool sendAnswer(int fd, std::uint8_t status, const std::vector<std::uint8_t>& answer) {
+    AnswerHeader header;
+    header.status = status;
+    header.length = answer.size();
+    const int file = answerFile(answer);
+    header.inMemoryFile = file >= 0 ? 1 : 0;
+    iovec parts[2] = {{&header, sizeof header},
+                      {const_cast<std::uint8_t*>(answer.data()), file >= 0 ? 0 : answer.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (file >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* passed = CMSG_FIRSTHDR(&message);
+        passed->cmsg_level = SOL_SOCKET;
+        passed->cmsg_type = SCM_RIGHTS;
+        passed->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(passed), &file, sizeof file);
+    }
+    ssize_t sent;
+    while ((sent = ::sendmsg(fd, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    if (file >= 0) ::close(file);
+    if (sent < 0) return false;
+    // What the first call did not take goes after it, without the file.
+    std::size_t done = std::size_t(sent);
+    if (done < sizeof header) {
+        if (!sendAll(fd, reinterpret_cast<const std::uint8_t*>(&header) + done, sizeof header - done)) return false;
+        done = sizeof header;
+    }
+    const std::size_t payload = file >= 0 ? 0 : answer.size();
+    const std::size_t payloadSent = done - sizeof header;
+    return sendAll(fd, answer.data() + payloadSent, payload - payloadSent);
 }
 
 struct ReaderThread {
@@ -317,11 +392,7 @@ void* serveRequests(void* argument) {
                 answer.assign(error.begin(), error.end());
             }
         }
-        const std::uint64_t length = answer.size();
-        if (!sendAll(fd, &status, 1) || !sendAll(fd, &length, sizeof length) ||
-            !sendAll(fd, answer.data(), answer.size())) {
-            return nullptr;
-        }
+        if (!sendAnswer(fd, status, answer)) return nullptr;
     }
 }
 
@@ -465,17 +536,55 @@ class ReaderProcess {
 
     enum class Wait { Done, Closed, Overran };
 
+    // Receives the answer's header by `deadline`, and the memory file passed with it.
+    Wait receiveHeader(AnswerHeader& header, int& file, std::chrono::steady_clock::time_point deadline) {
+        auto* p = reinterpret_cast<std::uint8_t*>(&header);
+        std::size_t size = sizeof header;
+        while (size > 0) {
+            if (!waitReadable(deadline)) return Wait::Overran;
+            iovec part{p, size};
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t got = ::recvmsg(socket_, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (got <= 0) return Wait::Closed;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+                if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+                const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                for (std::size_t i = 0; i < count; ++i) {
+                    int passed;
+                    std::memcpy(&passed, CMSG_DATA(c) + i * sizeof(int), sizeof passed);
+                    if (file < 0) file = passed;
+                    else ::close(passed);
+                }
+            }
+            p += got;
+            size -= std::size_t(got);
+        }
+        return Wait::Done;
+    }
+
+    // Whether the socket has something to read (or closed) by `deadline`.
+    bool waitReadable(std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() < 0) return false;
+            pollfd ready{socket_, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled != 0) return true;
+        }
+    }
+
     // Receives `size` bytes by `deadline`.
     Wait receive(void* data, std::size_t size, std::chrono::steady_clock::time_point deadline) {
         auto* p = static_cast<std::uint8_t*>(data);
         while (size > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return Wait::Overran;
-            pollfd ready{socket_, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
-            if (polled < 0 && errno == EINTR) continue;
-            if (polled < 0) return Wait::Closed;
-            if (polled == 0) continue;
+            if (!waitReadable(deadline)) return Wait::Overran;
             const ssize_t got = ::recv(socket_, p, size, MSG_DONTWAIT);
             if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (got <= 0) return Wait::Closed;
@@ -533,33 +642,57 @@ bool readModelFile(const std::string& path, std::uint32_t flags, ModelData& mode
     }
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeLimit));
-    std::uint8_t status = 0;
-    std::uint64_t length = 0;
-    std::vector<std::uint8_t> answer;
-    ReaderProcess::Wait wait = reader.receive(&status, 1, deadline);
-    if (wait == ReaderProcess::Wait::Done) wait = reader.receive(&length, sizeof length, deadline);
-    if (wait == ReaderProcess::Wait::Done && (status > 1 || length > (std::uint64_t{1} << 36))) {
+    AnswerHeader header;
+    int file = -1;
+    ReaderProcess::Wait wait = reader.receiveHeader(header, file, deadline);
+    // Closed however the answer ends.
+    struct FileCloser {
+        int& fd;
+        ~FileCloser() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closeFile{file};
+    if (wait == ReaderProcess::Wait::Done &&
+        (header.status > 1 || header.length > (std::uint64_t{1} << 36) || bool(header.inMemoryFile) != (file >= 0))) {
         reader.stop();
         error = "The model reader's answer is damaged.";
         return false;
     }
-    if (wait == ReaderProcess::Wait::Done) {
-        answer.resize(static_cast<std::size_t>(length));
+    std::vector<std::uint8_t> answer;
+    if (wait == ReaderProcess::Wait::Done && !header.inMemoryFile) {
+        answer.resize(static_cast<std::size_t>(header.length));
         wait = reader.receive(answer.data(), answer.size(), deadline);
     }
     if (wait != ReaderProcess::Wait::Done) {
         error = reader.endAfterFailure(wait == ReaderProcess::Wait::Overran, timeLimit);
         return false;
     }
-    if (status == 1) {
-        error.assign(answer.begin(), answer.end());
-        return false;
+    std::span<const std::uint8_t> bytes = answer;
+    void* mapped = MAP_FAILED;
+    if (header.inMemoryFile) {
+        // Sealed, so its size cannot change under the mapping and no one writes it any more.
+        struct stat info {};
+        if (::fcntl(file, F_GET_SEALS) != answerSeals || ::fstat(file, &info) != 0 ||
+            std::uint64_t(info.st_size) != header.length) {
+            error = "The model reader's answer is damaged.";
+            return false;
+        }
+        mapped = ::mmap(nullptr, std::size_t(header.length), PROT_READ, MAP_PRIVATE, file, 0);
+        if (mapped == MAP_FAILED) {
+            error = std::string("The model reader's answer could not be mapped: ") + std::strerror(errno);
+            return false;
+        }
+        bytes = {static_cast<const std::uint8_t*>(mapped), std::size_t(header.length)};
     }
-    if (!decodeModelData(answer, model, error)) {
-        error = "The model reader's answer is damaged: " + error + ".";
-        return false;
+    bool read = false;
+    if (header.status == 1) {
+        error.assign(bytes.begin(), bytes.end());
+    } else {
+        read = decodeModelData(bytes, model, error);
+        if (!read) error = "The model reader's answer is damaged: " + error + ".";
     }
-    return true;
+    if (mapped != MAP_FAILED) ::munmap(mapped, std::size_t(header.length));
+    return read;
 }
 
 void stopModelReader() { readerProcess().stop(); }
