@@ -428,10 +428,11 @@ std::uint64_t addressSpaceInUse() {
     if (::dup2(socket, kept) < 0) ::_exit(1);
     ::close_range(kept + 1, ~0u, 0);
 
-    // Memory freed after one model is kept for the next: given back to the system, every
-    // import would fault its pages in again, which costs more than reading a small model.
+    // Memory freed after one model is kept for the next (up to 64 MiB): given back to the
+    // system, every import would fault its pages in again, which costs more than reading a
+    // small model. Blocks of 32 MiB and more are mapped alone and go back when freed.
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     ::mallopt(M_ARENA_MAX, 1);
 
     pthread_attr_t attributes;
