@@ -438,16 +438,16 @@ std::uint64_t addressSpaceInUse() {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, readerStackSize);
+    // The memory limit counts from what the fork brought along (the engine's mappings) and
+    // the stack below, and holds before the first request is read.
+    const std::uint64_t limit = addressSpaceInUse() + readerStackSize + modelReaderMemoryBudget;
+    const rlimit memory{limit, limit};
+    ::setrlimit(RLIMIT_AS, &memory);
     ReaderThread reader{kept};
     pthread_t thread;
     // Assimp's parsers recurse into nested nodes and frames; a large stack (reserved, and
     // only touched as deep as a file goes) lets deep but valid trees load.
     if (::pthread_create(&thread, &attributes, serveRequests, &reader) != 0) ::_exit(1);
-    // The memory limit counts from what the fork brought along (the engine's mappings and
-    // the stack above).
-    const std::uint64_t limit = addressSpaceInUse() + modelReaderMemoryBudget;
-    const rlimit memory{limit, limit};
-    ::setrlimit(RLIMIT_AS, &memory);
     ::pthread_join(thread, nullptr);
     ::_exit(0);
 }
