@@ -12,7 +12,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/mman.h>
+#include <sys/mman.h>  // memfd_create
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -659,41 +659,58 @@ bool readModelFile(const std::string& path, std::uint32_t flags, ModelData& mode
         error = "The model reader's answer is damaged.";
         return false;
     }
-    std::vector<std::uint8_t> answer;
+    // Kept from one import to the next, so a model's bytes land in memory already faulted in;
+    // let go after a large model.
+    thread_local std::vector<std::uint8_t> answerBuffer;
+    struct BufferTrim {
+        ~BufferTrim() {
+            if (answerBuffer.size() > (std::size_t{64} << 20)) std::vector<std::uint8_t>().swap(answerBuffer);
+        }
+    } trimBuffer;
+    std::span<std::uint8_t> answer;
+    auto makeRoom = [&] {
+        if (answerBuffer.size() < header.length) answerBuffer.resize(static_cast<std::size_t>(header.length));
+        answer = {answerBuffer.data(), static_cast<std::size_t>(header.length)};
+    };
     if (wait == ReaderProcess::Wait::Done && !header.inMemoryFile) {
-        answer.resize(static_cast<std::size_t>(header.length));
+        makeRoom();
         wait = reader.receive(answer.data(), answer.size(), deadline);
     }
     if (wait != ReaderProcess::Wait::Done) {
         error = reader.endAfterFailure(wait == ReaderProcess::Wait::Overran, timeLimit);
         return false;
     }
-    std::span<const std::uint8_t> bytes = answer;
-    void* mapped = MAP_FAILED;
     if (header.inMemoryFile) {
-        // Sealed, so its size cannot change under the mapping and no one writes it any more.
+        // Sealed, so its size cannot change while it is read and no one writes it any more.
+        // Read rather than mapped: unmapping would interrupt every core the engine's threads
+        // ran on to flush their address translations.
         struct stat info {};
         if (::fcntl(file, F_GET_SEALS) != answerSeals || ::fstat(file, &info) != 0 ||
             std::uint64_t(info.st_size) != header.length) {
             error = "The model reader's answer is damaged.";
             return false;
         }
-        mapped = ::mmap(nullptr, std::size_t(header.length), PROT_READ, MAP_PRIVATE, file, 0);
-        if (mapped == MAP_FAILED) {
-            error = std::string("The model reader's answer could not be mapped: ") + std::strerror(errno);
-            return false;
+        makeRoom();
+        std::size_t done = 0;
+        while (done < answer.size()) {
+            const ssize_t got = ::pread(file, answer.data() + done, answer.size() - done, off_t(done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                error = "The model reader's answer could not be read.";
+                return false;
+            }
+            done += std::size_t(got);
         }
-        bytes = {static_cast<const std::uint8_t*>(mapped), std::size_t(header.length)};
     }
-    bool read = false;
     if (header.status == 1) {
-        error.assign(bytes.begin(), bytes.end());
-    } else {
-        read = decodeModelData(bytes, model, error);
-        if (!read) error = "The model reader's answer is damaged: " + error + ".";
+        error.assign(answer.begin(), answer.end());
+        return false;
     }
-    if (mapped != MAP_FAILED) ::munmap(mapped, std::size_t(header.length));
-    return read;
+    if (!decodeModelData(answer, model, error)) {
+        error = "The model reader's answer is damaged: " + error + ".";
+        return false;
+    }
+    return true;
 }
 
 void stopModelReader() { readerProcess().stop(); }
