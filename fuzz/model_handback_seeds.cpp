@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scene/model_handback.hpp"
+#include "scene/model_import.hpp"
 #include "scene/model_reader.hpp"
 
 int main(int argc, char** argv) {
@@ -13,13 +14,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER MODEL...\n", argv[0]);
         return 2;
     }
-    // The engine's post-processing (modelImportFlags in scene/model_import.hpp).
-    constexpr std::uint32_t flags = 0x18682CF;
     int written = 0;
     for (int i = 2; i < argc; ++i) {
         tavro::ModelData model;
         std::string error;
-        if (!tavro::readModelFile(argv[i], flags, model, error)) continue;
+        if (!tavro::readModelFile(argv[i], tavro::modelImportFlags, model, error)) continue;
         const std::vector<std::uint8_t> bytes = tavro::encodeModelData(model);
         std::ofstream out(std::string(argv[1]) + "/handback-" + std::to_string(i), std::ios::binary);
         out.put('\x01');
