@@ -18,7 +18,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -310,8 +309,8 @@ bool writeAll(int fd, const std::uint8_t* p, std::size_t size) {
     return true;
 }
 
-// A large answer in a sealed memory file; nullopt-like -1 when one cannot be made (the
-// socket carries it then).
+// A large answer in a sealed memory file; -1 for a small one, or when the file cannot be
+// made (the socket carries the answer then).
 int answerFile(const std::vector<std::uint8_t>& answer) {
     if (answer.size() <= largestAnswerInSocket) return -1;
     const int file = ::memfd_create("tavro-model", MFD_CLOEXEC | MFD_ALLOW_SEALING);
