@@ -1,6 +1,8 @@
 // What TAVRO LOAD OBJECT costs beyond Assimp's own reading: each test model read by
-// Assimp::Importer::ReadFile alone with the engine's flags, and imported (read, meshes built
-// and uploaded, limbs and animations made), timed alternately in the same iterations. The
+// Assimp::Importer::ReadFile alone with the engine's flags, and imported (header checks, read
+// by Assimp in the model reader process and handed back, meshes built and uploaded, limbs and
+// animations made), timed alternately in the same iterations. The reader is started by a load
+// before the timing, as a program's first LOAD OBJECT starts it. The
 // import returns while its textures may still be decoding; they are finished after it, as the
 // first look at a mesh's texture does, and the object is then deleted.
 //   importMs   the import until it returns, plus the deletion: what a program waits at LOAD OBJECT
@@ -40,7 +42,8 @@ void importAgainstReadFile(benchmark::State& state, bool firstLoad) {
     const std::string path = std::string("/usr/share/assimp/models/") + models[state.range(0)];
     state.SetLabel(models[state.range(0)]);
     image::imageFileCache().clear();
-    if (!firstLoad) importModel(path, path, defaultPipeline().defaultVertexLayout, nullptr);
+    importModel(path, path, defaultPipeline().defaultVertexLayout, nullptr);
+    if (firstLoad) image::imageFileCache().clear();
     double readTime = 0, importTime = 0, readyTime = 0;
     for (auto _ : state) {
         if (firstLoad) image::imageFileCache().clear();

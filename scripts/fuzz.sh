@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets of fuzz/ with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each for SECONDS (default 30).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-# Targets: dds_reader picture_decoder hlsl_effect_strip hlsl_include basic_parser (default all).
+# Targets: dds_reader picture_decoder hlsl_effect_strip hlsl_include basic_parser model_import
+# (default all).
 # The corpus grown by a run stays in build-fuzz/corpus/<target>; a crash leaves its input in
 # build-fuzz/artifacts/ and the script exits non-zero. Seeds are copied from files of the
 # Debian packages scripts/install-deps.sh installs and from the project's own shaders and
@@ -13,7 +14,7 @@ root=$(pwd)
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(dds_reader picture_decoder hlsl_effect_strip hlsl_include basic_parser)
+[ ${#targets[@]} -gt 0 ] || targets=(dds_reader picture_decoder hlsl_effect_strip hlsl_include basic_parser model_import)
 build=${TAVRO_FUZZ_BUILD:-$root/build-fuzz}
 
 ./scripts/install-deps.sh
@@ -65,6 +66,20 @@ printf 'L inner/empty.fx\nL missing.fx\nS vorrin\n<\nL inner/deeper/leaf.fx\n' >
 cp fuzz/findings/hlsl_include-* "$build/seeds/hlsl_include/" 2>/dev/null || true
 mapfile -t programs < <(find tests/programs examples -name '*.dba' 2>/dev/null | sort | head -n 24)
 seed_from basic_parser "${programs[@]}"
+# Model import: small test models of several formats as model files (a leading 0x00 makes the
+# target run the header checks on them), and the model reader's answers for them (0x01).
+models=/usr/share/assimp/models
+mapfile -t model_files < <(
+  ls "$models"/OFF/*.off "$models"/PLY/*.ply "$models"/MD5/*.md5mesh "$models"/invalid/*.off 2>/dev/null
+  ls "$models"/OBJ/box.obj "$models"/X/test_cube_binary.x "$models"/X/anim_test.x "$models"/Collada/duck.dae \
+    "$models"/glTF2/BoxTextured-glTF/BoxTextured.gltf "$models"/STL/*.stl 2>/dev/null | head -n 12
+)
+seed_from model_import "${model_files[@]}"
+for f in "$build/seeds/model_import"/*; do
+  [ -f "$f" ] && { printf '\x00' | cat - "$f" >"$f.seed" && rm "$f"; }
+done
+"$build/fuzz/fuzz_model_handback_seeds" "$build/seeds/model_import" "${model_files[@]}"
+cp fuzz/findings/model_import-* "$build/seeds/model_import/" 2>/dev/null || true
 
 status=0
 for target in "${targets[@]}"; do

@@ -159,19 +159,23 @@ FileReadResult readRegularFile(const std::string& path, std::vector<std::uint8_t
     return readRegular(path, contents, maxSize);
 }
 
-void reportUnreadableFile(std::string_view path, FileReadResult result, std::uint64_t maxSize) {
+std::string unreadableFileText(std::string_view path, FileReadResult result, std::uint64_t maxSize) {
     const std::string file = "The file '" + std::string(path) + "'";
     switch (result) {
         case FileReadResult::Read:
-        case FileReadResult::Missing: reportMissingFile(path);
+        case FileReadResult::Missing: return file + " does not exist.";
         case FileReadResult::NotARegularFile:
-            core::reportFatalError(file + " is not a regular file (a folder, device or pipe) and cannot be loaded.", 4);
+            return file + " is not a regular file (a folder, device or pipe) and cannot be loaded.";
         case FileReadResult::TooLarge:
-            core::reportFatalError(file + " is too large: at most " + std::to_string(maxSize) + " bytes can be loaded.",
-                                   4);
+            return file + " is too large: at most " + std::to_string(maxSize) + " bytes can be loaded.";
         case FileReadResult::ReadFailed: break;
     }
-    core::reportFatalError(file + " could not be read.", 4);
+    return file + " could not be read.";
+}
+
+void reportUnreadableFile(std::string_view path, FileReadResult result, std::uint64_t maxSize) {
+    if (result == FileReadResult::Read || result == FileReadResult::Missing) reportMissingFile(path);
+    core::reportFatalError(unreadableFileText(path, result, maxSize), 4);
 }
 
 }  // namespace tavro

@@ -69,6 +69,9 @@ enum class FileReadResult { Read, Missing, NotARegularFile, TooLarge, ReadFailed
 FileReadResult readRegularFile(const std::string& path, std::string& contents, std::uint64_t maxSize);
 FileReadResult readRegularFile(const std::string& path, std::vector<std::uint8_t>& contents, std::uint64_t maxSize);
 
+// What is wrong with a file whose read gave `result` (other than Read), naming the file.
+std::string unreadableFileText(std::string_view path, FileReadResult result, std::uint64_t maxSize);
+
 // The loader's error for a result other than Read, naming the file; exit code 4.
 [[noreturn]] void reportUnreadableFile(std::string_view path, FileReadResult result, std::uint64_t maxSize);
 

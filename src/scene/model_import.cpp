@@ -1,8 +1,6 @@
 #include "scene/model_import.hpp"
 
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +19,9 @@
 #include "scene/limb.hpp"
 #include "scene/mesh.hpp"
 #include "scene/mesh_skin.hpp"
+#include "scene/model_data.hpp"
+#include "scene/model_prechecks.hpp"
+#include "scene/model_reader.hpp"
 #include "scene/model_textures.hpp"
 #include "scene/object.hpp"
 
@@ -31,10 +32,10 @@ constexpr int importErrorExitCode = 4;
 constexpr std::uint32_t none = VertexLayout::noSuchElement;
 
 // Assimp's matrices act on column vectors; the engine's on row vectors.
-math::Float4x4 rowVectorMatrix(const aiMatrix4x4& m) {
+math::Float4x4 rowVectorMatrix(const std::array<float, 16>& m) {
     math::Float4x4 out;
     for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) out(r, c) = m[c][r];
+        for (int c = 0; c < 4; ++c) out(r, c) = m[std::size_t(c * 4 + r)];
     }
     return out;
 }
@@ -50,12 +51,13 @@ std::string folderOf(const std::string& path) {
                            "Cannot find vertex data", importErrorExitCode);
 }
 
-[[noreturn]] void missingTangentFrame(const aiMesh& mesh, const char* semantic) {
-    if (!mesh.HasNormals() || !mesh.HasTextureCoords(0)) {
+[[noreturn]] void missingTangentFrame(const ModelMeshData& mesh, const char* semantic) {
+    const bool hasNormals = !mesh.normals.empty(), hasTexcoords = !mesh.texcoords[0].empty();
+    if (!hasNormals || !hasTexcoords) {
         std::string missing;
-        if (!mesh.HasNormals()) missing += "normal ";
-        if (!mesh.HasNormals() && !mesh.HasTextureCoords(0)) missing += "and ";
-        if (!mesh.HasTextureCoords(0)) missing += "texcoord ";
+        if (!hasNormals) missing += "normal ";
+        if (!hasNormals && !hasTexcoords) missing += "and ";
+        if (!hasTexcoords) missing += "texcoord ";
         core::reportFatalError(std::string("The loaded mesh contains no tangent data as requested by the semantic "
                                            "TANGENT used in the associated vertex layout.\r\n") +
                                    "Tangent and binormal data can be automatically calculated (however better artistic "
@@ -87,18 +89,17 @@ class ModelBuilder {
           layout_(std::move(layout)),
           defaultTexture_(std::move(defaultTexture)) {}
 
-    std::shared_ptr<Object> build(const aiScene& scene, const std::string& modelFolder) {
-        meshes_.reserve(scene.mNumMeshes);
-        for (std::uint32_t i = 0; i < scene.mNumMeshes; ++i) meshes_.push_back(buildMesh(*scene.mMeshes[i], i));
-        auto root = buildLimb(*scene.mRootNode, nullptr);
-        auto object = Object::createWithTree(std::move(root));
-        bindBones(scene, *object);
-        importAnimations(scene, *object);
+    std::shared_ptr<Object> build(const ModelData& model, const std::string& modelFolder) {
+        meshes_.reserve(model.meshes.size());
+        for (std::uint32_t i = 0; i < model.meshes.size(); ++i) meshes_.push_back(buildMesh(model.meshes[i], i));
+        auto object = Object::createWithTree(buildLimbs(model));
+        bindBones(model, *object);
+        importAnimations(model, *object);
         // Decoding begins only now: on a busy machine a worker decoding beside the import
         // slows it more than the overlap gains.
-        if (const auto textures = ModelTextures::start(scene, modelFolder)) {
-            for (std::uint32_t i = 0; i < scene.mNumMeshes; ++i) {
-                const int texture = textures->textureOfMaterial(scene.mMeshes[i]->mMaterialIndex);
+        if (const auto textures = ModelTextures::start(model.diffuseTextures, modelFolder)) {
+            for (std::uint32_t i = 0; i < model.meshes.size(); ++i) {
+                const int texture = textures->textureOfMaterial(model.meshes[i].material);
                 if (texture >= 0) meshes_[i]->setPendingTexture(textures, static_cast<std::uint32_t>(texture));
             }
         }
@@ -106,9 +107,9 @@ class ModelBuilder {
     }
 
   private:
-    std::shared_ptr<Mesh> buildMesh(const aiMesh& source, std::uint32_t index) {
+    std::shared_ptr<Mesh> buildMesh(const ModelMeshData& source, std::uint32_t index) {
         const std::uint32_t stride = layout_->vertexSize();
-        const std::uint32_t vertexCount = source.mNumVertices;
+        const std::uint32_t vertexCount = source.vertexCount;
         std::vector<std::uint8_t> vertices(std::size_t(stride) * vertexCount, 0);
         const auto elements = layout_->elements();
         const auto info = layout_->elementInfo();
@@ -121,13 +122,14 @@ class ModelBuilder {
             auto each = [&](auto&& write) {
                 for (std::uint32_t v = 0; v < vertexCount; ++v) write(vertices.data() + std::size_t(v) * stride, v);
             };
+            // A stream the model data has holds vertexCount values (the hand-back's rule).
             if (semantic == "POSITION") {
-                if (!source.HasPositions()) missingVertexData("positional", "POSITION");
-                each([&](std::uint8_t* vertex, std::uint32_t v) { put(vertex, element, stride, &source.mVertices[v], 12); });
+                if (source.positions.empty()) missingVertexData("positional", "POSITION");
+                each([&](std::uint8_t* vertex, std::uint32_t v) { put(vertex, element, stride, &source.positions[v], 12); });
             } else if (semantic == "NORMAL") {
-                if (!source.HasNormals()) missingVertexData("normal", "NORMAL");
+                if (source.normals.empty()) missingVertexData("normal", "NORMAL");
                 each([&](std::uint8_t* vertex, std::uint32_t v) {
-                    const aiVector3D& n = source.mNormals[v];
+                    const math::Float3& n = source.normals[v];
                     if (n.x == 0 && n.y == 0 && n.z == 0 && !nullNormalReported) {
                         nullNormalReported = true;
                         platform::showMessageBox("A normal having the value (0, 0, 0) was found when importing mesh "
@@ -138,77 +140,60 @@ class ModelBuilder {
                     put(vertex, element, stride, &n, 12);
                 });
             } else if (semantic == "TEXCOORD") {
-                if (semanticIndex >= AI_MAX_NUMBER_OF_TEXTURECOORDS || !source.HasTextureCoords(semanticIndex)) continue;
-                const aiVector3D* uv = source.mTextureCoords[semanticIndex];
-                each([&](std::uint8_t* vertex, std::uint32_t v) {
-                    const float pair[2] = {uv[v].x, uv[v].y};
-                    put(vertex, element, stride, pair, 8);
-                });
+                if (semanticIndex >= modelTexcoordSets || source.texcoords[semanticIndex].empty()) continue;
+                const math::Float2* uv = source.texcoords[semanticIndex].data();
+                each([&](std::uint8_t* vertex, std::uint32_t v) { put(vertex, element, stride, &uv[v], 8); });
             } else if (semantic == "COLOR") {
-                const bool has = semanticIndex < AI_MAX_NUMBER_OF_COLOR_SETS && source.HasVertexColors(semanticIndex);
+                const bool has = semanticIndex < modelColourSets && !source.colours[semanticIndex].empty();
                 each([&](std::uint8_t* vertex, std::uint32_t v) {
                     // Without colours in the file a vertex is opaque white, so the texture
                     // shows as it is.
                     std::uint8_t rgba[4] = {255, 255, 255, 255};
                     if (has) {
-                        const aiColor4D& c = source.mColors[semanticIndex][v];
-                        rgba[0] = colourByte(c.r);
-                        rgba[1] = colourByte(c.g);
-                        rgba[2] = colourByte(c.b);
-                        rgba[3] = colourByte(c.a);
+                        const math::Float4& c = source.colours[semanticIndex][v];
+                        rgba[0] = colourByte(c.x);
+                        rgba[1] = colourByte(c.y);
+                        rgba[2] = colourByte(c.z);
+                        rgba[3] = colourByte(c.w);
                     }
                     put(vertex, element, stride, rgba, 4);
                 });
             } else if (semantic == "TANGENT") {
-                if (!source.HasTangentsAndBitangents()) missingTangentFrame(source, "TANGENT");
-                each([&](std::uint8_t* vertex, std::uint32_t v) { put(vertex, element, stride, &source.mTangents[v], 12); });
+                if (source.tangents.empty() || source.bitangents.empty()) missingTangentFrame(source, "TANGENT");
+                each([&](std::uint8_t* vertex, std::uint32_t v) { put(vertex, element, stride, &source.tangents[v], 12); });
             } else if (semantic == "BINORMAL") {
-                if (!source.HasTangentsAndBitangents()) missingTangentFrame(source, "BINORMAL");
-                each([&](std::uint8_t* vertex, std::uint32_t v) { put(vertex, element, stride, &source.mBitangents[v], 12); });
-            }
-        }
-
-        // Triangles after triangulation; a point or line face left by a model is padded to
-        // a degenerate triangle, and an index past the vertices points at vertex 0.
-        std::vector<std::uint32_t> indices;
-        indices.reserve(std::size_t(source.mNumFaces) * 3);
-        for (std::uint32_t f = 0; f < source.mNumFaces; ++f) {
-            const aiFace& face = source.mFaces[f];
-            for (std::uint32_t corner = 0; corner < 3; ++corner) {
-                std::uint32_t i = face.mNumIndices == 0 ? 0 : face.mIndices[std::min(corner, face.mNumIndices - 1)];
-                indices.push_back(i < vertexCount ? i : 0);
+                if (source.tangents.empty() || source.bitangents.empty()) missingTangentFrame(source, "BINORMAL");
+                each([&](std::uint8_t* vertex, std::uint32_t v) { put(vertex, element, stride, &source.bitangents[v], 12); });
             }
         }
 
         Mesh::Options options;
         options.layout = layout_;
-        options.dynamic = source.HasBones();
+        const bool hasBones = !source.bones.empty();
+        options.dynamic = hasBones;
         options.defaultTexture = defaultTexture_;
         options.initialVertices = vertices;
-        options.initialIndices = indices;
-        auto mesh = std::make_shared<Mesh>(vertexCount, static_cast<std::uint32_t>(indices.size()), options);
+        options.initialIndices = source.indices;
+        auto mesh = std::make_shared<Mesh>(vertexCount, static_cast<std::uint32_t>(source.indices.size()), options);
         if (layout_->findOffset("OVERLAPSTATE", 0) != none) mesh->identifyOverlappingVertices();
-        if (source.HasBones()) attachSkin(*mesh, source, index);
+        if (hasBones) attachSkin(*mesh, source, index);
         return mesh;
     }
 
-    void attachSkin(Mesh& mesh, const aiMesh& source, std::uint32_t index) {
+    void attachSkin(Mesh& mesh, const ModelMeshData& source, std::uint32_t index) {
         auto skin = std::make_shared<MeshSkin>();
         skin->boneTableSlot = index;
-        skin->bindPositions.resize(source.mNumVertices);
-        for (std::uint32_t v = 0; v < source.mNumVertices; ++v) {
-            skin->bindPositions[v] = {source.mVertices[v].x, source.mVertices[v].y, source.mVertices[v].z};
-        }
-        skin->influences.resize(source.mNumVertices);
-        for (std::uint32_t b = 0; b < source.mNumBones; ++b) {
-            const aiBone& bone = *source.mBones[b];
-            skin->boneNames.emplace_back(bone.mName.C_Str());
-            for (std::uint32_t w = 0; w < bone.mNumWeights; ++w) {
-                const aiVertexWeight& weight = bone.mWeights[w];
-                if (weight.mVertexId >= source.mNumVertices) continue;
-                BoneInfluence& influence = skin->influences[weight.mVertexId];
+        skin->bindPositions.assign(source.positions.begin(), source.positions.end());
+        skin->bindPositions.resize(source.vertexCount);
+        skin->influences.resize(source.vertexCount);
+        for (std::uint32_t b = 0; b < source.bones.size(); ++b) {
+            const ModelBoneData& bone = source.bones[b];
+            skin->boneNames.push_back(bone.name);
+            for (std::size_t w = 0; w < bone.vertices.size(); ++w) {
+                if (bone.vertices[w] >= source.vertexCount) continue;
+                BoneInfluence& influence = skin->influences[bone.vertices[w]];
                 if (influence.count >= influence.weights.size()) continue;
-                influence.weights[influence.count] = weight.mWeight;
+                influence.weights[influence.count] = bone.weights[w];
                 influence.bones[influence.count] = b;
                 ++influence.count;
             }
@@ -217,38 +202,47 @@ class ModelBuilder {
         mesh.skin = std::move(skin);
     }
 
-    std::shared_ptr<Limb> buildLimb(const aiNode& node, const std::shared_ptr<Limb>& parent) {
-        auto limb = std::make_shared<Limb>(defaultPipeline().defaultTechnique, node.mName.C_Str());
-        // The node's own placement under its parent; an animation of the node replaces it.
-        limb->animationMatrix = rowVectorMatrix(node.mTransformation);
-        limb->parentLimb = parent;
-        for (std::uint32_t m = 0; m < node.mNumMeshes; ++m) {
-            if (node.mMeshes[m] < meshes_.size()) limb->addMeshSlot(meshes_[node.mMeshes[m]]);
+    // The node list has each node after its parent, depth first, so one pass links them in
+    // the file's order, however deep the tree.
+    std::shared_ptr<Limb> buildLimbs(const ModelData& model) {
+        std::vector<std::shared_ptr<Limb>> limbs;
+        limbs.reserve(model.nodes.size());
+        for (const ModelNodeData& node : model.nodes) {
+            auto limb = std::make_shared<Limb>(defaultPipeline().defaultTechnique, node.name);
+            // The node's own placement under its parent; an animation of the node replaces it.
+            limb->animationMatrix = rowVectorMatrix(node.transform);
+            for (const std::uint32_t m : node.meshes) {
+                if (m < meshes_.size()) limb->addMeshSlot(meshes_[m]);
+            }
+            if (node.parent < limbs.size()) {
+                limb->parentLimb = limbs[node.parent];
+                limbs[node.parent]->children.push_back(limb);
+            }
+            limbs.push_back(std::move(limb));
         }
-        for (std::uint32_t c = 0; c < node.mNumChildren; ++c) limb->children.push_back(buildLimb(*node.mChildren[c], limb));
-        return limb;
+        return limbs.empty() ? nullptr : limbs.front();
     }
 
     // Each bone names a limb; that limb keeps the bone's offset matrix for the mesh.
-    void bindBones(const aiScene& scene, Object& object) {
-        for (std::uint32_t m = 0; m < scene.mNumMeshes; ++m) {
+    void bindBones(const ModelData& model, Object& object) {
+        const std::size_t meshCount = model.meshes.size();
+        for (std::size_t m = 0; m < meshCount; ++m) {
             Mesh& mesh = *meshes_[m];
             if (!mesh.skin) continue;
-            const aiMesh& source = *scene.mMeshes[m];
-            for (std::uint32_t b = 0; b < source.mNumBones; ++b) {
-                auto limb = object.findLimb(source.mBones[b]->mName.C_Str());
+            for (const ModelBoneData& bone : model.meshes[m].bones) {
+                auto limb = object.findLimb(bone.name);
                 mesh.skin->boneLimbs.push_back(limb ? static_cast<std::uint32_t>(limb->flatIndex) : none);
                 if (!limb) continue;
                 auto& offsets = limb->editBoneOffsets();
-                if (offsets.size() < scene.mNumMeshes) offsets.resize(scene.mNumMeshes, math::identityMatrix());
-                offsets[m] = rowVectorMatrix(source.mBones[b]->mOffsetMatrix);
+                if (offsets.size() < meshCount) offsets.resize(meshCount, math::identityMatrix());
+                offsets[m] = rowVectorMatrix(bone.offset);
             }
         }
     }
 
-    void importAnimations(const aiScene& scene, Object& object) {
-        if (scene.mNumAnimations == 0) return;
-        if (scene.mAnimations[0]->mNumMeshChannels > 0) {
+    void importAnimations(const ModelData& model, Object& object) {
+        if (model.animations.empty()) return;
+        if (model.firstAnimationMovesMeshes) {
             platform::showMessageBox(name_ +
                                          " seems to contain mesh animation data.\r\nThe current version of the TAVRO "
                                          "Plugin only supports skeletal animations.\r\nThe object will be imported "
@@ -257,30 +251,20 @@ class ModelBuilder {
             return;
         }
         std::vector<ImportedChannel> channels;
-        for (std::uint32_t a = 0; a < scene.mNumAnimations; ++a) {
-            const aiAnimation& animation = *scene.mAnimations[a];
+        for (const ModelAnimationData& animation : model.animations) {
             channels.clear();
-            channels.resize(animation.mNumChannels);
-            for (std::uint32_t c = 0; c < animation.mNumChannels; ++c) {
-                const aiNodeAnim& channel = *animation.mChannels[c];
+            channels.resize(animation.channels.size());
+            for (std::size_t c = 0; c < animation.channels.size(); ++c) {
+                const ModelChannelData& channel = animation.channels[c];
                 ImportedChannel& out = channels[c];
-                out.nodeName = channel.mNodeName.C_Str();
-                for (std::uint32_t k = 0; k < channel.mNumPositionKeys; ++k) {
-                    const aiVectorKey& key = channel.mPositionKeys[k];
-                    out.keys[PositionKeys].push_back({{key.mValue.x, key.mValue.y, key.mValue.z, 0}, float(key.mTime)});
-                }
-                for (std::uint32_t k = 0; k < channel.mNumRotationKeys; ++k) {
-                    const aiQuatKey& key = channel.mRotationKeys[k];
-                    out.keys[RotationKeys].push_back(
-                        {{key.mValue.x, key.mValue.y, key.mValue.z, key.mValue.w}, float(key.mTime)});
-                }
-                for (std::uint32_t k = 0; k < channel.mNumScalingKeys; ++k) {
-                    const aiVectorKey& key = channel.mScalingKeys[k];
-                    out.keys[ScaleKeys].push_back({{key.mValue.x, key.mValue.y, key.mValue.z, 0}, float(key.mTime)});
+                out.nodeName = channel.nodeName;
+                for (std::size_t kind = 0; kind < channel.keys.size(); ++kind) {
+                    out.keys[kind].reserve(channel.keys[kind].size());
+                    for (const ModelKeyData& key : channel.keys[kind]) out.keys[kind].push_back({key.value, key.time});
                 }
             }
-            object.animation().animations.push_back(buildAnimation(object, animation.mName.C_Str(), animation.mDuration,
-                                                       animation.mTicksPerSecond, channels));
+            object.animation().animations.push_back(
+                buildAnimation(object, animation.name, animation.duration, animation.ticksPerSecond, channels));
         }
     }
 
@@ -292,17 +276,42 @@ class ModelBuilder {
 
 }  // namespace
 
+namespace {
+
+[[noreturn]] void failedToLoad(const std::string& name, const std::string& reason) {
+    core::reportFatalError("Failed to load object '" + name + "'.\r\n\t" + reason, importErrorExitCode);
+}
+
+// The model file itself: there, a regular file, not too large, and (for the formats whose
+// headers Assimp trusts) declaring no more than its bytes can hold.
+void checkModelFile(const std::string& name, const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) reportMissingFile(name);
+    if (!S_ISREG(info.st_mode)) reportUnreadableFile(name, FileReadResult::NotARegularFile, maxModelFileSize);
+    if (std::uint64_t(info.st_size) > maxModelFileSize) reportUnreadableFile(name, FileReadResult::TooLarge, maxModelFileSize);
+    if (!modelFormatHasPrecheck(path)) return;
+    std::vector<std::uint8_t> bytes;
+    readFileOrFatal(path, bytes, maxModelFileSize);
+    const std::string problem = modelHeaderProblem(path, bytes);
+    if (!problem.empty()) failedToLoad(name, problem);
+}
+
+}  // namespace
+
 std::shared_ptr<Object> importModel(const std::string& name, const std::string& path,
                                     const std::shared_ptr<VertexLayout>& layout,
                                     const std::shared_ptr<Image>& defaultTexture) {
-    if (!canOpenRegularFile(path)) reportMissingFile(name);
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, modelImportFlags);
-    if (!scene || !scene->mRootNode) {
-        core::reportFatalError("Failed to load object '" + name + "'.\r\n\t" + importer.GetErrorString(),
-                               importErrorExitCode);
-    }
-    return ModelBuilder(name, layout, defaultTexture).build(*scene, folderOf(path));
+    checkModelFile(name, path);
+    ModelData model;
+    std::string error;
+    if (!readModelFile(path, modelImportFlags, model, error)) failedToLoad(name, error);
+    return buildModelObject(name, model, folderOf(path), layout, defaultTexture);
+}
+
+std::shared_ptr<Object> buildModelObject(const std::string& name, const ModelData& model, const std::string& modelFolder,
+                                         const std::shared_ptr<VertexLayout>& layout,
+                                         const std::shared_ptr<Image>& defaultTexture) {
+    return ModelBuilder(name, layout, defaultTexture).build(model, modelFolder);
 }
 
 }  // namespace tavro

@@ -1,8 +1,5 @@
 #include "scene/model_textures.hpp"
 
-#include <assimp/material.h>
-#include <assimp/scene.h>
-
 #include <algorithm>
 #include <cctype>
 #include <deque>
@@ -14,6 +11,8 @@
 #include "core/file_paths.hpp"
 #include "image/image.hpp"
 
+#include <sys/stat.h>
+
 #if defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
@@ -21,14 +20,6 @@
 
 namespace tavro {
 namespace {
-
-// The diffuse texture path a material names; empty when it names none.
-std::string diffusePath(const aiMaterial& material) {
-    if (material.GetTextureCount(aiTextureType_DIFFUSE) == 0) return {};
-    aiString texturePath;
-    if (material.GetTexture(aiTextureType_DIFFUSE, 0, &texturePath) != AI_SUCCESS) return {};
-    return texturePath.C_Str();
-}
 
 // What a model's texture loads with: the options of TAVRO LOAD IMAGE with mips, unconverted.
 image::ImageLoadOptions textureOptions() {
@@ -41,13 +32,20 @@ image::ImageLoadOptions textureOptions() {
 }  // namespace
 
 std::string findModelTexture(const std::string& texturePath, const std::string& modelFolder) {
+    // A pipe, device or folder where the texture should be is found, so that loading it
+    // fails with the reason rather than the model silently showing the default texture.
+    auto there = [](const std::string& path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) return false;
+        return !S_ISREG(info.st_mode) || canOpenRegularFile(path);
+    };
     auto lookup = [&](const std::string& given) -> std::string {
         const std::string path = normalisePath(given);
-        if (canOpenRegularFile(path)) return path;
+        if (there(path)) return path;
         const std::string beside = modelFolder + "/" + path;
-        if (canOpenRegularFile(beside)) return beside;
-        const std::string fileName = modelFolder + "/" + std::filesystem::path(path).filename().string();
-        if (canOpenRegularFile(fileName)) return fileName;
+        if (there(beside)) return beside;
+        const std::string bare = std::filesystem::path(path).filename().string();
+        if (!bare.empty() && there(modelFolder + "/" + bare)) return modelFolder + "/" + bare;
         return {};
     };
     const std::size_t size = texturePath.size();
@@ -121,19 +119,20 @@ class DecodingThread {
 
 }  // namespace
 
-std::shared_ptr<ModelTextures> ModelTextures::start(const aiScene& scene, const std::string& modelFolder) {
+std::shared_ptr<ModelTextures> ModelTextures::start(const std::vector<std::string>& materialTextures,
+                                                    const std::string& modelFolder) {
     std::shared_ptr<ModelTextures> job(new ModelTextures());
     job->work_ = std::make_shared<Work>();
     job->work_->modelFolder = modelFolder;
     std::vector<Texture>& textures = job->work_->textures;
-    job->textureOfMaterial_.assign(scene.mNumMaterials, -1);
-    for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
-        std::string path = diffusePath(*scene.mMaterials[m]);
+    job->textureOfMaterial_.assign(materialTextures.size(), -1);
+    for (std::size_t m = 0; m < materialTextures.size(); ++m) {
+        const std::string& path = materialTextures[m];
         if (path.empty()) continue;
         auto known = std::find_if(textures.begin(), textures.end(),
                                   [&](const Texture& t) { return t.materialPath == path; });
         if (known == textures.end()) {
-            textures.push_back({std::move(path), {}, {}});
+            textures.push_back({path, {}, {}});
             known = textures.end() - 1;
         }
         job->textureOfMaterial_[m] = static_cast<int>(known - textures.begin());

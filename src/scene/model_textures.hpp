@@ -17,17 +17,17 @@
 
 #include "image/image_file_cache.hpp"
 
-struct aiScene;
-
 namespace tavro {
 
 class Image;
 
 class ModelTextures {
   public:
-    // The diffuse textures the materials of `scene` name, handed to the worker thread. Null
-    // when no material names one. The textures are pending until finished.
-    static std::shared_ptr<ModelTextures> start(const aiScene& scene, const std::string& modelFolder);
+    // The diffuse textures the materials name (one path per material, empty for none), handed
+    // to the worker thread. Null when no material names one. The textures are pending until
+    // finished.
+    static std::shared_ptr<ModelTextures> start(const std::vector<std::string>& materialTextures,
+                                                const std::string& modelFolder);
 
     ModelTextures(const ModelTextures&) = delete;
     ModelTextures& operator=(const ModelTextures&) = delete;
@@ -84,7 +84,8 @@ void finishPendingModelTextures();
 
 // The file a material's texture path names: as given, beside the model, or its bare file
 // name beside the model. Paths ending in TGA look for a PNG of that name first. Empty when
-// none is there.
+// none is there. Something there that is not a regular file (a pipe, a device, a folder)
+// is found too: loading it is then the fatal error of an unreadable file.
 std::string findModelTexture(const std::string& texturePath, const std::string& modelFolder);
 
 }  // namespace tavro
