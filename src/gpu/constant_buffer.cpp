@@ -17,9 +17,10 @@ std::uint32_t ConstantBuffer::roundedSize(std::uint32_t requested) {
 }
 
 namespace {
-// Checked before the rounding, which would wrap a size near 2^32 to 0.
+// Checked before the rounding, which would wrap a size near 2^32 to 0. Exit code 1, as
+// when the device refuses the buffer.
 std::uint32_t bindableSize(std::uint32_t requested) {
-    core::requireWithin(requested, gfx::limit::constantBufferBytes, "a constant buffer", "bytes", 3);
+    core::requireWithin(requested, gfx::limit::constantBufferBytes, "a constant buffer", "bytes", 1);
     return ConstantBuffer::roundedSize(requested);
 }
 }  // namespace

@@ -53,13 +53,16 @@ std::uint64_t arrayBufferSize(std::uint32_t count, std::uint32_t format, BufferA
     return core::sizeProduct(count, bits / 8);
 }
 
-// Stride 0 has its own message in the base construction.
+constexpr int bufferFailureExitCode = 2;
+
+// Strides the device refuses, as it refuses the buffer (stride 0 has its own message in
+// the base construction).
 std::uint64_t structuredBufferSize(std::uint32_t count, std::uint32_t stride) {
-    core::requireWithin(stride, gfx::limit::structureBytes, "a structure stride", "bytes", viewFailureExitCode);
+    core::requireWithin(stride, gfx::limit::structureBytes, "a structure stride", "bytes", bufferFailureExitCode);
     core::refuseIf(stride % gfx::limit::structureAlignment != 0,
                    "the structure stride of " + std::to_string(stride) + " bytes must be a multiple of " +
                        std::to_string(gfx::limit::structureAlignment) + " bytes!",
-                   viewFailureExitCode);
+                   bufferFailureExitCode);
     return core::sizeProduct(count, stride);
 }
 
@@ -92,7 +95,8 @@ SRBuffer::SRBuffer(std::uint32_t size, SRBufferKind kind, bool gpuWritable, bool
 SRBuffer::~SRBuffer() = default;
 
 std::uint32_t SRBuffer::creatableSize(std::uint64_t size) {
-    return static_cast<std::uint32_t>(core::requireWithin(size, gfx::limit::resourceBytes, "a buffer", "bytes", 2));
+    return static_cast<std::uint32_t>(
+        core::requireWithin(size, gfx::limit::resourceBytes, "a buffer", "bytes", bufferFailureExitCode));
 }
 
 std::shared_ptr<gfx::ShaderResourceView> SRBuffer::makeResourceView(const std::shared_ptr<gfx::Buffer>& buffer,

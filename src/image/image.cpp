@@ -23,19 +23,22 @@ namespace tavro {
 namespace {
 
 constexpr std::uint32_t maxSlices = gfx::limit::texture2DSlices;
-constexpr int creationExitCode = 2;
-
-// Sides and bytes past what a device takes end the program naming the running command,
-// before any pixels are allocated for the texture's first contents.
-void requireCreatable(const gfx::Texture2DDesc& desc) {
-    core::requireWithin(desc.width, gfx::limit::texture2DSide, "an image width", "pixels", creationExitCode);
-    core::requireWithin(desc.height, gfx::limit::texture2DSide, "an image height", "pixels", creationExitCode);
-    core::requireWithin(gfx::limit::textureBytes(desc), gfx::limit::resourceBytes, "an image", "bytes",
-                        creationExitCode);
-}
 
 gfx::Device& device() { return requireDevice(); }
 gfx::DeviceContext& context() { return *engineState().context; }
+
+constexpr int creationExitCode = 2;
+
+// Sides (for the device's feature level) and bytes past what a device takes end the
+// program naming the running command, before any pixels are allocated for the first
+// contents.
+void requireCreatable(const gfx::Texture2DDesc& desc) {
+    const std::uint32_t side = gfx::limit::texture2DSideAt(device().featureLevel());
+    core::requireWithin(desc.width, side, "an image width", "pixels", creationExitCode);
+    core::requireWithin(desc.height, side, "an image height", "pixels", creationExitCode);
+    core::requireWithin(gfx::limit::textureBytes(desc), gfx::limit::resourceBytes, "an image", "bytes",
+                        creationExitCode);
+}
 
 void applyAccess(gfx::Texture2DDesc& desc, ImageAccess access) {
     desc.bindFlags = gfx::bind::ShaderResource;

@@ -84,14 +84,14 @@ TEST(SRBuffersDeathTest, SizesPastWhatTheDeviceTakesEndTheProgramNamingTheComman
          "TAVRO CREATE STRUCTURED BUFFER: a buffer of 2147483652 bytes" + tooLarge},
         {"structured: 2^32 elements' worth of bytes", [] { structuredThroughTable(0xFFFFFFFFu, 2048, 2); }, 2,
          "TAVRO CREATE STRUCTURED BUFFER: a buffer of 8796093020160 bytes" + tooLarge},
-        {"structured: a stride past 2048 bytes", [] { structuredThroughTable(4, 2052, 0); }, 9,
+        {"structured: a stride past 2048 bytes", [] { structuredThroughTable(4, 2052, 0); }, 2,
          "TAVRO CREATE STRUCTURED BUFFER: a structure stride of 2052 bytes is more than the limit of 2048 bytes!"},
-        {"structured: a stride of 2^32 - 4", [] { structuredThroughTable(1, 0xFFFFFFFCu, 0); }, 9,
+        {"structured: a stride of 2^32 - 4", [] { structuredThroughTable(1, 0xFFFFFFFCu, 0); }, 2,
          "TAVRO CREATE STRUCTURED BUFFER: a structure stride of 4294967292 bytes is more than the limit of 2048 "
          "bytes!"},
-        {"structured: a stride of no whole words", [] { structuredThroughTable(4, 6, 0); }, 9,
+        {"structured: a stride of no whole words", [] { structuredThroughTable(4, 6, 0); }, 2,
          "TAVRO CREATE STRUCTURED BUFFER: the structure stride of 6 bytes must be a multiple of 4 bytes!"},
-        {"append/consume: a stride of no whole words", [] { appendConsumeThroughTable(4, 2047); }, 9,
+        {"append/consume: a stride of no whole words", [] { appendConsumeThroughTable(4, 2047); }, 2,
          "TAVRO CREATE APPEND CONSUME BUFFER: the structure stride of 2047 bytes must be a multiple of 4 bytes!"},
         {"array: more elements than a typed view shows", [] { arrayThroughTable(134217729, dxgi::R8_UNorm, 0); }, 9,
          "TAVRO CREATE ARRAY BUFFER: an array buffer of 134217729 elements is more than the limit of 134217728 "
@@ -106,9 +106,9 @@ TEST(SRBuffersDeathTest, SizesPastWhatTheDeviceTakesEndTheProgramNamingTheComman
          "TAVRO CREATE BYTE ADDRESS BUFFER: a buffer of 2147483652 bytes" + tooLarge},
         {"indirect: 2^32 - 3 bytes", [] { indirectThroughTable(0xFFFFFFFDu); }, 2,
          "TAVRO CREATE INDIRECT BUFFER: a buffer of 4294967296 bytes" + tooLarge},
-        {"constant buffer: one byte past 64 KiB", [] { cbufferThroughTable(65537); }, 3,
+        {"constant buffer: one byte past 64 KiB", [] { cbufferThroughTable(65537); }, 1,
          "TAVRO CREATE CBUFFER: a constant buffer of 65537 bytes is more than the limit of 65536 bytes!"},
-        {"constant buffer: a size the rounding would wrap to 0", [] { cbufferThroughTable(0xFFFFFFF8u); }, 3,
+        {"constant buffer: a size the rounding would wrap to 0", [] { cbufferThroughTable(0xFFFFFFF8u); }, 1,
          "TAVRO CREATE CBUFFER: a constant buffer of 4294967288 bytes is more than the limit of 65536 bytes!"},
     };
     for (const FatalCase& c : cases) expectFatal(c);

@@ -4,6 +4,7 @@
 #include "support/engine_session.hpp"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "host/commands/engine_commands.hpp"
 #include "core/registries.hpp"
 #include "image/image.hpp"
+#include "platform/gfx/device.hpp"
 #include "platform/gfx/format.hpp"
 #include "platform/gfx/limits.hpp"
 #include "platform/dialog.hpp"
@@ -259,6 +261,19 @@ TEST(GpuImagesDeathTest, SizesPastWhatTheDeviceTakesEndTheProgramNamingTheComman
                               },
                               c.exitCode, c.text});
     }
+}
+
+TEST(GpuImagesDeathTest, Level10DevicesTakeSidesOfHalfThePixels) {
+    auto atLevel10 = [](U width, U height) {
+        host::tavroInit(64, 64, 0, "dx10", gfx::featureLevel::Level10_1);
+        const U target = renderTarget(width, height);
+        if (testing::call<U>("TAVRO GET IMAGE WIDTH[", "DD", target) != width) std::_Exit(5);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(atLevel10(8193, 1), ::testing::ExitedWithCode(2),
+                testing::fatalPattern("Error", "TAVRO CREATE RENDER TARGET: an image width of 8193 pixels is more than "
+                                               "the limit of 8192 pixels!"));
+    EXPECT_EXIT(atLevel10(8192, 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GpuImages, SizesJustInsideTheLimitsStillWork) {

@@ -111,7 +111,8 @@ std::shared_ptr<Texture2D> Device::createTexture2D(const Texture2DDesc& requeste
                                                    std::span<const SubresourceData> initialData) {
     const FormatInfo* info = formatInfo(requested.format);
     if (!info || requested.width == 0 || requested.height == 0) return nullptr;
-    if (requested.width > limit::texture2DSide || requested.height > limit::texture2DSide ||
+    const std::uint32_t side = limit::texture2DSideAt(featureLevel_);
+    if (requested.width > side || requested.height > side ||
         requested.arraySize > limit::texture2DSlices || limit::textureBytes(requested) > limit::resourceBytes) {
         return nullptr;
     }

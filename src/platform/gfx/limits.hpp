@@ -16,6 +16,11 @@ constexpr std::uint64_t resourceBytes = std::uint64_t{2048} << 20;
 // D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION and D3D11_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION.
 constexpr std::uint32_t texture2DSide = 16384;
 constexpr std::uint32_t texture2DSlices = 2048;
+// The side a device of `featureLevel` (a D3D_FEATURE_LEVEL number) takes: 16384 at 11_0,
+// 8192 at 10_x, 4096 at 9_3 and 2048 below.
+constexpr std::uint32_t texture2DSideAt(std::uint32_t featureLevel) {
+    return featureLevel >= 0xB000 ? texture2DSide : featureLevel >= 0xA000 ? 8192 : featureLevel >= 0x9300 ? 4096 : 2048;
+}
 // D3D11_REQ_CONSTANT_BUFFER_ELEMENT_COUNT registers of 16 bytes.
 constexpr std::uint32_t constantBufferBytes = 4096 * 16;
 // D3D11_REQ_MULTI_ELEMENT_STRUCTURE_SIZE_IN_BYTES: the largest structured-buffer element
