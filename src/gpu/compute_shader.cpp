@@ -153,13 +153,13 @@ void requireGroupCounts(const std::uint32_t (&groups)[3], const char* kind, cons
 }  // namespace
 
 void ComputeShader::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z, const char* functionName) {
-    requireGroupCounts({x, y, z}, "a", functionName);
     if (!engineState().tavroMode() && z != 1) {
         core::reportFatalError("Shader model 4 (DX10 mode) does only allow 2D thread group indexing. As such the "
                                "threadGroupCountZ argument must be omitted (or set to 1) when dispatching a compute "
                                "shader.",
                                99);
     }
+    requireGroupCounts({x, y, z}, "a", functionName);
     prepareBindings();
     bind();
     context().dispatch(std::max(x, 1u), std::max(y, 1u), std::max(z, 1u));

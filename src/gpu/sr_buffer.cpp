@@ -1,7 +1,7 @@
 #include "gpu/sr_buffer.hpp"
 
 #include <cstring>
-#include <limits>
+#include <string>
 
 #include "core/checked_size.hpp"
 #include "core/engine_state.hpp"
