@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 
+#include "core/checked_size.hpp"
 #include "core/engine_state.hpp"
 #include "core/fatal_error.hpp"
 #include "gpu/constant_buffer.hpp"
@@ -10,6 +12,7 @@
 #include "gpu/sr_buffer.hpp"
 #include "image/image.hpp"
 #include "platform/gfx/context.hpp"
+#include "platform/gfx/limits.hpp"
 
 namespace tavro {
 namespace {
@@ -131,22 +134,54 @@ void ComputeShader::setSamplerState(std::uint32_t slot, std::shared_ptr<SamplerS
 
 // ---- dispatch ----
 
-void ComputeShader::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+namespace {
+
+constexpr int dispatchExitCode = 98;
+
+// Past the limit the GPU runs nothing or, with counts from a buffer, may not finish.
+void requireGroupCounts(const std::uint32_t (&groups)[3], const char* kind, const char* functionName) {
+    static constexpr const char* axes[] = {"X", "Y", "Z"};
+    for (int axis = 0; axis < 3; ++axis) {
+        // The message is built only when it is needed: dispatches allocate nothing.
+        if (groups[axis] <= gfx::limit::dispatchGroupsPerDimension) [[likely]] continue;
+        core::requireWithin(groups[axis], gfx::limit::dispatchGroupsPerDimension,
+                            std::string(kind) + " group count along " + axes[axis], "thread groups", dispatchExitCode,
+                            functionName);
+    }
+}
+
+}  // namespace
+
+void ComputeShader::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z, const char* functionName) {
     if (!engineState().tavroMode() && z != 1) {
         core::reportFatalError("Shader model 4 (DX10 mode) does only allow 2D thread group indexing. As such the "
                                "threadGroupCountZ argument must be omitted (or set to 1) when dispatching a compute "
                                "shader.",
                                99);
     }
+    requireGroupCounts({x, y, z}, "a", functionName);
     prepareBindings();
     bind();
     context().dispatch(std::max(x, 1u), std::max(y, 1u), std::max(z, 1u));
 }
 
-void ComputeShader::dispatchIndirect(ByteAddressBuffer& arguments, std::uint32_t byteOffset) {
+void ComputeShader::dispatchIndirect(ByteAddressBuffer& arguments, std::uint32_t byteOffset,
+                                     const char* functionName) {
     if (!arguments.isIndirect()) {
         core::reportFatalError("Only indirect buffers can be used with TAVRO DISPATCH INDIRECT COMPUTE SHADER!", 98);
     }
+    if (byteOffset % gfx::limit::indirectArgumentAlignment != 0 ||
+        std::uint64_t{byteOffset} + gfx::limit::dispatchArgumentBytes > arguments.size()) [[unlikely]] {
+        core::refuse("the byte offset " + std::to_string(byteOffset) + " must be a multiple of " +
+                         std::to_string(gfx::limit::indirectArgumentAlignment) + " and leave room for the " +
+                         std::to_string(gfx::limit::dispatchArgumentBytes) +
+                         " bytes of group counts inside the indirect buffer of " + std::to_string(arguments.size()) +
+                         " bytes!",
+                     dispatchExitCode, functionName);
+    }
+    std::uint32_t groups[3];
+    arguments.readCurrentBytes(byteOffset, groups, sizeof groups);
+    requireGroupCounts(groups, "an indirect", functionName);
     prepareBindings();
     bind();
     context().dispatchIndirect(*arguments.getBuffer(), byteOffset);

@@ -53,11 +53,16 @@ class ComputeShader : public Shader<gfx::ShaderStage::Compute> {
 
     // Group counts of 0 run as 1. Outside TAVRO mode the groups are two-dimensional: a z
     // other than 1 is fatal (exit code 99), and only writable slot 0 reaches the shader.
-    void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z);
+    // A count past 65535 in any dimension is fatal (exit code 98) naming the command of
+    // `functionName` (null: the running one) and the limit.
+    void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z, const char* functionName = nullptr);
     // The three group counts are read by the GPU at `byteOffset` of an indirect buffer
     // (any other byte-address buffer is fatal, exit code 98), after pending CPU writes
-    // to it went up.
-    void dispatchIndirect(ByteAddressBuffer& arguments, std::uint32_t byteOffset);
+    // to it went up. Fatal as well (exit code 98, naming the command): an offset that is
+    // not a multiple of 4 or leaves fewer than 12 bytes, and a count past 65535, which the
+    // engine reads before the GPU does (see ByteAddressBuffer::readCurrentBytes for the
+    // cost). A count of 0 runs nothing, as on the GPU.
+    void dispatchIndirect(ByteAddressBuffer& arguments, std::uint32_t byteOffset, const char* functionName = nullptr);
 
     const std::shared_ptr<Image>& image(std::uint32_t slot) const { return images_[slot]; }
     const std::shared_ptr<SRBuffer>& buffer(std::uint32_t slot) const { return buffers_[slot]; }

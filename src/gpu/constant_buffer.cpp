@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "core/checked_size.hpp"
 #include "core/engine_state.hpp"
 #include "core/fatal_error.hpp"
 #include "core/generic_exception.hpp"
 #include "platform/gfx/context.hpp"
+#include "platform/gfx/limits.hpp"
 
 namespace tavro {
 
@@ -14,8 +16,17 @@ std::uint32_t ConstantBuffer::roundedSize(std::uint32_t requested) {
     return requested - ((requested - 1) & 15) + 15;
 }
 
+namespace {
+// Checked before the rounding, which would wrap a size near 2^32 to 0. Exit code 1, as
+// when the device refuses the buffer.
+std::uint32_t bindableSize(std::uint32_t requested) {
+    core::requireWithin(requested, gfx::limit::constantBufferBytes, "a constant buffer", "bytes", 1);
+    return ConstantBuffer::roundedSize(requested);
+}
+}  // namespace
+
 ConstantBuffer::ConstantBuffer(bool dynamic, std::uint32_t requestedSize)
-    : data_(roundedSize(requestedSize), 0), size_(roundedSize(requestedSize)), dynamic_(dynamic) {
+    : data_(bindableSize(requestedSize), 0), size_(roundedSize(requestedSize)), dynamic_(dynamic) {
     gfx::Device& device = requireDevice();
     gfx::BufferDesc desc;
     desc.byteWidth = size_;

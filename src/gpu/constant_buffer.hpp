@@ -13,8 +13,9 @@ namespace tavro {
 
 class ConstantBuffer : public core::HandleOwner {
   public:
-    // The size is rounded up to a multiple of 16 (0 gives 16). Throws the engine's exception
-    // when the GPU buffer cannot be made.
+    // The size is rounded up to a multiple of 16 (0 gives 16). A size past the 65536 bytes a
+    // shader can see is fatal (exit code 1) naming the running command; throws the engine's
+    // exception when the GPU buffer cannot be made.
     ConstantBuffer(bool dynamic, std::uint32_t requestedSize);
 
     static std::uint32_t roundedSize(std::uint32_t requested);

@@ -1,14 +1,16 @@
 #include "gpu/sr_buffer.hpp"
 
 #include <cstring>
-#include <limits>
+#include <string>
 
+#include "core/checked_size.hpp"
 #include "core/engine_state.hpp"
 #include "core/fatal_error.hpp"
 #include "gpu/dxgi_format_size.hpp"
 #include "platform/gfx/context.hpp"
 #include "platform/gfx/device.hpp"
 #include "platform/gfx/format.hpp"
+#include "platform/gfx/limits.hpp"
 
 namespace tavro {
 namespace {
@@ -42,8 +44,26 @@ std::uint32_t arrayElementBits(std::uint32_t format, BufferAccessMode mode) {
     return bits;
 }
 
+constexpr int viewFailureExitCode = 9;
+
 std::uint64_t arrayBufferSize(std::uint32_t count, std::uint32_t format, BufferAccessMode mode) {
-    return std::uint64_t(count) * (arrayElementBits(format, mode) / 8);
+    const std::uint32_t bits = arrayElementBits(format, mode);
+    // A typed view shows at most this many elements, however small they are.
+    core::requireWithin(count, gfx::limit::typedBufferElements, "an array buffer", "elements", viewFailureExitCode);
+    return core::sizeProduct(count, bits / 8);
+}
+
+constexpr int bufferFailureExitCode = 2;
+
+// Strides the device refuses, as it refuses the buffer (stride 0 has its own message in
+// the base construction).
+std::uint64_t structuredBufferSize(std::uint32_t count, std::uint32_t stride) {
+    core::requireWithin(stride, gfx::limit::structureBytes, "a structure stride", "bytes", bufferFailureExitCode);
+    core::refuseIf(stride % gfx::limit::structureAlignment != 0,
+                   "the structure stride of " + std::to_string(stride) + " bytes must be a multiple of " +
+                       std::to_string(gfx::limit::structureAlignment) + " bytes!",
+                   bufferFailureExitCode);
+    return core::sizeProduct(count, stride);
 }
 
 }  // namespace
@@ -75,10 +95,8 @@ SRBuffer::SRBuffer(std::uint32_t size, SRBufferKind kind, bool gpuWritable, bool
 SRBuffer::~SRBuffer() = default;
 
 std::uint32_t SRBuffer::creatableSize(std::uint64_t size) {
-    if (size > std::numeric_limits<std::uint32_t>::max()) {
-        core::reportFatalError("Failed to create shader resource buffer!", 2);
-    }
-    return static_cast<std::uint32_t>(size);
+    return static_cast<std::uint32_t>(
+        core::requireWithin(size, gfx::limit::resourceBytes, "a buffer", "bytes", bufferFailureExitCode));
 }
 
 std::shared_ptr<gfx::ShaderResourceView> SRBuffer::makeResourceView(const std::shared_ptr<gfx::Buffer>& buffer,
@@ -109,6 +127,7 @@ const std::shared_ptr<gfx::Buffer>& SRBuffer::getBuffer() {
     }
     ++uploads_;
     dirty_ = false;
+    syncedVersion_ = buffer_->contentVersion();
     return buffer_;
 }
 
@@ -129,6 +148,8 @@ void SRBuffer::fetchContents() {
     if (const void* mapped = c.map(*stagingBuffer_, gfx::MapType::Read)) {
         std::memcpy(data_.data(), mapped, size_);
         c.unmap(*stagingBuffer_);
+        // Unsent CPU changes were overwritten: the copy is the GPU's again.
+        if (!dirty_) syncedVersion_ = buffer_->contentVersion();
     }
 }
 
@@ -194,7 +215,7 @@ std::uint64_t ArrayBuffer::elementPosition(std::uint32_t element, std::uint32_t)
 
 StructuredBuffer::StructuredBuffer(std::uint32_t elementCount, std::uint32_t stride, BufferAccessMode mode,
                                    bool appendConsume)
-    : SRBuffer(creatableSize(std::uint64_t(stride) * elementCount), SRBufferKind::Structured,
+    : SRBuffer(creatableSize(structuredBufferSize(elementCount, stride)), SRBufferKind::Structured,
                mode == BufferAccessMode::GpuWritable, mode == BufferAccessMode::CpuWritable, stride),
       elementCount_(elementCount),
       stride_(stride),
@@ -319,5 +340,15 @@ const std::shared_ptr<gfx::UnorderedAccessView>& ByteAddressBuffer::unorderedAcc
 }
 
 std::uint64_t ByteAddressBuffer::elementPosition(std::uint32_t element, std::uint32_t) const { return element; }
+
+void ByteAddressBuffer::readCurrentBytes(std::uint32_t position, void* bytes, std::uint32_t width) {
+    const gfx::Buffer& buffer = *getBuffer();
+    if (buffer.contentVersion() == syncedVersion_) {
+        std::memcpy(bytes, data_.data() + position, width);
+        return;
+    }
+    context().readBufferRange(buffer, position, width, bytes);
+    ++readBacks_;
+}
 
 }  // namespace tavro

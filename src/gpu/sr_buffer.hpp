@@ -61,8 +61,8 @@ class SRBuffer : public core::HandleOwner {
 
   protected:
     SRBuffer(std::uint32_t size, SRBufferKind kind, bool gpuWritable, bool cpuWritable, std::uint32_t stride);
-    // A byte size computed in 64 bits; one that does not fit the GPU's 32-bit widths fails
-    // as a buffer the device cannot make.
+    // A byte size computed in 64 bits; past the device's resource size it is fatal (exit 2),
+    // naming the command the host is running, before anything is allocated.
     static std::uint32_t creatableSize(std::uint64_t size);
     // Null views are fatal with `failure` (exit 9).
     static std::shared_ptr<gfx::ShaderResourceView> makeResourceView(const std::shared_ptr<gfx::Buffer>& buffer,
@@ -81,6 +81,9 @@ class SRBuffer : public core::HandleOwner {
     bool cpuWritable_;
     bool gpuWritable_;
     std::uint32_t uploads_ = 0;
+    // The GPU buffer's content version when the CPU copy last matched it (an upload or a
+    // fetch); 0 before either.
+    std::uint64_t syncedVersion_ = 0;
 };
 
 // HLSL Buffer<T> / RWBuffer<T>: elements of one format.
@@ -150,11 +153,20 @@ class ByteAddressBuffer : public SRBuffer {
     // The element is the byte address itself; the offset is ignored.
     std::uint64_t elementPosition(std::uint32_t element, std::uint32_t offset) const override;
     bool isIndirect() const { return indirect_; }
+    // `width` bytes at `position` as the GPU holds them now (after uploading a changed CPU
+    // copy), for what reads arguments the GPU may have written. Free while the GPU has not
+    // written the buffer since its contents were last uploaded or fetched: the CPU copy
+    // holds them. Otherwise a read-back of those bytes, which waits for the GPU to finish
+    // the work writing them. The range must lie inside the buffer.
+    void readCurrentBytes(std::uint32_t position, void* bytes, std::uint32_t width);
+    // Read-backs readCurrentBytes had to make, for tests and benchmarks.
+    std::uint32_t readBackCount() const { return readBacks_; }
 
   private:
     std::shared_ptr<gfx::ShaderResourceView> shaderResourceView_;
     std::shared_ptr<gfx::UnorderedAccessView> unorderedAccessView_;
     bool indirect_;
+    std::uint32_t readBacks_ = 0;
 };
 
 }  // namespace tavro

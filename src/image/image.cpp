@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/checked_size.hpp"
 #include "core/engine_state.hpp"
 #include "core/fatal_error.hpp"
 #include "core/file_paths.hpp"
@@ -16,14 +17,28 @@
 #include "image/pixel_conversion.hpp"
 #include "platform/dialog.hpp"
 #include "platform/gfx/context.hpp"
+#include "platform/gfx/limits.hpp"
 
 namespace tavro {
 namespace {
 
-constexpr std::uint32_t maxSlices = 2048;
+constexpr std::uint32_t maxSlices = gfx::limit::texture2DSlices;
 
 gfx::Device& device() { return requireDevice(); }
 gfx::DeviceContext& context() { return *engineState().context; }
+
+constexpr int creationExitCode = 2;
+
+// Sides (for the device's feature level) and bytes past what a device takes end the
+// program naming the running command, before any pixels are allocated for the first
+// contents.
+void requireCreatable(const gfx::Texture2DDesc& desc) {
+    const std::uint32_t side = gfx::limit::texture2DSideAt(device().featureLevel());
+    core::requireWithin(desc.width, side, "an image width", "pixels", creationExitCode);
+    core::requireWithin(desc.height, side, "an image height", "pixels", creationExitCode);
+    core::requireWithin(gfx::limit::textureBytes(desc), gfx::limit::resourceBytes, "an image", "bytes",
+                        creationExitCode);
+}
 
 void applyAccess(gfx::Texture2DDesc& desc, ImageAccess access) {
     desc.bindFlags = gfx::bind::ShaderResource;
@@ -108,6 +123,7 @@ std::shared_ptr<Image> Image::createFilled(std::uint32_t width, std::uint32_t he
         desc.miscFlags |= gfx::resourceMisc::GenerateMips;
     }
     if (cube) desc.miscFlags |= gfx::resourceMisc::TextureCube;
+    requireCreatable(desc);
 
     std::vector<std::uint8_t> slice = image::fillSlice(format, width, height, fill[0], fill[1], fill[2], fill[3]);
     const auto rowPitch = static_cast<std::uint32_t>(image::rowPitch(format, width));
@@ -144,6 +160,7 @@ std::shared_ptr<Image> Image::fromPixelMap(const PixelMap& map, bool generateMip
         desc.bindFlags |= gfx::bind::RenderTarget;
         desc.miscFlags |= gfx::resourceMisc::GenerateMips;
     }
+    requireCreatable(desc);
     const std::uint32_t rowPitch = map.width() * 4;
     if (generateMips) {
         img->texture_ = device().createTexture2D(desc);
@@ -189,7 +206,9 @@ std::shared_ptr<Image> Image::fromData(const image::ImageData& data, ImageAccess
 
 std::shared_ptr<Image> Image::createRenderTarget(std::uint32_t width, std::uint32_t height, std::uint32_t format,
                                                  std::int32_t arraySize, bool depthStencil) {
-    const std::uint32_t slices = arraySize == 0 ? 1u : static_cast<std::uint32_t>(arraySize < 0 ? -arraySize : arraySize);
+    // Negated in unsigned arithmetic: the most negative size has no positive counterpart.
+    const auto requested = static_cast<std::uint32_t>(arraySize);
+    const std::uint32_t slices = arraySize == 0 ? 1u : arraySize < 0 ? 0u - requested : requested;
     const bool cube = arraySize < 0 && slices % 6 == 0;
     if (depthStencil && !isDepthFormat(format)) {
         core::reportFatalError("Only valid depth/stencil buffer formats are valid when providing the BIND_DEPTH_STENCIL "
@@ -204,6 +223,7 @@ std::shared_ptr<Image> Image::createRenderTarget(std::uint32_t width, std::uint3
     desc.arraySize = std::min(slices, maxSlices);
     desc.bindFlags = (depthStencil ? gfx::bind::DepthStencil : gfx::bind::RenderTarget) | gfx::bind::ShaderResource;
     if (cube) desc.miscFlags |= gfx::resourceMisc::TextureCube;
+    requireCreatable(desc);
 
     std::shared_ptr<Image> img(new Image());
     img->texture_ = device().createTexture2D(desc);

@@ -28,7 +28,9 @@ class Image : public core::HandleOwner {
     // Host access mode 0..2 as stored; false for any other value.
     static bool accessFromHost(std::int32_t hostValue, ImageAccess& access);
 
-    // A colour-filled image or array (array size clamped to 1..2048); fatal on failure.
+    // A colour-filled image or array (array size clamped to 1..2048); fatal on failure. Here
+    // and in the two below, a side past 16384 pixels or a texture past the device's resource
+    // size is fatal (exit code 2) naming the running command.
     static std::shared_ptr<Image> createFilled(std::uint32_t width, std::uint32_t height, std::uint32_t format,
                                                bool generateMips, const float fill[4], ImageAccess access,
                                                std::uint32_t arraySize = 1, bool cube = false);
@@ -38,7 +40,7 @@ class Image : public core::HandleOwner {
     static std::shared_ptr<Image> fromData(const image::ImageData& data, ImageAccess access);
     // A colour target (RENDER_TARGET | SHADER_RESOURCE) or, with depth, a depth-stencil
     // target with one depth view per slice. Negative array sizes ask for cube maps when a
-    // multiple of 6. Null when the texture cannot be made.
+    // multiple of 6. Null when the texture cannot be made within those limits.
     static std::shared_ptr<Image> createRenderTarget(std::uint32_t width, std::uint32_t height, std::uint32_t format,
                                                      std::int32_t arraySize, bool depthStencil);
 

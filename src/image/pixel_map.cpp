@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/checked_size.hpp"
 #include "core/file_paths.hpp"
 #include "core/fatal_error.hpp"
 #include "image/image.hpp"
@@ -14,14 +15,12 @@
 namespace tavro {
 namespace {
 
+// Pixels live on the CPU only; 4 GiB of them is far past any picture an image can take.
+constexpr std::uint64_t maxPixels = (std::uint64_t{1} << 30) - 1;
+
 std::size_t checkedCount(std::uint32_t width, std::uint32_t height) {
-    const std::uint64_t count = std::uint64_t(width) * height;
-    if (count >= (1ull << 30)) {
-        core::reportFatalError("A PixelMap of " + std::to_string(width) + " x " + std::to_string(height) +
-                                   " pixels is too large: width x height must stay below 2^30.",
-                               4);
-    }
-    return static_cast<std::size_t>(count);
+    return static_cast<std::size_t>(
+        core::requireWithin(core::sizeProduct(width, height), maxPixels, "a pixel map", "pixels", 4));
 }
 
 bool visible(std::uint32_t pixel) { return (pixel >> 24) != 0; }

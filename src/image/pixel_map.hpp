@@ -12,7 +12,8 @@ namespace tavro {
 
 class PixelMap : public core::HandleOwner {
   public:
-    // Width x height must stay below 2^30 pixels; larger maps are fatal.
+    // Width x height must stay below 2^30 pixels; larger maps are fatal (exit code 4) naming
+    // the running command.
     PixelMap(std::uint32_t width, std::uint32_t height, std::uint32_t fill);
     PixelMap(std::uint32_t width, std::uint32_t height, const std::uint32_t* pixels);
     // Through a temporary image: converted to B8G8R8A8, no mips.

@@ -3,9 +3,12 @@
 #include "scene/mesh.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
+#include "core/checked_size.hpp"
 #include "core/engine_state.hpp"
 #include "core/fatal_error.hpp"
 #include "gpu/default_pipeline.hpp"
@@ -16,8 +19,28 @@
 #include "scene/model_textures.hpp"
 #include "image/image.hpp"
 #include "platform/gfx/format.hpp"
+#include "platform/gfx/limits.hpp"
 
 namespace tavro {
+
+namespace {
+constexpr std::uint32_t indexBytes = 4;  // indices are always R32_UINT
+}
+
+void Mesh::requireIndexBufferSize(std::uint64_t count, const char* functionName) {
+    core::requireWithin(core::saturatingProduct(count, indexBytes), gfx::limit::resourceBytes, "an index buffer",
+                        "bytes", meshErrorExitCode, functionName);
+}
+
+void Mesh::requireBufferSizes(std::uint32_t stride, std::uint64_t vertexCount, std::uint64_t indexCount,
+                              const char* functionName) {
+    core::requireWithin(stride, gfx::limit::vertexBytes, "a vertex", "bytes", meshErrorExitCode, functionName);
+    core::requireWithin(core::saturatingProduct(stride, vertexCount), gfx::limit::resourceBytes, "a vertex buffer",
+                        "bytes", meshErrorExitCode, functionName);
+    // Only a vertex of no bytes gets this far with more vertices than a count holds.
+    core::requireWithin(vertexCount, UINT32_MAX, "a mesh", "vertices", meshErrorExitCode, functionName);
+    requireIndexBufferSize(indexCount, functionName);
+}
 
 const std::shared_ptr<VertexLayout>& Mesh::builtInLayout() {
     // Never destroyed: meshes may outlive static destruction's start.
@@ -38,6 +61,9 @@ Mesh::Mesh(std::uint32_t vertexCount, std::uint32_t indexCount, const Options& o
       stride_(layout_->vertexSize()),
       vertexCount_(vertexCount),
       indexCount_(indexCount) {
+    // Checked before anything is allocated: the lock paths and the shadow copy then work
+    // with sizes the device accepted, all of which fit in 32 bits.
+    requireBufferSizes(stride_, vertexCount_, indexCount_, options.functionName);
     topology = options.topology;
     const bool vertexDataFits = options.initialVertices.size() == std::size_t(stride_) * vertexCount_;
     const bool indexDataFits = options.initialIndices.size() == indexCount_;
@@ -82,7 +108,7 @@ void Mesh::createVertexBuffer(bool dynamic, const std::uint8_t* initialData) {
 
 void Mesh::createIndexBuffer(const std::uint32_t* initialData) {
     gfx::BufferDesc desc;
-    desc.byteWidth = indexCount_ * 4;
+    desc.byteWidth = indexCount_ * indexBytes;
     desc.bindFlags = gfx::bind::IndexBuffer;
     indexBuffer_ = requireDevice().createBuffer(desc, initialData);
 }
@@ -129,11 +155,22 @@ std::shared_ptr<Mesh> Mesh::clone(const std::shared_ptr<Image>& defaultTexture) 
     return copy;
 }
 
-void Mesh::setIndexBuffer(std::span<const std::uint32_t> indices) {
+void Mesh::setIndexBuffer(std::span<const std::uint32_t> indices, const char* functionName) {
     if (vertexLocked_ || indexLocked_) {
         core::reportFatalError("Index / vertex data must not be locked when calling SetIndexBuffer() as it can change the "
                                "meaning of the locked data!",
                                meshErrorExitCode);
+    }
+    requireIndexBufferSize(indices.size(), functionName);
+    // An index past the vertices would be drawn from whatever the vertex fetch gives past
+    // the buffer's end; SET MESH INDEXDATA ignores such a value, a whole buffer of them is a mistake.
+    const auto beyond = std::find_if(indices.begin(), indices.end(), [&](std::uint32_t i) { return i >= vertexCount_; });
+    if (beyond != indices.end()) {
+        core::refuse("the index " + std::to_string(*beyond) + " at position " +
+                         std::to_string(beyond - indices.begin()) + " names no vertex: the mesh has " +
+                         std::to_string(vertexCount_) + " vertices, so indices must be below " +
+                         std::to_string(vertexCount_) + "!",
+                     meshErrorExitCode, functionName);
     }
     indexBuffer_.reset();
     indexCount_ = static_cast<std::uint32_t>(indices.size());
@@ -190,11 +227,22 @@ void Mesh::setNullVertexCount(std::uint32_t count) {
     vertexCount_ = nullVertexCount_ = count;
 }
 
-void Mesh::setIndirectArguments(std::shared_ptr<ByteAddressBuffer> buffer, std::uint32_t byteOffset) {
+void Mesh::setIndirectArguments(std::shared_ptr<ByteAddressBuffer> buffer, std::uint32_t byteOffset,
+                                const char* functionName) {
     if (buffer && !buffer->isIndirect()) {
         core::reportFatalError("Can only set an indirect buffer as argument buffer for providing mesh draw call "
                                "arguments from the GPU without CPU intervention!",
                                meshErrorExitCode);
+    }
+    if (buffer) {
+        core::refuseIf(byteOffset % gfx::limit::indirectArgumentAlignment != 0 ||
+                           std::uint64_t{byteOffset} + gfx::limit::drawInstancedArgumentBytes > buffer->size(),
+                       "the byte offset " + std::to_string(byteOffset) + " must be a multiple of " +
+                           std::to_string(gfx::limit::indirectArgumentAlignment) + " and leave room for the " +
+                           std::to_string(gfx::limit::drawInstancedArgumentBytes) +
+                           " bytes of draw arguments inside the indirect buffer of " + std::to_string(buffer->size()) +
+                           " bytes!",
+                       meshErrorExitCode, functionName);
     }
     indirectArguments_ = std::move(buffer);
     indirectArgumentOffset_ = indirectArguments_ ? byteOffset : 0;

@@ -84,9 +84,12 @@ class Mesh : public core::HandleOwner, public std::enable_shared_from_this<Mesh>
         // vertexCount bytes and indexCount indices. Empty, or of another size, leaves them zeroed.
         std::span<const std::uint8_t> initialVertices;
         std::span<const std::uint32_t> initialIndices;
+        // The exported function named by the size errors; null: the command the host is running.
+        const char* functionName = nullptr;
     };
 
-    // Fatal when a GPU buffer cannot be made.
+    // Fatal when a GPU buffer cannot be made, and (naming the command) when a vertex is
+    // larger than the device takes or a buffer's bytes are past the device's resource size.
     Mesh(std::uint32_t vertexCount, std::uint32_t indexCount, const Options& options);
     // A mesh without buffers drawing `vertexCount` shader-generated vertices.
     static std::shared_ptr<Mesh> createNull(std::uint32_t vertexCount, std::uint32_t topology, const MeshBounds& bounds);
@@ -119,8 +122,17 @@ class Mesh : public core::HandleOwner, public std::enable_shared_from_this<Mesh>
     // Ignored past the last index and for values that name no vertex.
     void setIndexData(std::uint32_t position, std::uint32_t value);
 
-    // Replaces the index buffer; fatal while anything is locked.
-    void setIndexBuffer(std::span<const std::uint32_t> indices);
+    // Replaces the index buffer; fatal while anything is locked, for more indices than an
+    // index buffer holds and for an index that names no vertex (naming the command of
+    // `functionName`, null: the running one).
+    void setIndexBuffer(std::span<const std::uint32_t> indices, const char* functionName = nullptr);
+    // Fatal (naming the command of `functionName`, null: the running one) unless `count`
+    // 32-bit indices fit in one index buffer.
+    static void requireIndexBufferSize(std::uint64_t count, const char* functionName);
+    // The same for a whole mesh: a vertex of `stride` bytes, its vertex buffer and its
+    // index buffer; for shapes that check their counts before building the vertices.
+    static void requireBufferSizes(std::uint32_t stride, std::uint64_t vertexCount, std::uint64_t indexCount,
+                                   const char* functionName);
 
     // ---- geometry (mesh_geometry.cpp) ----
     // Marks (OVERLAPSTATE = 1) each vertex whose position another vertex repeats.
@@ -157,8 +169,11 @@ class Mesh : public core::HandleOwner, public std::enable_shared_from_this<Mesh>
 
     // ---- null meshes ----
     void setNullVertexCount(std::uint32_t count);
-    // Draw arguments read by the GPU at `byteOffset`; null removes them.
-    void setIndirectArguments(std::shared_ptr<ByteAddressBuffer> buffer, std::uint32_t byteOffset);
+    // Draw arguments read by the GPU at `byteOffset`; null removes them. Fatal for a buffer
+    // that is no indirect one, and (naming the command) for an offset that is not a multiple
+    // of 4 or leaves fewer than the 16 bytes of DrawInstancedIndirect's arguments.
+    void setIndirectArguments(std::shared_ptr<ByteAddressBuffer> buffer, std::uint32_t byteOffset,
+                              const char* functionName = nullptr);
     const std::shared_ptr<ByteAddressBuffer>& indirectArguments() const { return indirectArguments_; }
     std::uint32_t indirectArgumentOffset() const { return indirectArgumentOffset_; }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "core/checked_size.hpp"
 #include "core/generic_exception.hpp"
 #include "gpu/vertex_layout.hpp"
 #include "math/scalar.hpp"
@@ -182,14 +183,17 @@ std::shared_ptr<Mesh> createCubeMesh(float size, const PrimitiveOptions& options
 std::shared_ptr<Mesh> createSphereMesh(float radius, std::uint32_t slices, std::uint32_t stacks,
                                        const PrimitiveOptions& options) {
     const std::uint32_t rings = stacks > 0 ? stacks - 1 : 0;
-    const std::uint32_t vertexCount = slices * rings + 2;
+    const std::uint64_t ringVertices = core::sizeProduct(slices, rings);
+    Mesh::requireBufferSizes(layoutOf(options).vertexSize(), ringVertices + 2, core::saturatingProduct(ringVertices, 6),
+                             nullptr);
+    const auto vertexCount = static_cast<std::uint32_t>(ringVertices + 2);
     const std::uint32_t top = 0, bottom = vertexCount - 1;
     auto ring = [&](std::uint32_t k, std::uint32_t j) { return 1 + k * slices + j % slices; };
 
     ShapeVertices vertices(layoutOf(options), vertexCount);
     vertices.set(top, {0, radius, 0}, {0.5f, 0}, {0, 1, 0});
     const float around = 2 * math::pi / float(slices), polar = math::pi / float(stacks);
-    for (std::uint32_t k = 0; k < rings; ++k) {
+    for (std::uint32_t k = 0; slices && k < rings; ++k) {
         // From the ring next to the -Y pole up to the one next to the +Y pole.
         const float theta = math::pi - float(k + 1) * polar;
         for (std::uint32_t j = 0; j < slices; ++j) {
@@ -211,7 +215,7 @@ std::shared_ptr<Mesh> createSphereMesh(float radius, std::uint32_t slices, std::
         for (std::uint32_t j = 0; j < slices; ++j) {
             for (std::uint32_t i : {bottom, ring(0, j), ring(0, j + 1)}) indices.push_back(i);
         }
-        for (std::uint32_t k = 0; k + 1 < rings; ++k) {
+        for (std::uint32_t k = 0; slices && k + 1 < rings; ++k) {
             for (std::uint32_t j = 0; j < slices; ++j) {
                 for (std::uint32_t i :
                      {ring(k, j), ring(k + 1, j), ring(k, j + 1), ring(k + 1, j), ring(k + 1, j + 1), ring(k, j + 1)}) {
@@ -233,7 +237,10 @@ std::shared_ptr<Mesh> createCylinderMesh(float bottomRadius, float topRadius, fl
     if (bottomRadius == 0 && topRadius == 0) {
         throw ex::GenericException("Cannot create a cylinder with bottom- / top radii of zero!");
     }
-    const std::uint32_t ringVertices = slices * (stacks + 1);
+    const std::uint64_t allRingVertices = core::sizeProduct(slices, stacks) + slices;
+    Mesh::requireBufferSizes(layoutOf(options).vertexSize(), allRingVertices + 2,
+                             core::saturatingProduct(allRingVertices, 6), nullptr);
+    const auto ringVertices = static_cast<std::uint32_t>(allRingVertices);
     const std::uint32_t vertexCount = ringVertices + 2;
     const std::uint32_t bottomCentre = ringVertices, topCentre = ringVertices + 1;
     auto ring = [&](std::uint32_t k, std::uint32_t j) { return k * slices + j % slices; };
@@ -242,7 +249,8 @@ std::shared_ptr<Mesh> createCylinderMesh(float bottomRadius, float topRadius, fl
     const float around = 2 * math::pi / float(slices);
     // The rings are laid out with negated radii: vertex j sits at phi + pi, facing
     // -(cos phi, sin phi). The side leans by the radii's difference over the height.
-    for (std::uint32_t k = 0; k <= stacks; ++k) {
+    // Without slices the rings are empty: not walked, so the largest stack count ends.
+    for (std::uint32_t k = 0; slices && k <= stacks; ++k) {
         const float y = -height * 0.5f + float(k) * (height / float(stacks));
         const float r = -(bottomRadius + float(k) * ((topRadius - bottomRadius) / float(stacks)));
         for (std::uint32_t j = 0; j < slices; ++j) {
@@ -261,7 +269,7 @@ std::shared_ptr<Mesh> createCylinderMesh(float bottomRadius, float topRadius, fl
     // (ring k, j + 1) is clockwise seen from outside, and so are the caps' fans below.
     std::vector<std::uint32_t> indices;
     indices.reserve(std::size_t(slices) * (stacks + 1) * 6);
-    for (std::uint32_t k = 0; k < stacks; ++k) {
+    for (std::uint32_t k = 0; slices && k < stacks; ++k) {
         for (std::uint32_t j = 0; j < slices; ++j) {
             for (std::uint32_t i :
                  {ring(k, j), ring(k + 1, j), ring(k, j + 1), ring(k + 1, j), ring(k + 1, j + 1), ring(k, j + 1)}) {

@@ -161,6 +161,63 @@ TEST(ComputeShaderDeathTest, AResourceReadAndWrittenByOneShader) {
     for (const FatalCase& c : cases) expectFatal(c);
 }
 
+// Counts for an indirect dispatch at bytes 0..11, written by the GPU.
+const char* const countsPastTheLimit = R"(
+RWByteAddressBuffer Arguments : register(u0);
+[numthreads(1, 1, 1)]
+void CS() { Arguments.Store3(0, uint3(1, 1, 65536)); }
+)";
+
+// An indirect buffer of `bytes` whose CPU copy holds x, y, z at bytes 0..11.
+U hostCounts(U bytes, U x, U y, U z) {
+    const U buffer = tavroCreateIndirectBuffer(bytes);
+    tavroSetBufferDword(buffer, 0, x);
+    tavroSetBufferDword(buffer, 4, y);
+    tavroSetBufferDword(buffer, 8, z);
+    return buffer;
+}
+
+// Direct3D 11 runs at most 65535 groups along each axis and reads indirect arguments from
+// a 4-byte aligned offset; past that the GPU runs nothing or does not finish.
+TEST(ComputeShaderDeathTest, GroupCountsAndArgumentOffsetsPastWhatTheDeviceTakes) {
+    ensureEngine();
+    const U shader = loadComputeShader(onlyWriter);
+    setSlot("RWBUFFER", shader, 0, tavroCreateStructuredBuffer(1, 4, 2));
+    const std::string direct = "TAVRO DISPATCH COMPUTE SHADER: a group count along ";
+    const std::string indirect = "TAVRO DISPATCH COMPUTE SHADER INDIRECT: an indirect group count along ";
+    const std::string limit = " thread groups is more than the limit of 65535 thread groups!";
+    const std::string offset = "TAVRO DISPATCH COMPUTE SHADER INDIRECT: the byte offset ";
+    const std::string room = " must be a multiple of 4 and leave room for the 12 bytes of group counts inside the "
+                             "indirect buffer of ";
+    const FatalCase cases[] = {
+        {"x 65536", [=] { dispatch(shader, 65536, 1); }, 98, direct + "X of 65536" + limit},
+        {"y 2^32 - 1", [=] { dispatch(shader, 1, 0xFFFFFFFFu); }, 98, direct + "Y of 4294967295" + limit},
+        {"z 65536", [=] { dispatch(shader, 0, 0, 65536); }, 98, direct + "Z of 65536" + limit},
+        {"indirect x 2^32 - 1 from the host", [=] { dispatchIndirect(shader, hostCounts(12, 0xFFFFFFFFu, 1, 1)); },
+         98, indirect + "X of 4294967295" + limit},
+        {"indirect y 65536 at offset 4",
+         [=] { dispatchIndirect(shader, hostCounts(16, 7, 1, 65536), 4); }, 98, indirect + "Y of 65536" + limit},
+        {"indirect z 65536 written by the GPU",
+         [=] {
+             const U writer = loadComputeShader(countsPastTheLimit);
+             const U arguments = tavroCreateIndirectBuffer(12);
+             setSlot("RWBUFFER", writer, 0, arguments);
+             dispatch(writer, 1, 1);
+             dispatchIndirect(shader, arguments);
+         },
+         98, indirect + "Z of 65536" + limit},
+        {"an unaligned offset", [=] { dispatchIndirect(shader, hostCounts(16, 1, 1, 1), 2); }, 98,
+         offset + "2" + room + "16 bytes!"},
+        {"an offset leaving 8 bytes", [=] { dispatchIndirect(shader, hostCounts(16, 1, 1, 1), 8); }, 98,
+         offset + "8" + room + "16 bytes!"},
+        {"an offset past the buffer", [=] { dispatchIndirect(shader, hostCounts(16, 1, 1, 1), 0xFFFFFFFCu); }, 98,
+         offset + "4294967292" + room + "16 bytes!"},
+        {"a buffer smaller than the counts", [=] { dispatchIndirect(shader, tavroCreateIndirectBuffer(8)); }, 98,
+         offset + "0" + room + "8 bytes!"},
+    };
+    for (const FatalCase& c : cases) expectFatal(c);
+}
+
 TEST(ComputeShaderDeathTest, ThirdDimensionOfGroupsInDX10Mode) {
     // Each case makes its own engine at 10_1 in the process the death test starts.
     auto dx10Shader = [] {

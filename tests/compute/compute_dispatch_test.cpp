@@ -257,6 +257,57 @@ TEST(ComputeDispatch, AnIndirectDispatchRunsTheGroupsAnEarlierDispatchWrote) {
     EXPECT_EQ(groupsRun(moreGroups).marked, box(2, 2, 1));
 }
 
+const char* const groupTally = R"(
+RWByteAddressBuffer Tally : register(u0);
+[numthreads(1, 1, 1)]
+void CS() { Tally.InterlockedAdd(0, 1); }
+)";
+
+const char* const mostGroupsWriter = R"(
+RWByteAddressBuffer Arguments : register(u0);
+[numthreads(1, 1, 1)]
+void CS() { Arguments.Store3(4, uint3(1, 65535, 1)); }
+)";
+
+// The largest group counts Direct3D 11 runs, from the command and from a buffer. Counts
+// the host wrote are read from the CPU copy; counts the GPU wrote are read back once.
+TEST(ComputeDispatch, TheMostGroupsAlongEachAxisStillRun) {
+    ensureEngine();
+    const U tallier = loadComputeShader(groupTally);
+    auto groupsRunBy = [&](auto&& run) {
+        const U tally = tavroCreateByteAddressBuffer(4, 2);
+        tavroSetBufferDword(tally, 0, 0u);  // uploaded when bound: the GPU's bytes start undefined
+        setSlot("RWBUFFER", tallier, 0, tally);
+        run();
+        return fetchedDwords(tally, 1)[0];
+    };
+    EXPECT_EQ(groupsRunBy([&] { dispatch(tallier, 65535, 1); }), 65535u);
+    EXPECT_EQ(groupsRunBy([&] { dispatch(tallier, 1, 65535); }), 65535u);
+    EXPECT_EQ(groupsRunBy([&] { dispatch(tallier, 1, 1, 65535); }), 65535u);
+
+    const U hostArguments = tavroCreateIndirectBuffer(16);
+    for (U i = 0; i < 3; ++i) tavroSetBufferDword(hostArguments, 4 + i * 4, i == 0 ? 65535u : 1u);
+    EXPECT_EQ(groupsRunBy([&] { dispatchIndirect(tallier, hostArguments, 4); }), 65535u);
+    EXPECT_EQ(groupsRunBy([&] { dispatchIndirect(tallier, hostArguments, 4); }), 65535u);
+    auto& hostBuffer = core::registries().byteAddressBuffers.resolve(hostArguments, "test");
+    EXPECT_EQ(hostBuffer.readBackCount(), 0u);
+
+    const U writer = loadComputeShader(mostGroupsWriter);
+    const U gpuArguments = tavroCreateIndirectBuffer(16);
+    setSlot("RWBUFFER", writer, 0, gpuArguments);
+    dispatch(writer, 1, 1);
+    EXPECT_EQ(groupsRunBy([&] { dispatchIndirect(tallier, gpuArguments, 4); }), 65535u);
+    auto& gpuBuffer = core::registries().byteAddressBuffers.resolve(gpuArguments, "test");
+    EXPECT_EQ(gpuBuffer.readBackCount(), 1u);
+    // Not written since: the counts read back are read back again (the CPU copy is not theirs).
+    EXPECT_EQ(groupsRunBy([&] { dispatchIndirect(tallier, gpuArguments, 4); }), 65535u);
+    EXPECT_EQ(gpuBuffer.readBackCount(), 2u);
+    // Fetched, the CPU copy is the GPU's again.
+    tavroFetchBufferContents(gpuArguments);
+    EXPECT_EQ(groupsRunBy([&] { dispatchIndirect(tallier, gpuArguments, 4); }), 65535u);
+    EXPECT_EQ(gpuBuffer.readBackCount(), 2u);
+}
+
 const char* const appender = R"(
 AppendStructuredBuffer<uint> Even : register(u3);
 [numthreads(16, 1, 1)]

@@ -1,5 +1,6 @@
 // Resources, views, states and transfers of the layer.
 #include "gfx_test_support.hpp"
+#include "platform/gfx/limits.hpp"
 
 #include <functional>
 
@@ -45,11 +46,55 @@ TEST(Buffers, DescriptionsD3DRefusesAreRefused) {
         {"structured without a stride",
          {16, gfx::Usage::Default, gfx::bind::ShaderResource, 0, gfx::resourceMisc::BufferStructured, 0}, true},
         {"immutable without data", {16, gfx::Usage::Immutable, gfx::bind::VertexBuffer, 0, 0, 0}, false},
+        {"one byte past 2 GiB", {0x80000001u, gfx::Usage::Default, gfx::bind::VertexBuffer, 0, 0, 0}, false},
+        {"a constant buffer of 4097 registers", {65552, gfx::Usage::Default, gfx::bind::ConstantBuffer, 0, 0, 0},
+         false},
+        {"a structure of 2052 bytes",
+         {2052, gfx::Usage::Default, gfx::bind::ShaderResource, 0, gfx::resourceMisc::BufferStructured, 2052}, false},
+        {"a structure of no whole words",
+         {12, gfx::Usage::Default, gfx::bind::ShaderResource, 0, gfx::resourceMisc::BufferStructured, 6}, true},
+        {"a structured buffer of part of a structure",
+         {24, gfx::Usage::Default, gfx::bind::ShaderResource, 0, gfx::resourceMisc::BufferStructured, 16}, true},
     };
     std::vector<std::uint8_t> data(64, 0);
     for (const BadBuffer& c : cases) {
         EXPECT_EQ(device().createBuffer(c.desc, c.withData ? data.data() : nullptr), nullptr) << c.why;
     }
+    // Just inside: the largest constant buffer and structure.
+    EXPECT_NE(device().createBuffer({65536, gfx::Usage::Default, gfx::bind::ConstantBuffer, 0, 0, 0}), nullptr);
+    EXPECT_NE(device().createBuffer(
+                  {4096, gfx::Usage::Default, gfx::bind::ShaderResource, 0, gfx::resourceMisc::BufferStructured, 2048}),
+              nullptr);
+}
+
+TEST(Textures, DescriptionsD3DRefusesAreRefused) {
+    auto texture = [](std::uint32_t width, std::uint32_t height, std::uint32_t slices, std::uint32_t format) {
+        gfx::Texture2DDesc desc;
+        desc.width = width;
+        desc.height = height;
+        desc.arraySize = slices;
+        desc.format = format;
+        desc.bindFlags = gfx::bind::ShaderResource;
+        return device().createTexture2D(desc);
+    };
+    constexpr std::uint32_t rgba8 = gfx::dxgi::R8G8B8A8_UNorm, rgba32f = gfx::dxgi::R32G32B32A32_Float;
+    EXPECT_EQ(texture(16385, 1, 1, rgba8), nullptr) << "a side past 16384";
+    EXPECT_EQ(texture(1, 65536, 1, rgba8), nullptr) << "a side past 16384";
+    EXPECT_EQ(texture(1, 1, 2049, rgba8), nullptr) << "more than 2048 slices";
+    EXPECT_EQ(texture(16384, 16384, 1, rgba32f), nullptr) << "4 GiB";
+    EXPECT_EQ(texture(16384, 16384, 9, rgba8), nullptr) << "9 GiB in slices of 1 GiB";
+    const auto widest = texture(16384, 1, 2048, rgba8);
+    ASSERT_NE(widest, nullptr) << "just inside every limit";
+    EXPECT_EQ(widest->desc().width, 16384u);
+    EXPECT_EQ(gfx::limit::textureBytes(widest->desc()), 16384u * 4 * 2048);
+    gfx::Texture2DDesc chain;
+    chain.width = 4;
+    chain.height = 2;
+    chain.mipLevels = 0;  // the whole chain: 4 x 2, 2 x 1, 1 x 1
+    chain.format = rgba8;
+    EXPECT_EQ(gfx::limit::textureBytes(chain), (8u + 2u + 1u) * 4u);
+    chain.format = gfx::dxgi::BC1_UNorm;  // one 8-byte block for each level
+    EXPECT_EQ(gfx::limit::textureBytes(chain), 3u * 8u);
 }
 
 TEST(Buffers, MapFollowsCpuAccessAndKeepsWhatWasWritten) {

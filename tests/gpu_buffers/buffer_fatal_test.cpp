@@ -7,6 +7,7 @@
 
 #include "gpu_buffers/buffer_test_support.hpp"
 #include "host/commands/camera_commands.hpp"
+#include "gpu/constant_buffer.hpp"
 #include "math/math_handles.hpp"
 #include "platform/gfx/format.hpp"
 #include "render/camera.hpp"
@@ -27,6 +28,25 @@ namespace dxgi = gfx::dxgi;
 using testing::expectFatal;
 using testing::FatalCase;
 
+using U = std::uint32_t;
+using I = std::int32_t;
+
+// Through the table, as the host calls them: the size errors name the command.
+U structuredThroughTable(U count, U stride, I mode) {
+    return testing::call<U>("TAVRO CREATE STRUCTURED BUFFER[", "DDDD", count, stride, mode);
+}
+U appendConsumeThroughTable(U count, U stride) {
+    return testing::call<U>("TAVRO CREATE APPEND CONSUME BUFFER[", "DDD", count, stride);
+}
+U arrayThroughTable(U count, U format, I mode) {
+    return testing::call<U>("TAVRO CREATE ARRAY BUFFER[", "DDDD", count, format, mode);
+}
+U byteAddressThroughTable(U bytes, I mode) {
+    return testing::call<U>("TAVRO CREATE BYTE ADDRESS BUFFER[", "DDD", bytes, mode);
+}
+U indirectThroughTable(U bytes) { return testing::call<U>("TAVRO CREATE INDIRECT BUFFER[", "DD", bytes); }
+U cbufferThroughTable(U bytes) { return testing::call<U>("TAVRO CREATE CBUFFER[", "DDD", bytes, 0u); }
+
 TEST(SRBuffersDeathTest, CreationRefusesWhatCouldNotWork) {
     ensureEngine();
     const std::string wideArray =
@@ -46,13 +66,69 @@ TEST(SRBuffersDeathTest, CreationRefusesWhatCouldNotWork) {
          wideArray},
         {"zero elements", [] { tavroCreateStructuredBuffer(0, 16, 0); }, 2, "Failed to create shader resource buffer!"},
         {"zero bytes", [] { tavroCreateByteAddressBuffer(0, 2); }, 2, "Failed to create shader resource buffer!"},
-        {"more bytes than 32 bits hold", [] { tavroCreateStructuredBuffer(0x40000001u, 4, 0); }, 2,
-         "Failed to create shader resource buffer!"},
+        {"more bytes than 32 bits hold", [] { structuredThroughTable(0x40000001u, 4, 0); }, 2,
+         "TAVRO CREATE STRUCTURED BUFFER: a buffer of 4294967300 bytes is more than the limit of 2147483648 bytes!"},
         {"append/consume not GPU-writable",
          [] { StructuredBuffer(4, 4, BufferAccessMode::GpuReadOnly, true); }, 96,
          "An append/consume structured buffer must be writable by the GPU!"},
     };
     for (const FatalCase& c : cases) expectFatal(c);
+}
+
+// Sizes are taken in 64 bits and held against what a Direct3D 11 device makes and views.
+TEST(SRBuffersDeathTest, SizesPastWhatTheDeviceTakesEndTheProgramNamingTheCommand) {
+    ensureEngine();
+    const std::string tooLarge = " is more than the limit of 2147483648 bytes!";
+    const FatalCase cases[] = {
+        {"structured: one byte past 2 GiB", [] { structuredThroughTable(536870913, 4, 0); }, 2,
+         "TAVRO CREATE STRUCTURED BUFFER: a buffer of 2147483652 bytes" + tooLarge},
+        {"structured: 2^32 elements' worth of bytes", [] { structuredThroughTable(0xFFFFFFFFu, 2048, 2); }, 2,
+         "TAVRO CREATE STRUCTURED BUFFER: a buffer of 8796093020160 bytes" + tooLarge},
+        {"structured: a stride past 2048 bytes", [] { structuredThroughTable(4, 2052, 0); }, 2,
+         "TAVRO CREATE STRUCTURED BUFFER: a structure stride of 2052 bytes is more than the limit of 2048 bytes!"},
+        {"structured: a stride of 2^32 - 4", [] { structuredThroughTable(1, 0xFFFFFFFCu, 0); }, 2,
+         "TAVRO CREATE STRUCTURED BUFFER: a structure stride of 4294967292 bytes is more than the limit of 2048 "
+         "bytes!"},
+        {"structured: a stride of no whole words", [] { structuredThroughTable(4, 6, 0); }, 2,
+         "TAVRO CREATE STRUCTURED BUFFER: the structure stride of 6 bytes must be a multiple of 4 bytes!"},
+        {"append/consume: a stride of no whole words", [] { appendConsumeThroughTable(4, 2047); }, 2,
+         "TAVRO CREATE APPEND CONSUME BUFFER: the structure stride of 2047 bytes must be a multiple of 4 bytes!"},
+        {"array: more elements than a typed view shows", [] { arrayThroughTable(134217729, dxgi::R8_UNorm, 0); }, 9,
+         "TAVRO CREATE ARRAY BUFFER: an array buffer of 134217729 elements is more than the limit of 134217728 "
+         "elements!"},
+        {"array: 2^32 - 1 elements of 16 bytes", [] { arrayThroughTable(0xFFFFFFFFu, dxgi::R32G32B32A32_Float, 0); },
+         9,
+         "TAVRO CREATE ARRAY BUFFER: an array buffer of 4294967295 elements is more than the limit of 134217728 "
+         "elements!"},
+        {"byte address: 2^32 - 1 bytes, rounded up to 2^32", [] { byteAddressThroughTable(0xFFFFFFFFu, 0); }, 2,
+         "TAVRO CREATE BYTE ADDRESS BUFFER: a buffer of 4294967296 bytes" + tooLarge},
+        {"byte address: one word past 2 GiB", [] { byteAddressThroughTable(2147483649u, 1); }, 2,
+         "TAVRO CREATE BYTE ADDRESS BUFFER: a buffer of 2147483652 bytes" + tooLarge},
+        {"indirect: 2^32 - 3 bytes", [] { indirectThroughTable(0xFFFFFFFDu); }, 2,
+         "TAVRO CREATE INDIRECT BUFFER: a buffer of 4294967296 bytes" + tooLarge},
+        {"constant buffer: one byte past 64 KiB", [] { cbufferThroughTable(65537); }, 1,
+         "TAVRO CREATE CBUFFER: a constant buffer of 65537 bytes is more than the limit of 65536 bytes!"},
+        {"constant buffer: a size the rounding would wrap to 0", [] { cbufferThroughTable(0xFFFFFFF8u); }, 1,
+         "TAVRO CREATE CBUFFER: a constant buffer of 4294967288 bytes is more than the limit of 65536 bytes!"},
+    };
+    for (const FatalCase& c : cases) expectFatal(c);
+}
+
+TEST(SRBuffersDeathTest, SizesJustInsideTheLimitsStillWork) {
+    ensureEngine();
+    const U widest = structuredThroughTable(3, 2048, 2);
+    EXPECT_EQ(testing::bufferOf(widest).size(), 3u * 2048u);
+    EXPECT_EQ(tavroGetBufferSize(widest), 3u);
+    const U append = appendConsumeThroughTable(2, 2044);
+    EXPECT_EQ(testing::bufferOf(append).size(), 2u * 2044u);
+    // Every element a typed view can show, one byte each: 128 MiB.
+    const U array = arrayThroughTable(134217728, dxgi::R8_UNorm, 0);
+    EXPECT_EQ(testing::bufferOf(array).size(), 134217728u);
+    tavroDeleteBuffer(array);
+    const U cbuffer = cbufferThroughTable(65536);
+    EXPECT_EQ(core::registries().constantBuffers.resolve(cbuffer, "test").size(), 65536u);
+    const U rounded = cbufferThroughTable(65521);  // rounded up to the limit itself
+    EXPECT_EQ(core::registries().constantBuffers.resolve(rounded, "test").size(), 65536u);
 }
 
 TEST(SRBuffersDeathTest, ElementAccessStaysInsideTheBuffer) {

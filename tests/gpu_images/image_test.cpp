@@ -4,6 +4,7 @@
 #include "support/engine_session.hpp"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +18,13 @@
 #include "host/commands/engine_commands.hpp"
 #include "core/registries.hpp"
 #include "image/image.hpp"
+#include "platform/gfx/device.hpp"
+#include "platform/gfx/format.hpp"
+#include "platform/gfx/limits.hpp"
 #include "platform/dialog.hpp"
 #include "render/camera.hpp"
+#include "math/command_calls.hpp"
+#include "support/fatal_pattern.hpp"
 #include "support/short_forms.hpp"
 
 namespace tavro::host {
@@ -204,6 +210,89 @@ TEST(GpuImagesDeathTest, MissingCorruptAndMisusedImagesAreFatal) {
 
 
 using tavro::testing::pathPattern;
+
+using U = std::uint32_t;
+using I = std::int32_t;
+
+// Through the table, as the host calls them: the size errors name the command.
+U renderTarget(U width, U height, I arraySize = 1, U format = 87) {
+    return testing::call<U>("TAVRO CREATE RENDER TARGET[", "DDDDL", width, height, format, arraySize);
+}
+U filledImage(U width, U height, U format) {
+    return testing::call<U>("TAVRO CREATE IMAGE[", "DDDD", width, height, format);
+}
+U textureArray(U width, U height, U slices, U format) {
+    return testing::call<U>("TAVRO CREATE TEXTURE ARRAY[", "DDDDDD", width, height, slices, format, 0);
+}
+U imageFromPixelMap(U width, U height) {
+    const U map = testing::call<U>("TAVRO CREATE PIXELMAP[", "DDD", width, height);
+    return testing::call<U>("TAVRO CREATE IMAGE FROM PIXELMAP[", "DD", map);
+}
+
+// Direct3D 11 makes textures of at most 16384 pixels a side and 2 GiB with all levels and
+// slices; past that an image once reported a size it never had.
+TEST(GpuImagesDeathTest, SizesPastWhatTheDeviceTakesEndTheProgramNamingTheCommand) {
+    const std::string sides = " pixels is more than the limit of 16384 pixels!";
+    const std::string bytes = " bytes is more than the limit of 2147483648 bytes!";
+    const testing::FatalCase cases[] = {
+        {"a render target of 65536 x 65536", [] { renderTarget(65536, 65536); }, 2,
+         "TAVRO CREATE RENDER TARGET: an image width of 65536" + sides},
+        {"a render target of 4294967295 x 1", [] { renderTarget(0xFFFFFFFFu, 1); }, 2,
+         "TAVRO CREATE RENDER TARGET: an image width of 4294967295" + sides},
+        {"a render target one pixel too high", [] { renderTarget(1, 16385); }, 2,
+         "TAVRO CREATE RENDER TARGET: an image height of 16385" + sides},
+        {"a depth target of 16384 x 16384 x 3 of 8 bytes", [] { renderTarget(16384, 16384, 3, 20); }, 2,
+         "TAVRO CREATE RENDER TARGET: an image of 6442450944" + bytes},
+        {"the most negative array size: 2048 slices of 4096 x 4096",
+         [] { renderTarget(4096, 4096, INT32_MIN); }, 2, "TAVRO CREATE RENDER TARGET: an image of 137438953472" + bytes},
+        {"an image of 16384 x 16384 x 16 bytes", [] { filledImage(16384, 16384, gfx::dxgi::R32G32B32A32_Float); }, 2,
+         "TAVRO CREATE IMAGE: an image of 4294967296" + bytes},
+        {"an image 65536 wide", [] { filledImage(65536, 4, 87); }, 2, "TAVRO CREATE IMAGE: an image width of 65536" + sides},
+        {"a texture array of 2048 slices of 16384 x 16384", [] { textureArray(16384, 16384, 2048, 87); }, 2,
+         "TAVRO CREATE TEXTURE ARRAY: an image of 2199023255552" + bytes},
+        {"a pixel map 16385 wide", [] { imageFromPixelMap(16385, 1); }, 2,
+         "TAVRO CREATE IMAGE FROM PIXELMAP: an image width of 16385" + sides},
+    };
+    for (const testing::FatalCase& c : cases) {
+        testing::expectFatal({c.what,
+                              [run = c.run] {
+                                  ensureEngine();
+                                  run();
+                              },
+                              c.exitCode, c.text});
+    }
+}
+
+TEST(GpuImagesDeathTest, Level10DevicesTakeSidesOfHalfThePixels) {
+    auto atLevel10 = [](U width, U height) {
+        host::tavroInit(64, 64, 0, "dx10", gfx::featureLevel::Level10_1);
+        const U target = renderTarget(width, height);
+        if (testing::call<U>("TAVRO GET IMAGE WIDTH[", "DD", target) != width) std::_Exit(5);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(atLevel10(8193, 1), ::testing::ExitedWithCode(2),
+                testing::fatalPattern("Error", "TAVRO CREATE RENDER TARGET: an image width of 8193 pixels is more than "
+                                               "the limit of 8192 pixels!"));
+    EXPECT_EXIT(atLevel10(8192, 1), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(GpuImages, SizesJustInsideTheLimitsStillWork) {
+    ensureEngine();
+    const struct {
+        U width, height;
+    } sides[] = {{16384, 1}, {1, 16384}};
+    for (const auto& side : sides) {
+        const U target = renderTarget(side.width, side.height);
+        ASSERT_NE(target, 0u);
+        EXPECT_EQ(testing::call<U>("TAVRO GET IMAGE WIDTH[", "DD", target), side.width);
+        EXPECT_EQ(testing::call<U>("TAVRO GET IMAGE HEIGHT[", "DD", target), side.height);
+    }
+    // 16384 x 8192 x 16 bytes: the 2 GiB themselves.
+    EXPECT_EQ(gfx::limit::textureBytes(registries().images.resolve(renderTarget(16384, 8192, 1, 2), "test").desc()),
+              gfx::limit::resourceBytes);
+    const U wide = imageFromPixelMap(16384, 2);
+    EXPECT_EQ(testing::call<U>("TAVRO GET IMAGE WIDTH[", "DD", wide), 16384u);
+}
 
 TEST(GpuImagesDeathTest, PipesAndDevicesAreRefusedWithoutBeingOpened) {
     const std::string fifo = tempFile("picture-pipe.png");

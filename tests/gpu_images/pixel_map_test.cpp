@@ -7,7 +7,9 @@
 #include "image/image.hpp"
 #include "image/pixel_map.hpp"
 #include "platform/dialog.hpp"
+#include "math/command_calls.hpp"
 #include "support/engine_session.hpp"
+#include "support/fatal_pattern.hpp"
 
 namespace tavro::host {
 std::uint32_t tavroCreatePixelMap(std::uint32_t, std::uint32_t, std::uint32_t);
@@ -28,6 +30,7 @@ namespace {
 
 using namespace host;
 using namespace tavro::core;
+using U = std::uint32_t;
 
 TEST(PixelMaps, PixelsByIndexAndRectangles) {
     std::uint32_t m = tavroCreatePixelMap(4, 3, 0xFF000000);
@@ -69,6 +72,36 @@ TEST(PixelMapDeathTest, SourceAddressesInTheFirst64KiBAreRefusedLikeHandles) {
                         "\\) sent to TAVRO CREATE PIXELMAP FROM MEMORY\\[\\.\r\nDid you make a typo for this "
                         "function call\\?\n");
     }
+}
+
+// Pixel maps stay on the CPU: their pixel count is checked in 64 bits before anything is
+// allocated, so 65536 x 65536 no longer wraps to an empty map.
+TEST(PixelMapDeathTest, PixelCountsPastTheLimitEndTheProgramNamingTheCommand) {
+    const testing::FatalCase cases[] = {
+        {"65536 x 65536 (0 once wrapped)", [] { testing::call<U>("TAVRO CREATE PIXELMAP[", "DDD", 65536u, 65536u); }, 4,
+         "TAVRO CREATE PIXELMAP: a pixel map of 4294967296 pixels is more than the limit of 1073741823 pixels!"},
+        {"2^30 pixels", [] { testing::call<U>("TAVRO CREATE PIXELMAP[", "DDDD", 32768u, 32768u, 7u); }, 4,
+         "TAVRO CREATE PIXELMAP: a pixel map of 1073741824 pixels is more than the limit of 1073741823 pixels!"},
+        {"from memory, 2^32 - 1 x 2", [] {
+             const std::uint32_t pixels[2] = {};
+             testing::call<U>("TAVRO CREATE PIXELMAP FROM MEMORY[", "DDDR", 0xFFFFFFFFu, 2u,
+                              static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(pixels)));
+         },
+         4, "TAVRO CREATE PIXELMAP FROM MEMORY: a pixel map of 8589934590 pixels is more than the limit of 1073741823 "
+            "pixels!"},
+    };
+    for (const testing::FatalCase& c : cases) {
+        testing::expectFatal({c.what,
+                              [run = c.run] {
+                                  testing::ensureEngine();
+                                  run();
+                              },
+                              c.exitCode, c.text});
+    }
+    // Just inside the sides of an image: a row of 16384 pixels still becomes one.
+    testing::ensureEngine();
+    const U map = testing::call<U>("TAVRO CREATE PIXELMAP[", "DDD", 16384u, 1u);
+    EXPECT_EQ(tavroGetPixelMapWidth(map), 16384u);
 }
 
 TEST(PixelMaps, TrimKeepsTheVisibleContentAndPads) {

@@ -105,6 +105,96 @@ TEST(MeshDeathTest, FatalErrorsEndTheProgramWithTheirCodeAndText) {
     }
 }
 
+// A layout of `count` four-float elements: 16 bytes each.
+U wideLayout(U count) {
+    auto layout = std::make_shared<VertexLayout>();
+    for (U i = 0; i < count; ++i) layout->addElement("TEXCOORD", i, gfx::dxgi::R32G32B32A32_Float);
+    layout->finalise();
+    return core::registries().vertexLayouts.add(std::move(layout));
+}
+
+// 36 bytes a vertex, the size of the engine's built-in layout.
+U layoutOf36Bytes() { return makeLayout({{"POSITION", float3}, {"NORMAL", float3}, {"TEXCOORD", float3}}); }
+
+U indirectBuffer(U bytes) { return call<U>("TAVRO CREATE INDIRECT BUFFER[", "DD", bytes); }
+
+void setIndirectArguments(U mesh, U buffer, U offset) {
+    call<void>("TAVRO SET NULL MESH INDIRECT DRAW ARGUMENT BUFFER", "DDD", mesh, buffer, offset);
+}
+
+void setIndexBuffer(U mesh, std::vector<U> values) {
+    HostArray indices(std::move(values));
+    call<void>("TAVRO SET MESH INDEX BUFFER", "DH", mesh, indices.address());
+}
+
+// Sizes are taken in 64 bits and held against what a Direct3D 11 device takes: a product
+// that wrapped in 32 bits once made a small buffer the accessors then read far past.
+TEST(MeshDeathTest, SizesPastWhatTheDeviceTakesEndTheProgramNamingTheCommand) {
+    const FatalCase cases[] = {
+        {"119304648 vertices of 36 bytes (4 GiB + 32 bytes, 32 once wrapped)",
+         [] { createMesh(119304648, 3, layoutOf36Bytes()); }, 4, "Error",
+         "TAVRO CREATE MESH: a vertex buffer of 4294967328 bytes is more than the limit of 2147483648 bytes!"},
+        {"one vertex more than 2 GiB holds", [] { createMesh(59652324, 3, layoutOf36Bytes()); }, 4, "Error",
+         "TAVRO CREATE MESH: a vertex buffer of 2147483664 bytes is more than the limit of 2147483648 bytes!"},
+        {"1073741825 indices (4 bytes once wrapped)", [] { createMesh(3, 1073741825); }, 4, "Error",
+         "TAVRO CREATE MESH: an index buffer of 4294967300 bytes is more than the limit of 2147483648 bytes!"},
+        {"one index more than 2 GiB holds", [] { createMesh(3, 536870913); }, 4, "Error",
+         "TAVRO CREATE MESH: an index buffer of 2147483652 bytes is more than the limit of 2147483648 bytes!"},
+        {"a vertex of 2064 bytes", [] { createMesh(1, 1, wideLayout(129)); }, 4, "Error",
+         "TAVRO CREATE MESH: a vertex of 2064 bytes is more than the limit of 2048 bytes!"},
+        {"an index naming the vertex past the last", [] { setIndexBuffer(createMesh(3, 3), {0, 1, 3}); }, 4, "Error",
+         "TAVRO SET MESH INDEX BUFFER: the index 3 at position 2 names no vertex: the mesh has 3 vertices, so indices "
+         "must be below 3!"},
+        {"an index of 2^32 - 1", [] { setIndexBuffer(createMesh(4, 3), {0xFFFFFFFFu, 1, 2}); }, 4, "Error",
+         "TAVRO SET MESH INDEX BUFFER: the index 4294967295 at position 0 names no vertex: the mesh has 4 vertices, "
+         "so indices must be below 4!"},
+        {"draw arguments at an unaligned offset",
+         [] { setIndirectArguments(tavroCreateNullMesh(3), indirectBuffer(32), 2); }, 4, "Error",
+         "TAVRO SET NULL MESH INDIRECT DRAW ARGUMENT BUFFER: the byte offset 2 must be a multiple of 4 and leave room "
+         "for the 16 bytes of draw arguments inside the indirect buffer of 32 bytes!"},
+        {"draw arguments running past the buffer",
+         [] { setIndirectArguments(tavroCreateNullMesh(3), indirectBuffer(32), 20); }, 4, "Error",
+         "TAVRO SET NULL MESH INDIRECT DRAW ARGUMENT BUFFER: the byte offset 20 must be a multiple of 4 and leave room "
+         "for the 16 bytes of draw arguments inside the indirect buffer of 32 bytes!"},
+        {"draw arguments past the end of the 32-bit offsets",
+         [] { setIndirectArguments(tavroCreateNullMesh(3), indirectBuffer(32), 0xFFFFFFFCu); }, 4, "Error",
+         "TAVRO SET NULL MESH INDIRECT DRAW ARGUMENT BUFFER: the byte offset 4294967292 must be a multiple of 4 and "
+         "leave room for the 16 bytes of draw arguments inside the indirect buffer of 32 bytes!"},
+    };
+    for (const FatalCase& c : cases) {
+        EXPECT_EXIT(
+            {
+                ensureEngine();
+                c.run();
+            },
+            ::testing::ExitedWithCode(c.exitCode), fatalPattern(c.caption, c.text))
+            << c.what;
+    }
+}
+
+TEST(MeshDeathTest, SizesJustInsideTheLimitsStillWork) {
+    ensureEngine();
+    const U widest = createMesh(2, 3, wideLayout(128));
+    EXPECT_EQ(meshOf(widest).stride(), 2048u);
+    EXPECT_TRUE(meshOf(widest).vertexBuffer());
+
+    const U mesh = createMesh(3, 3);
+    setIndexBuffer(mesh, {2, 1, 0, 2});
+    EXPECT_EQ(tavroGetMeshIndexCount(mesh), 4u);
+    tavroLockMeshIndexData(mesh);
+    EXPECT_EQ(tavroGetMeshIndexData(mesh, 0), 2u);
+    EXPECT_EQ(tavroGetMeshIndexData(mesh, 3), 2u);
+    tavroUnlockMeshIndexData(mesh);
+
+    const U nullMesh = tavroCreateNullMesh(3);
+    const U arguments = indirectBuffer(32);
+    setIndirectArguments(nullMesh, arguments, 16);  // the last 16 bytes
+    EXPECT_EQ(meshOf(nullMesh).indirectArgumentOffset(), 16u);
+    // Without a buffer the offset means nothing and is not held against one.
+    setIndirectArguments(nullMesh, 0, 2);
+    EXPECT_FALSE(meshOf(nullMesh).indirectArguments());
+}
+
 TEST(MeshDeathTest, ArgumentBuffersAreByteAddressBuffers) {
     EXPECT_EXIT(
         {

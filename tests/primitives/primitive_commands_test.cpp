@@ -194,6 +194,9 @@ TEST(PrimitiveCommands, TheDefaultLayoutsOwnHandleGivesTheDefaultLayout) {
     EXPECT_EQ(object.rootLimb->meshSlots[0].mesh->layout(), defaultPipeline().defaultVertexLayout);
 }
 
+// 36 bytes a vertex, the size of the engine's built-in layout.
+U layoutOf36Bytes() { return makeLayout({{"POSITION", float3}, {"NORMAL", float3}, {"TEXCOORD", float3}}); }
+
 struct CommandFatalCase {
     const char* what;
     void (*run)();
@@ -213,6 +216,16 @@ TEST(PrimitiveCommandsDeathTest, FatalErrorsEndTheProgramWithTheirCodeAndText) {
          2, "No such VertexLayout exists!"},
         {"before TAVRO INIT", [] { call<U>("TAVRO CREATE OBJECT CUBE[", "DF", 1.0f); }, false, 1,
          "TAVRO INIT has not been called. (TAVRO CREATE OBJECT CUBE[)"},
+        // Counts are multiplied in 64 bits: 65536 slices of 65536 rings once made 2 vertices.
+        {"a sphere of 2^32 + 2 vertices",
+         [] { call<U>("TAVRO CREATE OBJECT SPHERE[", "DFDDD", 1.0f, 65536u, 65537u, layoutOf36Bytes()); }, true, 4,
+         "TAVRO CREATE OBJECT SPHERE: a vertex buffer of 154618822728 bytes is more than the limit of 2147483648 "
+         "bytes!"},
+        {"a cylinder of 65535 slices and stacks",
+         [] { call<U>("TAVRO CREATE OBJECT CYLINDER[", "DFFFDDD", 1.0f, 1.0f, 1.0f, 65535u, 65535u, layoutOf36Bytes()); },
+         true, 4,
+         "TAVRO CREATE OBJECT CYLINDER: a vertex buffer of 154616463432 bytes is more than the limit of 2147483648 "
+         "bytes!"},
     };
     for (const CommandFatalCase& c : cases) {
         EXPECT_EXIT(

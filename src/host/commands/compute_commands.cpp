@@ -106,13 +106,13 @@ void tavroDispatchComputeShader(U h, U x, U y, U z) {
                          "the three-argument version of the function instead.",
                          98);
     }
-    shader.dispatch(x ? x : 1, y ? y : 1, z ? z : 1);
+    shader.dispatch(x ? x : 1, y ? y : 1, z ? z : 1, __func__);
 }
 
 void tavroDispatchIndirectComputeShader(U h, U buffer, U byteOffset) {
     ComputeShader& shader = computeShader(h, __func__);
     checkResource(buffer, __func__);
-    shader.dispatchIndirect(*registries().byteAddressBuffers.get(buffer), byteOffset);
+    shader.dispatchIndirect(*registries().byteAddressBuffers.get(buffer), byteOffset, __func__);
 }
 
 std::span<const CommandEntry> computeCommands() {

@@ -79,6 +79,7 @@ std::uint32_t tavroCreateMesh(std::uint32_t vertexCount, std::uint32_t indexCoun
     options.layout = layoutOf(layout, __func__);
     options.topology = topology;
     options.defaultTexture = engine().defaultImage;
+    options.functionName = __func__;
     return registries().meshes.add(std::make_shared<Mesh>(vertexCount, indexCount, options));
 }
 
@@ -178,9 +179,10 @@ void tavroSetMeshIndexBuffer(std::uint32_t mesh, std::uintptr_t array) {
     Mesh& m = meshOf(mesh, __func__);
     checkAddress(static_cast<std::int64_t>(array), __func__);
     const std::uint32_t count = hostArrayCount(array);
+    Mesh::requireIndexBufferSize(count, __func__);  // before the copy is allocated
     std::vector<std::uint32_t> indices(count);
     for (std::uint32_t i = 0; i < count; ++i) indices[i] = *hostArrayElement(array, i);
-    m.setIndexBuffer(indices);
+    m.setIndexBuffer(indices, __func__);
 }
 
 void tavroSetMeshTopology(std::uint32_t mesh, std::uint32_t topology) { meshOf(mesh, __func__).topology = topology; }
@@ -198,7 +200,8 @@ void tavroSetNullMeshVertexCount(std::uint32_t mesh, std::uint32_t count) {
 
 void tavroSetNullMeshIndirectDrawArgumentBuffer(std::uint32_t mesh, std::uint32_t buffer, std::uint32_t byteOffset) {
     Mesh& m = meshOf(mesh, __func__);
-    m.setIndirectArguments(buffer ? registries().byteAddressBuffers.resolveShared(buffer, __func__) : nullptr, byteOffset);
+    m.setIndirectArguments(buffer ? registries().byteAddressBuffers.resolveShared(buffer, __func__) : nullptr, byteOffset,
+                           __func__);
 }
 
 std::span<const CommandEntry> meshCommands() {

@@ -193,6 +193,9 @@ class DeviceContext {
     // laid out as the texture's DXGI format stores them.
     std::vector<std::uint8_t> readTexture(const Texture2D& texture, std::uint32_t mip = 0, std::uint32_t slice = 0);
     std::vector<std::uint8_t> readBuffer(const Buffer& buffer);
+    // `size` bytes at `offset` of the buffer into `out`, after the work already issued
+    // that writes them.
+    void readBufferRange(const Buffer& buffer, std::uint64_t offset, std::uint32_t size, void* out);
 
     // ---- the window as the back buffer ----
     // The swap chain's back buffer is drawn straight into the window's own framebuffer

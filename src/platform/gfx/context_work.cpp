@@ -428,4 +428,11 @@ std::vector<std::uint8_t> DeviceContext::readBuffer(const Buffer& buffer) {
     return bytes;
 }
 
+void DeviceContext::readBufferRange(const Buffer& buffer, std::uint64_t offset, std::uint32_t size, void* out) {
+    // Writes by shaders are ordered before this by the barrier that followed their work.
+    glGetNamedBufferSubData(buffer.storage().glName, static_cast<GLintptr>(buffer.storage().offset + offset),
+                            static_cast<GLsizeiptr>(size), out);
+    TAVRO_GL_CHECK("readBufferRange");
+}
+
 }  // namespace tavro::gfx

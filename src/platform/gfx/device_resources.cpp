@@ -8,6 +8,7 @@
 #include "platform/gfx/device.hpp"
 #include "platform/gfx/format.hpp"
 #include "platform/gfx/gl_check.hpp"
+#include "platform/gfx/limits.hpp"
 
 namespace tavro::gfx {
 
@@ -46,7 +47,13 @@ GLbitfield storageFlags(const BufferDesc& desc) {
 }  // namespace
 
 std::shared_ptr<Buffer> Device::createBuffer(const BufferDesc& desc, const void* initialData) {
-    if (desc.byteWidth == 0) return nullptr;
+    if (desc.byteWidth == 0 || desc.byteWidth > limit::resourceBytes) return nullptr;
+    if ((desc.bindFlags & bind::ConstantBuffer) && desc.byteWidth > limit::constantBufferBytes) return nullptr;
+    if ((desc.miscFlags & resourceMisc::BufferStructured) &&
+        (desc.structureByteStride > limit::structureBytes || desc.structureByteStride % limit::structureAlignment != 0 ||
+         desc.byteWidth % std::max(desc.structureByteStride, 1u) != 0)) {
+        return nullptr;
+    }
     if ((desc.bindFlags & bind::ConstantBuffer) && desc.byteWidth % 16 != 0) return nullptr;
     if ((desc.miscFlags & resourceMisc::BufferStructured) && desc.structureByteStride == 0) return nullptr;
     if (desc.usage == Usage::Immutable && !initialData) return nullptr;
@@ -104,6 +111,11 @@ std::shared_ptr<Texture2D> Device::createTexture2D(const Texture2DDesc& requeste
                                                    std::span<const SubresourceData> initialData) {
     const FormatInfo* info = formatInfo(requested.format);
     if (!info || requested.width == 0 || requested.height == 0) return nullptr;
+    const std::uint32_t side = limit::texture2DSideAt(featureLevel_);
+    if (requested.width > side || requested.height > side ||
+        requested.arraySize > limit::texture2DSlices || limit::textureBytes(requested) > limit::resourceBytes) {
+        return nullptr;
+    }
     Texture2DDesc desc = requested;
     desc.arraySize = std::max(1u, desc.arraySize);
     std::uint32_t fullChain = std::bit_width(std::max(desc.width, desc.height));
