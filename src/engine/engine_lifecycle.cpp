@@ -20,6 +20,7 @@
 #include "render/line_batch.hpp"
 #include "render/world_sectors.hpp"
 #include "scene/animation.hpp"
+#include "scene/model_reader.hpp"
 #include "scene/model_textures.hpp"
 #include "math/math_handles.hpp"
 #include "platform/clock.hpp"
@@ -183,6 +184,8 @@ void shutdownEngine() {
 
     // While the device is there to take them; a texture that cannot be loaded is still reported.
     finishPendingModelTextures();
+    // The model reader is a process of ours: it leaves with the engine, not with the host.
+    stopModelReader();
     core::registries().clearAll();
     // Objects still alive somewhere keep no references into the grid.
     destroyWorldSectors();
