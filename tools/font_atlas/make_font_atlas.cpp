@@ -1,8 +1,8 @@
 // Renders the engine's default font atlas: a 256 x 256 RGBA PNG of 16 x 16 cells of 16 x 16
 // pixels, cell (column c, row r) holding character 16 r + c of Windows-1252. Glyphs are
 // white, ringed by a one-pixel black outline and a soft black shadow (alpha 150) one pixel
-// down and right, on transparent pixels. Characters 0..31, the space and the code points
-// the engine keeps blank stay empty.
+// down and right (within the outline's columns), on transparent pixels. Characters 0..31,
+// the space and the code points the engine keeps blank stay empty.
 //
 //   make_font_atlas FONT.ttf OUT.png [PREVIEW.png]
 //
@@ -34,6 +34,7 @@ constexpr float emPixels = 12.0f;
 constexpr int baseline = 11;
 constexpr int maxInkWidth = cell - 3;
 constexpr float shadowAlpha = 150.0f / 255.0f;
+constexpr float faintestInk = 0.2f;
 
 // Windows-1252 0x80..0x9F as Unicode; 0 where the code page has no character.
 constexpr std::array<int, 32> windows1252High = {
@@ -72,7 +73,9 @@ Plane coverage(const stbtt_fontinfo& font, int codepoint) {
         for (int x = 0; x < w; ++x) {
             const int cx = 1 + x, cy = baseline + y0 + y;
             if (cx < 0 || cy < 0 || cx >= cell || cy >= cell) continue;
-            plane[cy * cell + cx] = bitmap[std::size_t(y) * w + x] / 255.0f;
+            // The faintest edge pixels would widen the glyph by a whole outlined column.
+            const float value = bitmap[std::size_t(y) * w + x] / 255.0f;
+            plane[cy * cell + cx] = value < faintestInk ? 0.0f : value;
         }
     }
     return plane;
@@ -98,10 +101,16 @@ void paintCell(std::vector<unsigned char>& rgba, int code, const stbtt_fontinfo&
     const Plane glyph = coverage(font, codepoint);
     const Plane outline = grown(glyph);
     const int left = (code % grid) * cell, top = (code / grid) * cell;
+    // The shadow falls down and right but stops at the outline's last column: glyphs are
+    // trimmed to what is visible, and a shadow column of its own would space the text out.
+    int lastColumn = -1;
+    for (int x = 0; x < cell; ++x)
+        for (int y = 0; y < cell; ++y)
+            if (outline[y * cell + x] > 0) lastColumn = x;
     for (int y = 0; y < cell; ++y) {
         for (int x = 0; x < cell; ++x) {
             // Shadow, then outline, then the white glyph, each laid over what is below.
-            float alpha = at(outline, x - 1, y - 1) * shadowAlpha, white = 0;
+            float alpha = x <= lastColumn ? at(outline, x - 1, y - 1) * shadowAlpha : 0.0f, white = 0;
             const float o = outline[y * cell + x];
             alpha = o + alpha * (1 - o);
             const float g = glyph[y * cell + x];
