@@ -28,6 +28,7 @@
 #include "platform/gfx/format.hpp"
 #include "platform/gfx/gl_check.hpp"
 #include "platform/window.hpp"
+#include "overlay/default_font.hpp"
 #include "overlay/sprite_pass.hpp"
 
 namespace tavro {
@@ -163,6 +164,7 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     installAnimationEvaluator();
     const float lightGrey[4] = {0.9f, 0.9f, 0.9f, 1.0f};
     e.defaultImage = Image::createFilled(8, 8, gfx::dxgi::B8G8R8A8_UNorm, false, lightGrey, ImageAccess::GpuReadOnly);
+    createDefaultFonts();
     LightManagerSettings lights;
     lights.maxLights = engineParameters().dword(3);
     lights.initialInstances = engineParameters().dword(4);
@@ -201,6 +203,7 @@ void shutdownEngine() {
     engineCameras().mainCamera.reset();
     engineCameras().overlayCamera.reset();
     e.defaultImage.reset();
+    releaseDefaultFonts();
     stopSprites();
     destroyLineBatch();
     releaseDefaultPipeline();
