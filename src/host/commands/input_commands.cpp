@@ -13,16 +13,38 @@ namespace {
 
 std::int32_t flag(bool value) { return value ? 1 : 0; }
 
+// Key codes and buttons outside the tables can only be a mistake: a program asking for key
+// 300 would otherwise read "not pressed" for ever.
+Input& keyInput(std::uint32_t key, const char* fn) {
+    Input& input = requireInput(fn);
+    if (key >= Input::keyCount) {
+        reportFatalError(findCommandName(fn) + ": the key code " + std::to_string(key) +
+                             " is out of range; key codes are 0 to " + std::to_string(Input::keyCount - 1) + ".",
+                         1);
+    }
+    return input;
+}
+
+Input& buttonInput(std::uint32_t button, const char* fn) {
+    Input& input = requireInput(fn);
+    if (button >= Input::buttonCount) {
+        reportFatalError(findCommandName(fn) + ": the mouse button " + std::to_string(button) +
+                             " is out of range; buttons are 0 to " + std::to_string(Input::buttonCount - 1) + ".",
+                         1);
+    }
+    return input;
+}
+
 }  // namespace
 
-std::int32_t tavroIsKeyDown(std::uint32_t key) { return flag(requireInput(__func__).isKeyDown(key)); }
-std::int32_t tavroIsKeyHit(std::uint32_t key) { return flag(requireInput(__func__).isKeyHit(key)); }
-std::int32_t tavroIsKeyReleased(std::uint32_t key) { return flag(requireInput(__func__).isKeyReleased(key)); }
-std::int32_t tavroIsKeyActive(std::uint32_t key) { return flag(requireInput(__func__).isKeyActive(key)); }
-std::int32_t tavroIsMouseButtonDown(std::uint32_t button) { return flag(requireInput(__func__).isButtonDown(button)); }
-std::int32_t tavroIsMouseButtonHit(std::uint32_t button) { return flag(requireInput(__func__).isButtonHit(button)); }
+std::int32_t tavroIsKeyDown(std::uint32_t key) { return flag(keyInput(key, __func__).isKeyDown(key)); }
+std::int32_t tavroIsKeyHit(std::uint32_t key) { return flag(keyInput(key, __func__).isKeyHit(key)); }
+std::int32_t tavroIsKeyReleased(std::uint32_t key) { return flag(keyInput(key, __func__).isKeyReleased(key)); }
+std::int32_t tavroIsKeyActive(std::uint32_t key) { return flag(keyInput(key, __func__).isKeyActive(key)); }
+std::int32_t tavroIsMouseButtonDown(std::uint32_t button) { return flag(buttonInput(button, __func__).isButtonDown(button)); }
+std::int32_t tavroIsMouseButtonHit(std::uint32_t button) { return flag(buttonInput(button, __func__).isButtonHit(button)); }
 std::int32_t tavroIsMouseButtonReleased(std::uint32_t button) {
-    return flag(requireInput(__func__).isButtonReleased(button));
+    return flag(buttonInput(button, __func__).isButtonReleased(button));
 }
 
 std::int32_t tavroGetMouseX() { return requireInput(__func__).mouseX(); }
