@@ -1,14 +1,16 @@
 // Values that can only be a mistake and were once taken without a word: camera ranges,
 // fields of view, aspect ratios and orthographic boxes that give no projection, sector sizes
-// that file everything in the catch-all sector, key codes and mouse buttons outside the
-// tables, rays that are not rays, a handle of another kind given to a DELETE command, and
-// glue that closes a cycle through the limbs of an object. Each ends the program with its
-// exit code and text. Beside them, the cases whose result is defined and kept.
+// that file everything in the catch-all sector, rays that are not rays, a handle of another
+// kind given to a DELETE command, and glue that closes a cycle through the limbs of an
+// object. Each ends the program with its exit code and text. Beside them, the cases whose
+// result is defined and kept, and key codes and mouse buttons outside the tables, which read
+// as up with one warning.
 #include "object_test_support.hpp"
 
 #include <cmath>
 
 #include "input/input.hpp"
+#include "platform/dialog.hpp"
 #include "render/world_sectors.hpp"
 
 namespace tavro {
@@ -61,13 +63,6 @@ const std::vector<FatalCase>& refusedCases() {
         {"sectors of NaN size",
          [] { call<void>("TAVRO SET WORLD SECTORS", "DDDFFF", 4u, 4u, 4u, 100.0f, 100.0f, NAN); }, 1,
          "TAVRO SET WORLD SECTORS: sectors of 100 x 100 x nan cannot be; each size must be finite and above 0."},
-        // ---- input ----
-        {"a key code past the table", [] { call<std::int32_t>("TAVRO IS KEY DOWN[", "DD", 256u); }, 1,
-         "TAVRO IS KEY DOWN[: the key code 256 is out of range; key codes are 0 to 255."},
-        {"a key code far past the table", [] { call<std::int32_t>("TAVRO IS KEY ACTIVE[", "DD", 0xFFFFFFFFu); }, 1,
-         "TAVRO IS KEY ACTIVE[: the key code 4294967295 is out of range; key codes are 0 to 255."},
-        {"a fifth mouse button", [] { call<std::int32_t>("TAVRO IS MOUSE BUTTON HIT[", "DD", 4u); }, 1,
-         "TAVRO IS MOUSE BUTTON HIT[: the mouse button 4 is out of range; buttons are 0 to 3."},
         // ---- rays ----
         {"a ray without direction",
          [] {
@@ -209,9 +204,27 @@ TEST(RefusedValues, DefinedResultsAreKept) {
     refileMovedAndGluedObjects();
     EXPECT_EQ(objectAt(object).sector, worldSectors()->catchAll());
 
-    // The ends of the key and button tables are in them.
+    // The ends of the key and button tables are in them; past them keys and buttons read as
+    // up, with one warning for keys and one for buttons however often they are asked.
+    platform::clearShownDialogs();
     for (const U key : {0u, 255u}) EXPECT_EQ(call<std::int32_t>("TAVRO IS KEY DOWN[", "DD", key), 0) << key;
     for (const U button : {0u, 3u}) EXPECT_EQ(call<std::int32_t>("TAVRO IS MOUSE BUTTON DOWN[", "DD", button), 0);
+    EXPECT_TRUE(platform::shownDialogs().empty());
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(call<std::int32_t>("TAVRO IS KEY DOWN[", "DD", 256u), 0);
+        EXPECT_EQ(call<std::int32_t>("TAVRO IS KEY ACTIVE[", "DD", 0xFFFFFFFFu), 0);
+        EXPECT_EQ(call<std::int32_t>("TAVRO IS MOUSE BUTTON HIT[", "DD", 4u), 0);
+    }
+    const auto& warnings = platform::shownDialogs();
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].icon, platform::DialogIcon::Warning);
+    EXPECT_EQ(warnings[0].caption, "Key code out of range");
+    EXPECT_EQ(warnings[0].text,
+              "TAVRO IS KEY DOWN[: the key code 256 is out of range; key codes are 0 to 255, and others read as up.");
+    EXPECT_EQ(warnings[1].caption, "Mouse button out of range");
+    EXPECT_EQ(warnings[1].text,
+              "TAVRO IS MOUSE BUTTON HIT[: the mouse button 4 is out of range; buttons are 0 to 3, and others read as "
+              "up.");
 
     // A caret offset past the text is put before its last character.
     call<void>("TAVRO BEGIN STRING CAPTURE", "S", "abc");

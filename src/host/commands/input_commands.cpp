@@ -2,35 +2,51 @@
 // before it every one of them is a fatal error naming the command.
 #include "host/commands/input_commands.hpp"
 
+#include <string>
+
 #include "host/command_defaults.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/host_bridge.hpp"
 #include "host/values.hpp"
 #include "input/input.hpp"
+#include "platform/dialog.hpp"
 
 namespace tavro::host {
 namespace {
 
 std::int32_t flag(bool value) { return value ? 1 : 0; }
 
-// Key codes and buttons outside the tables can only be a mistake: a program asking for key
-// 300 would otherwise read "not pressed" for ever.
+// Key codes and buttons outside the tables read as up. Asking for one can only be a
+// mistake (a key that never reads as pressed), so the program is told, once for keys and
+// once for buttons: a loop polling it each frame would otherwise bury everything else.
+void warnOnceOutOfRange(bool& warned, const std::string& text, const char* caption) {
+    if (warned) return;
+    warned = true;
+    platform::showMessageBox(text, caption, platform::DialogIcon::Warning);
+}
+
 Input& keyInput(std::uint32_t key, const char* fn) {
     Input& input = requireInput(fn);
+    static bool warned = false;
     if (key >= Input::keyCount) {
-        reportFatalError(findCommandName(fn) + ": the key code " + std::to_string(key) +
-                             " is out of range; key codes are 0 to " + std::to_string(Input::keyCount - 1) + ".",
-                         1);
+        warnOnceOutOfRange(warned,
+                           findCommandName(fn) + ": the key code " + std::to_string(key) +
+                               " is out of range; key codes are 0 to " + std::to_string(Input::keyCount - 1) +
+                               ", and others read as up.",
+                           "Key code out of range");
     }
     return input;
 }
 
 Input& buttonInput(std::uint32_t button, const char* fn) {
     Input& input = requireInput(fn);
+    static bool warned = false;
     if (button >= Input::buttonCount) {
-        reportFatalError(findCommandName(fn) + ": the mouse button " + std::to_string(button) +
-                             " is out of range; buttons are 0 to " + std::to_string(Input::buttonCount - 1) + ".",
-                         1);
+        warnOnceOutOfRange(warned,
+                           findCommandName(fn) + ": the mouse button " + std::to_string(button) +
+                               " is out of range; buttons are 0 to " + std::to_string(Input::buttonCount - 1) +
+                               ", and others read as up.",
+                           "Mouse button out of range");
     }
     return input;
 }
