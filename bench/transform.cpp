@@ -34,7 +34,7 @@ void WorldMatrixThroughThreeDeepChain(benchmark::State& state) {
 }
 BENCHMARK(WorldMatrixThroughThreeDeepChain);
 
-// The same read when nothing moved: only the glued products are recomputed.
+// The same read when nothing moved: the glued product kept since the last change.
 void WorldMatrixThroughStillChain(benchmark::State& state) {
     Chain chain;
     for (auto _ : state) benchmark::DoNotOptimize(chain.leaf->transform().getWorldMatrix());

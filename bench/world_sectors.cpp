@@ -1,8 +1,10 @@
 // What the sector grid costs per frame: gathering the sectors a camera sees on the default
 // grid and on a large one, filled densely and sparsely, and refiling 1000 moved objects,
-// half of them into another sector each frame. Runs under a (virtual) X display.
+// half of them into another sector each frame; and a frame of glued chains of 2,000 to
+// 32,000 objects. Runs under a (virtual) X display.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -10,6 +12,10 @@
 #include "render/camera.hpp"
 #include "render/frustum.hpp"
 #include "render/world_sectors.hpp"
+#include "engine/engine.hpp"
+#include "platform/gfx/context.hpp"
+#include "scene/limb.hpp"
+#include "scene/mesh.hpp"
 #include "scene/object.hpp"
 
 namespace {
@@ -90,6 +96,54 @@ void BM_RefileMovedObjects(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RefileMovedObjects);
+
+// One frame's scene work for a chain of glued objects, each glued to the one before, whose
+// root moves every frame: the root's move, the refiling of moved and glued objects (half the
+// frames carry the chain into other sectors), then what a camera pass does per object: its
+// world matrix for the culling test and the traversal of its limb. `perObject` stays flat
+// while the work is linear in the chain's length; compare it across the three lengths.
+void BM_GlueChainFrame(benchmark::State& state) {
+    bench::engineDevice();
+    const auto links = static_cast<int>(state.range(0));
+    auto source = Object::create(bench::emptyTriangleMesh());
+    std::vector<std::shared_ptr<Object>> chain;
+    chain.reserve(static_cast<std::size_t>(links));
+    for (int i = 0; i < links; ++i) {
+        chain.push_back(source->instance());
+        if (i == 0) continue;
+        chain.back()->transform().setPosition(0.01f, 0, 0);
+        chain.back()->transform().setParent(chain[static_cast<std::size_t>(i) - 1], "bench");
+    }
+    refileMovedAndGluedObjects();
+    DrawList first, second;
+    LimbTraversal pass;
+    pass.viewProjection = math::perspectiveFovLH(1.0f, 1.0f, 0.1f, 100.0f);
+    pass.firstList = &first;
+    pass.secondList = &second;
+    float z = 0;
+    for (auto _ : state) {
+        z = z == 0 ? 300.0f : 0;
+        chain.front()->transform().setPosition(0, 0, z);
+        refileMovedAndGluedObjects();
+        for (const auto& link : chain) {
+            benchmark::DoNotOptimize(link->transform().getWorldMatrix());
+            link->traverse(pass);
+        }
+        state.PauseTiming();
+        for (const DrawListEntry& entry : first) entry.mesh->draw(pass.viewProjection);
+        finishDrawList(first);
+        engine().context->endFrame();
+        clearMovedObjects();
+        state.ResumeTiming();
+    }
+    const math::Float4x4& last = chain.back()->transform().getWorldMatrix();
+    if (std::abs(last(3, 0) - 0.01f * float(links - 1)) > 0.01f * float(links) * 1e-3f) {
+        state.SkipWithError("the chain's last link is not where the chain puts it");
+    }
+    state.counters["perObject"] =
+        benchmark::Counter(double(links), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GlueChainFrame)->ArgName("links")->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "core/fatal_error.hpp"
 
+#include <sstream>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +12,13 @@
 #include "platform/dialog.hpp"
 
 namespace tavro::core {
+
+std::string numberText(float value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
 namespace {
 StringResourceLoader stringResourceLoader = nullptr;
 HostQuit hostQuit = nullptr;

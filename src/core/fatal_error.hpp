@@ -14,6 +14,9 @@ namespace tavro::core {
 // overload's name, with its '[' marker), or the function name when no entry has it.
 std::string findCommandName(std::string_view functionName);
 
+// A float as messages show it: up to six significant digits, "nan" and "inf" spelled so.
+std::string numberText(float value);
+
 // `text` with the registered source line appended when there is one.
 std::string withSourceLine(std::string_view text);
 

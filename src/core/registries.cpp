@@ -33,6 +33,19 @@ void Registries::clearAll() {
     vertices.clear();
 }
 
+bool Registries::holdsAnywhere(std::uint32_t handle) const {
+    return objects.contains(handle) || limbs.contains(handle) || meshes.contains(handle) || images.contains(handle) ||
+           sprites.contains(handle) || spriteLayers.contains(handle) || animations.contains(handle) ||
+           cameras.contains(handle) || vertexLayouts.contains(handle) || shaderTechniques.contains(handle) ||
+           vertexShaders.contains(handle) || pixelShaders.contains(handle) || geometryShaders.contains(handle) ||
+           hullShaders.contains(handle) || domainShaders.contains(handle) || computeShaders.contains(handle) ||
+           arrayBuffers.contains(handle) || structuredBuffers.contains(handle) ||
+           byteAddressBuffers.contains(handle) || constantBuffers.contains(handle) || renderStates.contains(handle) ||
+           samplerStates.contains(handle) || blendStates.contains(handle) || depthStencilStates.contains(handle) ||
+           fonts.contains(handle) || labels.contains(handle) || pixelMaps.contains(handle) ||
+           vertices.contains(handle);
+}
+
 Registries& registries() {
     // Never destroyed: the registries are emptied by Destructor, which may come after
     // static destruction has begun.

@@ -68,8 +68,23 @@ struct Registries {
 
     // Shutdown order.
     void clearAll();
+    // Whether any registry holds the handle.
+    bool holdsAnywhere(std::uint32_t handle) const;
 };
 
 Registries& registries();
+
+// What a DELETE command does with its handle: the entry of its kind is removed. A handle no
+// registry holds (0, never given, or deleted before) changes nothing, as deleting twice
+// leaves what the program asked for; a handle another kind's registry holds can only be a
+// mistake that would leave the program believing it deleted something, and is fatal.
+template <class T>
+void deleteEntry(Registry<T>& registry, std::uint32_t handle, const char* functionName) {
+    if (registry.contains(handle)) {
+        registry.remove(handle);
+        return;
+    }
+    if (registries().holdsAnywhere(handle)) registry.refuseOtherKind(handle, functionName);
+}
 
 }  // namespace tavro::core

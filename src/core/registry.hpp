@@ -45,6 +45,14 @@ class Registry {
     }
     bool contains(std::uint32_t handle) const { return find(handle) != nullptr; }
 
+    // A handle of another kind given to this kind's DELETE command (exit code 2).
+    [[noreturn]] void refuseOtherKind(std::uint32_t handle, const char* functionName) const {
+        reportFatalError(std::string(missingText_ ? missingText_ : "No such resource exists!") + "\r\n" +
+                             findCommandName(functionName) + " was given the handle " + std::to_string(handle) +
+                             ", which names another kind of resource.",
+                         2);
+    }
+
     // A new shared owner; an unknown handle is fatal (exit code 2).
     std::shared_ptr<T> get(std::uint32_t handle) const {
         const std::shared_ptr<T>* found = find(handle);

@@ -1,5 +1,7 @@
 #include "render/camera.hpp"
 
+#include <string>
+
 #include <bit>
 #include <cmath>
 #include <deque>
@@ -67,6 +69,46 @@ Camera::Camera() {
 Camera::~Camera() {
     if (cameraIds::inTable(id) == this) cameraIds::setTableSlot(id, nullptr);
     cameraIds::giveBack(id);
+}
+
+namespace {
+
+constexpr int projectionErrorExitCode = 1;
+
+[[noreturn]] void refuseProjection(const char* functionName, const std::string& what) {
+    core::reportFatalError(core::findCommandName(functionName) + ": " + what, projectionErrorExitCode);
+}
+
+}  // namespace
+
+void checkCameraRange(float nearRange, float farRange, const char* functionName) {
+    // Written so that a NaN fails too.
+    if (std::isfinite(nearRange) && std::isfinite(farRange) && nearRange < farRange) return;
+    refuseProjection(functionName, "the near range (" + core::numberText(nearRange) +
+                                       ") must be below the far range (" + core::numberText(farRange) +
+                                       "), both finite.");
+}
+
+void checkCameraFov(float degrees, const char* functionName) {
+    if (degrees > 0.0f && degrees < 180.0f) return;
+    refuseProjection(functionName, "the field of view (" + core::numberText(degrees) +
+                                       ") must be above 0 and below 180 degrees.");
+}
+
+void checkCameraAspect(float aspect, const char* functionName) {
+    if (aspect > 0.0f && std::isfinite(aspect)) return;
+    refuseProjection(functionName, "the aspect ratio (" + core::numberText(aspect) + ") must be finite and above 0.");
+}
+
+void checkOrthographicBox(float left, float right, float bottom, float top, float nearRange, float farRange,
+                          const char* functionName) {
+    const bool finite = std::isfinite(left) && std::isfinite(right) && std::isfinite(bottom) && std::isfinite(top);
+    if (!finite || left == right || bottom == top) {
+        refuseProjection(functionName, "left (" + core::numberText(left) + ") and right (" + core::numberText(right) +
+                                           "), bottom (" + core::numberText(bottom) + ") and top (" +
+                                           core::numberText(top) + ") must be finite, and each pair must differ.");
+    }
+    checkCameraRange(nearRange, farRange, functionName);
 }
 
 std::shared_ptr<Camera> Camera::createPerspective(float fovDegrees, float aspect, float nearRange, float farRange,

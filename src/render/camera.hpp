@@ -22,6 +22,17 @@ constexpr std::uint32_t maxCameraIds = 32;
 // 61.962135 degrees, the field of view of new perspective cameras.
 inline const float defaultCameraFov = std::bit_cast<float>(0x4277D93Au);
 
+// What a projection can be built from; anything else can only be a mistake and ends the
+// program naming the command of `functionName` (exit code 1): a near range that is not
+// below the far range, a field of view outside 0 to 180 degrees, an aspect ratio that is
+// not above 0, an orthographic box with no width, height or depth; and any value that is
+// not finite.
+void checkCameraRange(float nearRange, float farRange, const char* functionName);
+void checkCameraFov(float degrees, const char* functionName);
+void checkCameraAspect(float aspect, const char* functionName);
+void checkOrthographicBox(float left, float right, float bottom, float top, float nearRange, float farRange,
+                          const char* functionName);
+
 // Width / height of the back buffer, the aspect ratio of new perspective cameras.
 float screenAspectRatio();
 

@@ -1,6 +1,7 @@
 #include "render/picking.hpp"
 
 #include <cfloat>
+#include <cmath>
 #include <vector>
 
 #include "gpu/vertex_layout.hpp"
@@ -79,10 +80,7 @@ void testMesh(Walk& walk, Mesh& mesh, const Float4x4& m) {
     results.vertices = {found[0], found[1], found[2]};
 }
 
-void testLimb(Walk& walk, Limb& limb, const Float4x4& parent) {
-    // Placed as the last frame drew it.
-    const Float4x4 m = limb.transform().getWorldMatrix() * limb.animationMatrix * parent;
-    for (const auto& child : limb.children) testLimb(walk, *child, m);
+void testLimbMeshes(Walk& walk, Limb& limb, const Float4x4& m) {
     Float3 low, high;
     if (!limb.meshBox(low, high) || !rayHitsBox(walk.origin, walk.direction, low, high, m)) return;
     for (const auto& slot : limb.meshSlots) {
@@ -90,7 +88,44 @@ void testLimb(Walk& walk, Limb& limb, const Float4x4& parent) {
     }
 }
 
+// A limb whose children are being tested, with its matrix.
+struct PickFrame {
+    Limb* limb;
+    std::size_t nextChild;
+    Float4x4 placed;
+};
+
+// Each limb placed as the last frame drew it, its meshes tested after its children's (so
+// that of two hits at one distance the same one wins as ever), with a stack of its own:
+// trees may be tens of thousands of limbs deep.
+void testTree(Walk& walk, Limb& root, const Float4x4& objectWorld) {
+    auto place = [](Limb& limb, const Float4x4& parent) {
+        return limb.transform().getWorldMatrix() * limb.animationMatrix * parent;
+    };
+    std::vector<PickFrame> stack;
+    stack.push_back({&root, 0, place(root, objectWorld)});
+    while (!stack.empty()) {
+        PickFrame& top = stack.back();
+        if (top.nextChild < top.limb->children.size()) {
+            Limb& child = *top.limb->children[top.nextChild++];
+            const Float4x4 placed = place(child, top.placed);
+            stack.push_back({&child, 0, placed});  // `top` is not used past this
+            continue;
+        }
+        testLimbMeshes(walk, *top.limb, top.placed);
+        stack.pop_back();
+    }
+}
+
 }  // namespace
+
+bool usableRay(const Float3& origin, const Float3& direction) {
+    const float values[6] = {origin.x, origin.y, origin.z, direction.x, direction.y, direction.z};
+    for (float value : values) {
+        if (!std::isfinite(value)) return false;
+    }
+    return direction.x != 0.0f || direction.y != 0.0f || direction.z != 0.0f;
+}
 
 PickResults& pickResults() {
     static PickResults results;
@@ -104,7 +139,7 @@ float intersectObject(Object& object, const Float3& origin, const Float3& direct
         return noHit;
     }
     Walk walk{origin, direction};
-    testLimb(walk, *object.rootLimb, objectWorld);
+    testTree(walk, *object.rootLimb, objectWorld);
     return walk.best;
 }
 

@@ -35,6 +35,10 @@ float intersectObject(Object& object, const math::Float3& origin, const math::Fl
 void pickRay(const Camera& camera, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height,
              math::Float3& origin, math::Float3& direction);
 
+// Whether a ray can be tested: finite, with a direction of some length. Anything else can
+// only come from a mistake, and would read as a plain miss.
+bool usableRay(const math::Float3& origin, const math::Float3& direction);
+
 // PICK OBJECT: the ray through the camera, then the hit point and distance recorded (a
 // miss records distance 0 and keeps the last point). Returns the distance, 0 for a miss.
 float pickObject(Object& object, const Camera& camera, std::int32_t x, std::int32_t y, std::uint32_t width,

@@ -19,10 +19,6 @@ namespace {
 // Never destroyed at exit: objects may be released after static destruction has begun.
 std::unique_ptr<WorldSectors>& currentGrid = *new std::unique_ptr<WorldSectors>();
 
-void eraseFrom(std::vector<Object*>& list, Object* object) {
-    auto it = std::find(list.begin(), list.end(), object);
-    if (it != list.end()) list.erase(it);
-}
 
 std::uint64_t borderedSectorCount(std::uint32_t countX, std::uint32_t countY, std::uint32_t countZ,
                                   const char* command) {
@@ -54,6 +50,7 @@ Sector* targetSector(WorldSectors& grid, Object& object, const math::Float3& poi
 
 void file(WorldSectors& grid, Object& object, Sector* sector) {
     object.sector = sector;
+    object.placeInSector = static_cast<std::uint32_t>(sector->objects.size());
     sector->objects.push_back(&object);
     const std::size_t index = grid.indexOf(*sector);
     if (sector->objects.size() > 1 || sector == grid.catchAll()) return;
@@ -63,7 +60,14 @@ void file(WorldSectors& grid, Object& object, Sector* sector) {
 
 void unfile(WorldSectors& grid, Object& object) {
     Sector& sector = *object.sector;
-    eraseFrom(sector.objects, &object);
+    // The last of the list takes the object's place: leaving costs the same in a crowded
+    // sector, where a whole glued chain may move out at once.
+    std::vector<Object*>& list = sector.objects;
+    Object* lastFiled = list.back();
+    list[object.placeInSector] = lastFiled;
+    lastFiled->placeInSector = object.placeInSector;
+    list.pop_back();
+    object.placeInSector = Object::notListed;
     object.sector = nullptr;
     const std::size_t index = grid.indexOf(sector);
     if (!sector.objects.empty() || grid.placeInOccupied[index] == WorldSectors::notOccupied) return;
@@ -303,6 +307,15 @@ void setWorldSectors(std::uint32_t countX, std::uint32_t countY, std::uint32_t c
                      const char* command) {
     // Checked before anything is taken apart, so a refused grid leaves the old one whole.
     borderedSectorCount(countX, countY, countZ, command);
+    // A cell of no size, a negative one or one that is not finite would leave every object in
+    // the catch-all sector without a word: only a mistake gives one.
+    for (int axis = 0; axis < 3; ++axis) {
+        if (size[axis] > 0.0f && std::isfinite(size[axis])) continue;
+        core::reportFatalError(std::string(command) + ": sectors of " + core::numberText(size.x) + " x " +
+                                   core::numberText(size.y) + " x " + core::numberText(size.z) +
+                                   " cannot be; each size must be finite and above 0.",
+                               1);
+    }
     std::vector<Object*> filed;
     if (currentGrid) {
         for (Sector& sector : currentGrid->allSectors) filed.insert(filed.end(), sector.objects.begin(), sector.objects.end());
@@ -376,6 +389,7 @@ void refileMovedAndGluedObjects() {
         if (i + 4 < count) core::prefetchWhole(*taken[i + 4]);
         Object* object = taken[i];
         object->inMovedObjects = false;
+        object->placeInMoved = Object::notListed;
         updateObjectSector(*object);
     }
     taken.clear();

@@ -20,7 +20,8 @@ class Camera;
 class Object;
 
 struct Sector {
-    // In the order they were filed.
+    // In the order they were filed, except that an object leaving gives its place to the
+    // last one (Object::placeInSector).
     std::vector<Object*> objects;
     // Indices in the bordered grid; -1 for the catch-all sector.
     std::int32_t x = -1, y = -1, z = -1;
@@ -93,7 +94,8 @@ WorldSectors* worldSectors();
 // At engine start: a grid of the default counts with cells of these sizes, unless one with
 // exactly that shape is already there.
 void createWorldSectors(float sizeX, float sizeY, float sizeZ);
-// A new grid; every filed object is filed again by its stored position.
+// A new grid; every filed object is filed again by its stored position. A grid too large,
+// or a size that is not finite and above 0, ends the program naming `command`.
 void setWorldSectors(std::uint32_t countX, std::uint32_t countY, std::uint32_t countZ, const math::Float3& size,
                      const char* command);
 // At shutdown: objects still filed only lose their references.

@@ -145,6 +145,8 @@ void stopChannel(ChannelState& state, std::uint32_t now);
 void resumeChannel(ChannelState& state, std::uint32_t now);
 // Shows `frame` (clamped into the range) now; playing continues from there.
 void setChannelFrame(ChannelState& state, std::int32_t frame, std::uint32_t now);
+// The channel's last frame: its frames are 0 to this.
+std::int32_t channelLastFrame(const ChannelState& state);
 // The frame the playback is at, at engine time `t`.
 std::int32_t channelFrame(const ChannelState& state, std::uint32_t t);
 // Mirrors the channel's keys in time or back, continuing from the frame it shows.

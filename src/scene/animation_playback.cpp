@@ -228,6 +228,8 @@ void setChannelFrame(ChannelState& state, std::int32_t frame, std::uint32_t now)
     state.evaluatedOnce = false;
 }
 
+std::int32_t channelLastFrame(const ChannelState& state) { return lastFrameOf(state); }
+
 std::int32_t channelFrame(const ChannelState& state, std::uint32_t t) {
     if (!(state.frameTime > 0)) return state.startFrame;
     // A hair of slack: a position a whole number of frames in must not read as the frame before.

@@ -21,6 +21,13 @@ class Entity3D : public core::HandleOwner {
     // list of glued objects with it.
     virtual void glueChanged(bool /*glued*/) {}
 
+    // Besides its glue parent, the entity whose motion moves this one: for a limb the limb
+    // above it, or for a root limb its object; none for the rest.
+    virtual Entity3D* movedBy() const { return nullptr; }
+    // Whether entities that move with this one (its limbs, the limbs below a limb) have
+    // anything glued to them: only then can a glue reach this entity through them.
+    virtual bool followedThroughMovedParts() const { return false; }
+
   private:
     Transform transform_;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/fatal_error.hpp"
 #include "gpu/vertex_layout.hpp"
@@ -94,9 +96,21 @@ void Limb::addMeshSlot(std::shared_ptr<Mesh> mesh) {
     meshSlots.emplace_back(std::move(mesh));
 }
 
-Limb::~Limb() = default;
+Limb::~Limb() {
+    // A limb whose children nobody else holds takes them with it, and they theirs: released
+    // one by one here, so that a deep chain does not recurse through the destructors.
+    if (children.empty()) return;
+    std::vector<std::shared_ptr<Limb>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::shared_ptr<Limb> limb = std::move(pending.back());
+        pending.pop_back();
+        if (limb.use_count() != 1) continue;  // another holder keeps it, and its children
+        for (auto& child : limb->children) pending.push_back(std::move(child));
+        limb->children.clear();
+    }
+}
 
-std::shared_ptr<Limb> Limb::copyTree(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const {
+std::shared_ptr<Limb> Limb::copyOne(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const {
     auto copy = std::make_shared<Limb>(CopyTag{});
     copy->transform() = transform();
     copy->animationMatrix = animationMatrix;
@@ -123,12 +137,39 @@ std::shared_ptr<Limb> Limb::copyTree(bool copyMeshes, const std::shared_ptr<Imag
         }
         copy->meshSlots.emplace_back(std::move(mesh));
     }
-    for (const auto& child : children) {
-        auto childCopy = child->copyTree(copyMeshes, defaultTexture);
-        childCopy->parentLimb = copy;
-        copy->children.push_back(std::move(childCopy));
-    }
+    copy->children.reserve(children.size());
     return copy;
+}
+
+std::shared_ptr<Limb> Limb::copyTree(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const {
+    std::shared_ptr<Limb> top = copyOne(copyMeshes, defaultTexture);
+    // Source limbs still to copy, each with the copy it goes under, taken in the order a
+    // recursion would copy them (so that meshes are cloned in the same order).
+    std::vector<std::pair<const Limb*, Limb*>> pending;
+    auto pushChildren = [&pending](const Limb& source, Limb* copy) {
+        for (auto it = source.children.rbegin(); it != source.children.rend(); ++it) pending.emplace_back(it->get(), copy);
+    };
+    pushChildren(*this, top.get());
+    while (!pending.empty()) {
+        const auto [source, under] = pending.back();
+        pending.pop_back();
+        auto copy = source->copyOne(copyMeshes, defaultTexture);
+        copy->parentLimb = under->shared_from_this();
+        Limb* made = copy.get();
+        under->children.push_back(std::move(copy));
+        pushChildren(*source, made);
+    }
+    return top;
+}
+
+Entity3D* Limb::movedBy() const { return parentLimb ? static_cast<Entity3D*>(parentLimb.get()) : ownerObject; }
+
+bool Limb::followedThroughMovedParts() const {
+    bool followed = false;
+    for (const auto& child : children) {
+        forEachLimbBelow(*child, [&followed](Limb& limb) { followed |= limb.transform().gluedChildren() > 0; });
+    }
+    return followed;
 }
 
 void Limb::detachTree() {
@@ -144,8 +185,10 @@ void Limb::detachTree() {
         for (auto& child : limb->children) pending.push_back(std::move(child));
         limb->children.clear();
         limb->flatIndex = -1;
+        limb->ownerObject = nullptr;
     }
     flatIndex = -1;
+    ownerObject = nullptr;
 }
 
 bool Limb::meshBox(math::Float3& min, math::Float3& max) const {
@@ -227,9 +270,20 @@ void Limb::scaleTexcoords(float u, float v) {
 }
 
 void Limb::calculateSmoothNormals() {
-    for (const auto& child : children) child->calculateSmoothNormals();
-    for (const auto& slot : meshSlots) {
-        if (slot.mesh && !slot.mesh->isNull) slot.mesh->calculateSmoothNormals();
+    // Every limb after its children, as a recursion would go: a mesh shared by several
+    // limbs gets its normals in the same order.
+    std::vector<std::pair<Limb*, std::size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        auto& [limb, nextChild] = stack.back();
+        if (nextChild < limb->children.size()) {
+            Limb* child = limb->children[nextChild++].get();
+            stack.emplace_back(child, 0);
+            continue;
+        }
+        for (const auto& slot : limb->meshSlots) {
+            if (slot.mesh && !slot.mesh->isNull) slot.mesh->calculateSmoothNormals();
+        }
+        stack.pop_back();
     }
 }
 

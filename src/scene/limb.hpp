@@ -113,6 +113,11 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
     explicit Limb(CopyTag);
     ~Limb() override;
 
+    // The limb above, or for the root the object whose tree holds it; none once detached.
+    Entity3D* movedBy() const override;
+    // Whether anything is glued to one of the limbs below.
+    bool followedThroughMovedParts() const override;
+
     // A copy of this limb and its descendants. With `copyMeshes`, each slot gets a clone of
     // its mesh (with the source mesh's textures, buffers and passes, `defaultTexture` for
     // what the clone starts with); otherwise the meshes are shared.
@@ -172,6 +177,8 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
 
   public:
     std::int32_t flatIndex = -1;
+    // The object whose tree holds the limb (set with flatIndex), none while detached.
+    Entity3D* ownerObject = nullptr;
     math::Float4x4 worldMatrix;
     math::Float3 boundingBoxMin, boundingBoxMax;
     float boundingRadius = 0;
@@ -181,16 +188,37 @@ class Limb : public Entity3D, public std::enable_shared_from_this<Limb> {
 
   private:
     std::unique_ptr<LimbExtras> extras_;
+    // This limb alone, without children, as copyTree copies each.
+    std::shared_ptr<Limb> copyOne(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const;
     LimbExtras& extras();
     const std::string& nameFoundBy() const { return extras_ && extras_->renamed ? extras_->nameFoundBy : name; }
 
     friend class Object;
-    // The render traversal of this limb and its descendants for one camera, from
-    // Object::traverse (limb_traversal.cpp). `parentAccumulated` is the parent limb's
-    // accumulated matrix, identity for the root. `parentMoved`: it or the object's world
-    // matrix may differ from the last traversal's, so this limb's matrices are computed again.
-    void traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated, bool parentMoved);
+    // The two halves of one camera's render traversal of this limb, from Object::traverse
+    // (limb_traversal.cpp), which walks the tree with a stack of its own so that no depth
+    // of tree can exhaust the call stack. First, before the children: the matrices.
+    // `parentAccumulated` is the parent limb's accumulated matrix, identity for the root;
+    // `parentMoved`: it or the object's world matrix may differ from the last traversal's,
+    // so this limb's matrices are computed again. Returns whether they were, which the
+    // children take as their `parentMoved`.
+    bool placeForTraversal(LimbTraversal& pass, const math::Float4x4& parentAccumulated, bool parentMoved);
+    // Then, after the children: the boxes, visibility and the queued meshes.
+    void queueForTraversal(LimbTraversal& pass);
 };
+
+// Visits `from` and every limb below it, each before its children and the children in
+// their order, with a stack of its own rather than the call stack: trees may be tens of
+// thousands of limbs deep.
+template <class Visit>
+void forEachLimbBelow(Limb& from, Visit visit) {
+    std::vector<Limb*> pending{&from};
+    while (!pending.empty()) {
+        Limb* limb = pending.back();
+        pending.pop_back();
+        visit(*limb);
+        for (auto it = limb->children.rbegin(); it != limb->children.rend(); ++it) pending.push_back(it->get());
+    }
+}
 
 // Radius of the sphere around a box's centre that holds the box.
 float boxRadius(const math::Float3& min, const math::Float3& max);

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/fatal_error.hpp"
 #include "gpu/pipeline_states.hpp"
@@ -42,6 +43,13 @@ std::uint64_t stateKey(const ShaderTechnique* technique) {
     return (std::uint64_t{technique->id} << 16) | rasterizer;
 }
 
+// A limb of the walk whose children are being traversed.
+struct TraversalFrame {
+    Limb* limb;
+    std::size_t nextChild;
+    bool moved;
+};
+
 }  // namespace
 
 void finishDrawList(DrawList& list) {
@@ -49,7 +57,7 @@ void finishDrawList(DrawList& list) {
     list.clear();
 }
 
-void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated, bool parentMoved) {
+bool Limb::placeForTraversal(LimbTraversal& pass, const math::Float4x4& parentAccumulated, bool parentMoved) {
     // The lists and slots are allocations of their own: asked for at once, their misses overlap.
     __builtin_prefetch(children.data());
     __builtin_prefetch(techniques.data());
@@ -79,10 +87,11 @@ void Limb::traverse(LimbTraversal& pass, const math::Float4x4& parentAccumulated
         }
         matricesCurrent_ = true;
     }
-
     for (const auto& child : children) __builtin_prefetch(&child->animationState);
-    for (const auto& child : children) child->traverse(pass, accumulatedMatrix, moved);
+    return moved;
+}
 
+void Limb::queueForTraversal(LimbTraversal& pass) {
     math::Float3 localMin, localMax;
     const bool hasMeshes = meshBox(localMin, localMax);
     // The object's own box covers every limb that has meshes, drawn now or not, so that a
@@ -158,7 +167,28 @@ void Object::traverse(LimbTraversal& pass) {
     pass.boxMax = &worldBoxMax;
     pass.objectBoxMin = {FLT_MAX, FLT_MAX, FLT_MAX};
     pass.objectBoxMax = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    rootLimb->traverse(pass, identityConstant, moved);
+    Limb& root = *rootLimb;
+    const bool rootMoved = root.placeForTraversal(pass, identityConstant, moved);
+    if (root.children.empty()) {
+        root.queueForTraversal(pass);
+    } else {
+        // Depth first as a recursion would go: each limb placed before its children, its
+        // meshes queued after theirs. The stack keeps its room from object to object.
+        static auto& stack = *new std::vector<TraversalFrame>();
+        stack.clear();
+        stack.push_back({&root, 0, rootMoved});
+        while (!stack.empty()) {
+            TraversalFrame& top = stack.back();
+            if (top.nextChild < top.limb->children.size()) {
+                Limb& child = *top.limb->children[top.nextChild++];
+                const bool childMoved = child.placeForTraversal(pass, top.limb->accumulatedMatrix, top.moved);
+                stack.push_back({&child, 0, childMoved});  // `top` is not used past this
+            } else {
+                top.limb->queueForTraversal(pass);
+                stack.pop_back();
+            }
+        }
+    }
     // Bones may come after the limb showing their mesh, so skinning waits for the whole tree.
     skinNotedMeshes(*this, pass);
     // The next frame's culling tests the box of the limbs as they are now (animated, moved).

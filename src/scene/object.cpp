@@ -16,8 +16,12 @@ namespace {
 
 ObjectFiling objectFiling;
 
-void eraseFrom(std::vector<Object*>& list, Object* object) {
-    list.erase(std::remove(list.begin(), list.end(), object), list.end());
+// Takes the object at `place` out of `list`, the last entry taking its place.
+void takeOut(std::vector<Object*>& list, std::uint32_t place, std::uint32_t Object::* placeOf) {
+    Object* last = list.back();
+    list[place] = last;
+    last->*placeOf = place;
+    list.pop_back();
 }
 
 // Depth first, each limb before its children, without recursion.
@@ -45,7 +49,10 @@ ObjectLists& objectLists() {
 
 void clearMovedObjects() {
     auto& moved = objectLists().movedObjects;
-    for (Object* object : moved) object->inMovedObjects = false;
+    for (Object* object : moved) {
+        object->inMovedObjects = false;
+        object->placeInMoved = Object::notListed;
+    }
     moved.clear();
 }
 
@@ -53,7 +60,9 @@ void Object::transformChanged(Entity3D& owner) {
     auto* object = static_cast<Object*>(&owner);
     if (object->inMovedObjects) return;
     object->inMovedObjects = true;
-    objectLists().movedObjects.push_back(object);
+    auto& moved = objectLists().movedObjects;
+    object->placeInMoved = static_cast<std::uint32_t>(moved.size());
+    moved.push_back(object);
 }
 
 Object::Object() {
@@ -64,8 +73,11 @@ Object::~Object() {
     detachTree();
     if (objectFiling.remove) objectFiling.remove(*this);
     ObjectLists& lists = objectLists();
-    if (inMovedObjects) eraseFrom(lists.movedObjects, this);
-    eraseFrom(lists.gluedObjects, this);
+    // The moved list may be out being walked (its place then empty or another's).
+    if (inMovedObjects && placeInMoved < lists.movedObjects.size() && lists.movedObjects[placeInMoved] == this) {
+        takeOut(lists.movedObjects, placeInMoved, &Object::placeInMoved);
+    }
+    if (placeInGlued != notListed) takeOut(lists.gluedObjects, placeInGlued, &Object::placeInGlued);
 }
 
 std::shared_ptr<Object> Object::create(std::shared_ptr<Mesh> mesh) {
@@ -88,6 +100,7 @@ std::shared_ptr<Object> Object::createWithTree(std::shared_ptr<Limb> root) {
     auto object = std::make_shared<Object>();
     object->rootLimb = std::move(root);
     object->rebuildFlatLimbs();
+    object->limbsByName_.reset();
     math::Float3 low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
     std::vector<math::Float4x4> placed(object->flatLimbs.size());
     std::unordered_set<std::string_view> names;
@@ -143,25 +156,45 @@ std::shared_ptr<Object> Object::copy(bool copyMeshes, const std::shared_ptr<Imag
 }
 
 void Object::glueChanged(bool glued) {
-    auto& glued_ = objectLists().gluedObjects;
-    if (glued) {
-        if (std::find(glued_.begin(), glued_.end(), this) == glued_.end()) glued_.push_back(this);
-    } else {
-        eraseFrom(glued_, this);
+    auto& list = objectLists().gluedObjects;
+    if (glued && placeInGlued == notListed) {
+        placeInGlued = static_cast<std::uint32_t>(list.size());
+        list.push_back(this);
+    } else if (!glued && placeInGlued != notListed) {
+        takeOut(list, placeInGlued, &Object::placeInGlued);
+        placeInGlued = notListed;
     }
+}
+
+bool Object::followedThroughMovedParts() const {
+    return std::any_of(flatLimbs.begin(), flatLimbs.end(), [](const Limb* limb) { return limb->transform().gluedChildren() > 0; });
 }
 
 bool Object::owns(const Limb* limb) const {
-    return limb && std::find(flatLimbs.begin(), flatLimbs.end(), limb) != flatLimbs.end();
+    // Every limb of the tree stands at its flat index; a limb of another tree or of none
+    // does not stand there.
+    if (!limb || limb->flatIndex < 0) return false;
+    const auto index = static_cast<std::size_t>(limb->flatIndex);
+    return index < flatLimbs.size() && flatLimbs[index] == limb;
 }
 
 Limb* Object::findNameHolder(const std::string& name) const {
-    // A walk of the flat list rather than an index: it costs nothing per limb, and most
-    // objects have a handful of limbs.
-    for (Limb* limb : flatLimbs) {
-        if (limb->holdsName_ && limb->nameFoundBy() == name) return limb;
+    // A walk of the flat list for the handful of limbs most objects have: it costs nothing
+    // per limb.
+    if (flatLimbs.size() <= limbsFoundByWalk && !limbsByName_) {
+        for (Limb* limb : flatLimbs) {
+            if (limb->holdsName_ && limb->nameFoundBy() == name) return limb;
+        }
+        return nullptr;
     }
-    return nullptr;
+    if (!limbsByName_) {
+        auto& index = *(limbsByName_ = std::make_unique<std::unordered_map<std::string, Limb*>>());
+        for (Limb* limb : flatLimbs) {
+            if (limb->holdsName_) index.emplace(limb->nameFoundBy(), limb);
+        }
+    }
+    auto found = limbsByName_->find(name);
+    return found == limbsByName_->end() ? nullptr : found->second;
 }
 
 std::shared_ptr<Limb> Object::findLimb(const std::string& name) const {
@@ -186,11 +219,24 @@ std::shared_ptr<Limb> Object::addLimb(const std::shared_ptr<Limb>& parent, std::
         core::reportFatalError("Limb::Create() - The provided parent limb doesn't belong to the supplied object!",
                                objectErrorExitCode);
     }
+    // A limb added below the last limb of the flat order, or below one of its ancestors
+    // along their last children (a chain or a branch being built), comes last: it is
+    // appended rather than the whole list made again.
+    Limb* lastOfBranch = under.get();
+    while (!lastOfBranch->children.empty()) lastOfBranch = lastOfBranch->children.back().get();
+    const bool appended = lastOfBranch == flatLimbs[flatLimbs.size() - 1];
     auto limb = std::make_shared<Limb>(std::move(mesh), std::move(technique), std::move(name));
     limb->parentLimb = under;
     under->children.push_back(limb);
     limb->holdsName_ = !findNameHolder(limb->name);  // a name already taken keeps its first limb
-    rebuildFlatLimbs();
+    if (limb->holdsName_ && limbsByName_) limbsByName_->emplace(limb->name, limb.get());
+    if (appended) {
+        limb->flatIndex = static_cast<std::int32_t>(flatLimbs.size());
+        limb->ownerObject = this;
+        flatLimbs.push_back(limb.get());
+    } else {
+        rebuildFlatLimbs();
+    }
     return limb;
 }
 
@@ -202,6 +248,7 @@ std::vector<std::uint32_t> Object::removeLimb(Limb& limb) {
     // Names of the whole branch go with it; another limb of the same name does not take
     // one over.
     for (Limb* l : branch) l->holdsName_ = false;
+    limbsByName_.reset();
     std::shared_ptr<Limb> keep;  // the limb stays alive until it is taken apart
     if (rootLimb.get() == &limb) {
         keep = std::move(rootLimb);
@@ -222,6 +269,7 @@ std::vector<std::uint32_t> Object::detachTree() {
     std::vector<std::uint32_t> removed;
     preOrder(rootLimb.get(), [&removed](Limb* l) { removed.push_back(l->handle()); });
     for (Limb* limb : flatLimbs) limb->holdsName_ = false;
+    limbsByName_.reset();
     flatLimbs.clear();
     if (rootLimb) {
         std::shared_ptr<Limb> root = std::move(rootLimb);
@@ -234,6 +282,7 @@ void Object::rebuildFlatLimbs() {
     flatLimbs.clear();
     preOrder(rootLimb.get(), [this](Limb* l) {
         l->flatIndex = static_cast<std::int32_t>(flatLimbs.size());
+        l->ownerObject = this;
         flatLimbs.push_back(l);
         // The tree changed shape: a limb may have another parent to accumulate from.
         l->matricesCurrent_ = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "math/matrix.hpp"
@@ -36,7 +37,8 @@ class Object;
 struct ObjectLists {
     // Objects whose placement changed since the list was last taken; each once.
     std::vector<Object*> movedObjects;
-    // Objects with a glue parent; each once.
+    // Objects with a glue parent; each once, in no set order: an object leaving the list
+    // gives its place to the last one, so that leaving costs the same however long it is.
     std::vector<Object*> gluedObjects;
 };
 ObjectLists& objectLists();
@@ -75,6 +77,8 @@ class Object : public Entity3D {
     std::shared_ptr<Object> clone(const std::shared_ptr<Image>& defaultTexture) const;
 
     void glueChanged(bool glued) override;
+    // Whether anything is glued to one of the object's limbs.
+    bool followedThroughMovedParts() const override;
 
     // Whether `limb` is in this object's tree.
     bool owns(const Limb* limb) const;
@@ -114,6 +118,13 @@ class Object : public Entity3D {
     math::Float3 worldBoxMin, worldBoxMax;
     bool inMovedObjects = false;
     bool catchAllSector = false;
+    // Where the object stands in the moved list (while inMovedObjects), the glued list
+    // (notListed while it has no glue parent) and its sector's list, so that it leaves each
+    // without a search.
+    static constexpr std::uint32_t notListed = ~0u;
+    std::uint32_t placeInMoved = notListed;
+    std::uint32_t placeInGlued = notListed;
+    std::uint32_t placeInSector = notListed;
     math::Float3 boundingBoxMin, boundingBoxMax;
     float boundingRadius = 0;
     // The sector whose list holds the object, and the one it moves to at its next update.
@@ -124,6 +135,12 @@ class Object : public Entity3D {
 
   private:
     std::unique_ptr<ObjectAnimations> animation_;
+    // Past this many limbs, names are found through an index rather than a walk: a tree
+    // built limb by limb would otherwise cost the square of its size.
+    static constexpr std::size_t limbsFoundByWalk = 32;
+    // Each name to the limb that holds it, made at the first search of a large tree and
+    // dropped whenever limbs lose their names.
+    mutable std::unique_ptr<std::unordered_map<std::string, Limb*>> limbsByName_;
 
     Limb* findNameHolder(const std::string& name) const;
     std::shared_ptr<Object> copy(bool copyMeshes, const std::shared_ptr<Image>& defaultTexture) const;

@@ -1,6 +1,9 @@
 #include "scene/transform.hpp"
 
 #include <cmath>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/fatal_error.hpp"
 #include "math/scalar.hpp"
@@ -13,6 +16,11 @@ namespace {
 using math::Float3;
 using math::Float4;
 using math::Float4x4;
+
+// Counts every change of any transform's placement (local matrix, pivot, glue): a glued
+// world matrix worked out at the current count still holds, since nothing it comes from
+// changed since.
+std::uint64_t placementChanges = 1;
 
 constexpr double fullTurn = 6.283185307179586;
 constexpr double radiansToDegrees = 57.29577951308232;
@@ -101,7 +109,26 @@ Transform::Transform(const Float3& position, const Float3& angle, const Float3& 
     localMatrix_ = rotationMatrix_ = math::identityMatrix();
 }
 
-Transform::~Transform() = default;
+Transform::~Transform() {
+    if (!attachments_ || !attachments_->parent) return;
+    // A parent this transform held last goes with it, and that parent's own parent may go
+    // with it in turn: each is let go of here, one at a time, so that the end of a long glue
+    // chain does not recurse through the destructors of all its links.
+    std::shared_ptr<Entity3D> parent = std::move(attachments_->parent);
+    releaseChild(*parent);
+    while (parent.use_count() == 1) {
+        const std::unique_ptr<Attachments>& above = parent->transform().attachments_;
+        if (!above || !above->parent) break;
+        std::shared_ptr<Entity3D> next = std::move(above->parent);
+        releaseChild(*next);
+        parent = std::move(next);  // the last holder's parent goes, with nothing left to release
+    }
+}
+
+void Transform::releaseChild(Entity3D& parent) {
+    std::unique_ptr<Attachments>& glue = parent.transform().attachments_;
+    if (glue && glue->gluedChildren > 0) --glue->gluedChildren;
+}
 
 Transform& Transform::operator=(const Transform& other) {
     if (this == &other) return *this;
@@ -110,13 +137,22 @@ Transform& Transform::operator=(const Transform& other) {
     position_ = other.position_;
     angle_ = other.angle_;
     scale_ = other.scale_;
+    if (attachments_ && attachments_->parent) releaseChild(*attachments_->parent);
+    const std::uint32_t children = gluedChildren();  // what is glued to this entity stays glued
     if (other.attachments_) attachments_ = std::make_unique<Attachments>(*other.attachments_);
     else attachments_.reset();
+    if (attachments_) {
+        attachments_->gluedChildren = children;
+        if (attachments_->parent) ++attachments_->parent->transform().attachments().gluedChildren;
+    } else if (children) {
+        attachments().gluedChildren = children;
+    }
     rotationDirty_ = other.rotationDirty_;
     localDirty_ = other.localDirty_;
     onlyPositionDirty_ = other.onlyPositionDirty_;
     rebuiltPositionSigns_ = other.rebuiltPositionSigns_;
     worldChanged_ = true;
+    ++placementChanges;
     freeRotation_ = other.freeRotation_;
     changeCallback_ = other.changeCallback_;
     return *this;
@@ -134,6 +170,7 @@ Transform::Attachments& Transform::attachments() {
 void Transform::markLocalDirty(bool positionOnly) {
     onlyPositionDirty_ = positionOnly && (onlyPositionDirty_ || !localDirty_);
     localDirty_ = true;
+    ++placementChanges;
     // Told at every change, not at the rebuild: a moved object must be re-filed in its
     // sector before anything asks for its matrix, which only the cameras seeing it do.
     if (changeCallback_ && owner_) changeCallback_(*owner_);
@@ -290,20 +327,53 @@ void Transform::fixPivot(std::uint32_t parts) {
     markLocalDirty();  // the pivot changed even when no part was reset
 }
 
-void Transform::setParent(std::shared_ptr<Entity3D> parent, const char* functionName) {
-    for (Entity3D* p = parent.get(); p; p = p->transform().parent().get()) {
-        if (p == owner_) {
-            core::reportFatalError(core::findCommandName(functionName) +
-                                       ": gluing here would form a cycle. An entity cannot be glued to itself "
-                                       "or to anything glued to it.",
-                                   1);
+namespace {
+
+// Whether `target` is `from` or anything `from` follows, through glue parents and the limbs
+// and objects that move limbs; `throughLimb` tells whether the way there passed a limb.
+bool follows(Entity3D& from, const Entity3D& target, bool& throughLimb) {
+    std::vector<std::pair<Entity3D*, bool>> pending{{&from, false}};
+    std::unordered_set<const Entity3D*> seen;
+    while (!pending.empty()) {
+        const auto [entity, viaLimb] = pending.back();
+        pending.pop_back();
+        if (entity == &target) {
+            throughLimb = viaLimb;
+            return true;
         }
+        if (!seen.insert(entity).second) continue;
+        if (const auto& parent = entity->transform().parent()) pending.emplace_back(parent.get(), viaLimb);
+        if (Entity3D* mover = entity->movedBy()) pending.emplace_back(mover, true);
+    }
+    return false;
+}
+
+}  // namespace
+
+void Transform::setParent(std::shared_ptr<Entity3D> parent, const char* functionName) {
+    // Nothing can lead back to an entity that nothing follows: the chain is walked only when
+    // something is glued to this one or to the parts that move with it, or the parent is one
+    // of those parts, so that gluing link after link onto a chain's end costs nothing.
+    const bool mayCloseCycle = parent && owner_ &&
+                               (gluedChildren() > 0 || owner_->followedThroughMovedParts() || parent->movedBy() ||
+                                parent.get() == owner_);
+    bool throughLimb = false;
+    if (mayCloseCycle && follows(*parent, *owner_, throughLimb)) {
+        core::reportFatalError(core::findCommandName(functionName) +
+                                   (throughLimb ? ": gluing here would form a cycle through the limbs of an object. An "
+                                                  "entity cannot be glued to a limb that moves with it."
+                                                : ": gluing here would form a cycle. An entity cannot be glued to "
+                                                  "itself or to anything glued to it."),
+                               1);
     }
     const bool wasGlued = this->parent() != nullptr;
     if (!parent && !wasGlued) return;
+    if (wasGlued) releaseChild(*attachments_->parent);
+    if (parent) ++parent->transform().attachments().gluedChildren;
     attachments().parent = std::move(parent);
     const bool glued = attachments_->parent != nullptr;
     worldChanged_ = true;
+    ++placementChanges;
     if (wasGlued != glued && owner_) owner_->glueChanged(glued);
     // Glued or let go, the world origin moved with the parent it now follows or left.
     if (changeCallback_ && owner_) changeCallback_(*owner_);
@@ -314,10 +384,33 @@ const Float4x4& Transform::getRotationMatrix() {
     return rotationMatrix_;
 }
 
+const Float4x4& Transform::currentWorld() const {
+    return attachments_ && attachments_->parent ? attachments_->world : localMatrix_;
+}
+
 const Float4x4& Transform::getWorldMatrix() {
     rebuildLocal();
     if (!attachments_ || !attachments_->parent) return localMatrix_;
-    attachments_->world = localMatrix_ * attachments_->parent->transform().getWorldMatrix();
+    if (attachments_->worldCount == placementChanges) return attachments_->world;
+    // Up the chain to the first link whose world matrix still holds (or that is not glued),
+    // then down again, each product once. The list keeps its room from call to call.
+    static auto& stale = *new std::vector<Transform*>();
+    stale.clear();
+    for (Transform* link = this;;) {
+        stale.push_back(link);
+        Transform& parent = link->attachments_->parent->transform();
+        parent.rebuildLocal();
+        if (!parent.attachments_ || !parent.attachments_->parent || parent.attachments_->worldCount == placementChanges) {
+            break;
+        }
+        link = &parent;
+    }
+    for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
+        Transform& link = **it;
+        Attachments& glue = *link.attachments_;
+        glue.world = link.localMatrix_ * glue.parent->transform().currentWorld();
+        glue.worldCount = placementChanges;
+    }
     return attachments_->world;
 }
 

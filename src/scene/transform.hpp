@@ -43,11 +43,18 @@ class Transform {
     void copyOrientation(Transform& source);
     void lookAt(float x, float y, float z);
     void fixPivot(std::uint32_t parts);
-    // Glue to a parent entity, or unglue with null. Gluing into a cycle is fatal.
+    // Glue to a parent entity, or unglue with null. Gluing into a cycle is fatal, also one
+    // that closes through the limbs of an object (an object glued to a limb that moves with
+    // it).
     void setParent(std::shared_ptr<Entity3D> parent, const char* functionName);
+    // How many entities are glued to this one.
+    std::uint32_t gluedChildren() const { return attachments_ ? attachments_->gluedChildren : 0; }
 
     const math::Float4x4& getRotationMatrix();
-    // The local matrix with pivot, times the parent's world matrix while glued.
+    // The local matrix with pivot, times the parent's world matrix while glued. A glued
+    // transform keeps the product until any transform changes, and works it out up its
+    // chain without recursion: each link of a chain is multiplied once after a change, so
+    // a whole glued chain costs its length, not its length squared.
     const math::Float4x4& getWorldMatrix();
     // A direction of the entity's own orientation after refreshing the caches.
     math::Float3 direction(Direction which);
@@ -74,9 +81,19 @@ class Transform {
         math::Float4x4 pivot;  // applied after scale, rotation and translation
         math::Float4x4 world;  // the local matrix times the parent's world, while glued
         std::shared_ptr<Entity3D> parent;
+        // The placement change count `world` was worked out at (0: never).
+        std::uint64_t worldCount = 0;
+        // Entities glued to this one: while there are none, gluing this entity cannot close a
+        // cycle, and no chain needs walking.
+        std::uint32_t gluedChildren = 0;
     };
     Attachments& attachments();
+    // One entity fewer glued to `parent`.
+    static void releaseChild(Entity3D& parent);
 
+    // The world matrix of a transform whose chain above is current: glued, the product
+    // with the parent's; otherwise the local matrix.
+    const math::Float4x4& currentWorld() const;
     void refreshRotation();
     void rebuildLocal();
     // `positionOnly`: the change moved the entity without turning, scaling or re-pivoting it,

@@ -123,10 +123,11 @@ TEST(ObjectDeathTest, GlueThatWouldFormACycleIsRefusedNamingTheCommand) {
              call<void>("TAVRO GLUE CAMERA TO OBJECT", "DD", camera, a);
          },
          "TAVRO GLUE CAMERA TO OBJECT"},
-        {"a limb to its own object's chain",
+        // (An object glued to its own limb is refused already: refused_values_death_test.cpp.)
+        {"a limb to the chain of an object glued to it",
          [] {
              const U a = tavroCreateObject(makeQuad());
-             const U root = tavroGetObjectRootLimb(a);
+             const U root = tavroGetObjectRootLimb(tavroCreateObject(makeQuad()));
              call<void>("TAVRO GLUE OBJECT TO LIMB", "DD", a, root);
              call<void>("TAVRO GLUE LIMB TO OBJECT", "DD", root, a);
          },

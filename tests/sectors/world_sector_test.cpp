@@ -86,10 +86,12 @@ TEST(WorldSectors, ASmallGridUsesOnlyThePairOfCellsAroundTheOrigin) {
     EXPECT_EQ(objectSector(restingObjectAt(100, 0, 0)).x, -1);
     EXPECT_EQ(objectSector(restingObjectAt(99, 0, 0)), (SectorIndices{3, 1, 1}));
 
-    // Sizes beyond floats still give every point one cell and every object one sector.
-    const float huge = std::numeric_limits<float>::infinity();
+    // Sizes whose world box overflows floats still give every point one cell and every
+    // object one sector. (Sizes that are not finite are refused: refused_values_death_test.)
+    const float huge = std::numeric_limits<float>::max();
     setWorldSectors(4, 4, 4, huge, huge, huge);
-    EXPECT_EQ(worldSector(0, 0, 0), (SectorIndices{0, 0, 0}));
+    const SectorIndices origin = worldSector(0, 0, 0);
+    for (const std::int32_t index : {origin.x, origin.y, origin.z}) EXPECT_TRUE(index >= 0 && index < 4) << index;
     EXPECT_EQ(timesFiled(objectAt(restingObjectAt(0, 0, 0))), 1u);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(worldSector(nan, 0, 0).x, -1);

@@ -2,10 +2,12 @@
 // direction, rate and frame, and playing them on an object's limbs.
 #include "host/commands/animation_commands.hpp"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/engine_state.hpp"
+#include "core/fatal_error.hpp"
 #include "core/registries.hpp"
 #include "host/command_defaults.hpp"
 #include "host/commands/command_lists.hpp"
@@ -31,6 +33,16 @@ Limb* startingLimb(Object& object, std::uint32_t limb, const char* fn) {
         reportFatalError(findCommandName(fn) + ": the limb does not belong to the object.", objectErrorExitCode);
     }
     return &l;
+}
+
+// Frames outside an animation can only be a mistake: clamped, they would play or cut a
+// range the program never asked for. -1 stands for the last frame where `endAllowed`.
+void checkFrame(std::int32_t frame, std::int32_t last, bool endAllowed, const char* what, const char* fn) {
+    if ((frame >= 0 && frame <= last) || (endAllowed && frame == -1)) return;
+    reportFatalError(findCommandName(fn) + ": the " + what + " " + std::to_string(frame) +
+                         " lies outside the animation, whose frames are 0 to " + std::to_string(last) +
+                         (endAllowed ? " (-1 for the last)." : "."),
+                     objectErrorExitCode);
 }
 
 template <class Visit>
@@ -67,6 +79,9 @@ std::int32_t tavroObjectHasAnimations(std::uint32_t object) {
 std::uint32_t tavroExtractAnimation(std::uint32_t animation, std::int32_t firstFrame, std::int32_t lastFrame,
                                     const char* name) {
     const Animation& a = animationOf(animation, __func__);
+    const auto frames = static_cast<std::int32_t>(a.frameCount);
+    checkFrame(firstFrame, frames, false, "first frame", __func__);
+    checkFrame(lastFrame, frames, true, "last frame", __func__);
     return registries().animations.add(a.extract(firstFrame, lastFrame, textOrEmpty(name)));
 }
 
@@ -111,7 +126,15 @@ __attribute__((visibility("default"))) std::int32_t tavroIsAnimationReversed(std
 }
 
 void tavroSetAnimationFramesPerSecond(std::uint32_t animation, float fps) {
-    animationOf(animation, __func__).setFramesPerSecond(fps, now());
+    Animation& a = animationOf(animation, __func__);
+    // 0 would stop the animation for good (no rate can be scaled back from it), and a rate
+    // that is not finite poisons every position after it.
+    if (!(fps > 0.0f) || !std::isfinite(fps)) {
+        reportFatalError(findCommandName(__func__) + ": " + core::numberText(fps) +
+                             " frames per second cannot be; the rate must be finite and above 0.",
+                         objectErrorExitCode);
+    }
+    a.setFramesPerSecond(fps, now());
 }
 
 std::uint32_t tavroGetAnimationFramesPerSecond(std::uint32_t animation) {
@@ -146,7 +169,14 @@ void tavroSetObjectAnimation(std::uint32_t object, std::uint32_t animation, std:
 
 void tavroPlayObjectAnimation(std::uint32_t object, std::int32_t loop, std::uint32_t limb, std::int32_t startFrame,
                               std::int32_t endFrame, std::int32_t currentFrame, std::int32_t thisLimbOnly) {
-    forEachSelectedChannel(objectOf(object, __func__), limb, thisLimbOnly, __func__, [&](ChannelState& channel) {
+    Object& o = objectOf(object, __func__);
+    // Every channel is checked before any plays, so a refused range changes nothing.
+    const char* fn = __func__;
+    forEachSelectedChannel(o, limb, thisLimbOnly, fn, [&](ChannelState& channel) {
+        checkFrame(startFrame, channelLastFrame(channel), false, "start frame", fn);
+        checkFrame(endFrame, channelLastFrame(channel), true, "end frame", fn);
+    });
+    forEachSelectedChannel(o, limb, thisLimbOnly, __func__, [&](ChannelState& channel) {
         playChannel(channel, loop != 0, startFrame, endFrame, currentFrame, now());
     });
 }

@@ -52,11 +52,15 @@ std::uint32_t tavroGetCameraForwardVectorZ(std::uint32_t h) {
 // ---- creation and lookup ----
 
 std::uint32_t tavroCreateCamera(float nearRange, float farRange, float fov, float aspect) {
+    checkCameraRange(nearRange, farRange, __func__);
+    checkCameraFov(fov, __func__);
+    checkCameraAspect(aspect, __func__);
     const Engine& e = engine();
     return addCamera(Camera::createPerspective(fov, aspect, nearRange, farRange, e.screenWidth, e.screenHeight));
 }
 
 std::uint32_t tavroCreateOrthoCamera(float left, float right, float bottom, float top, float nearRange, float farRange) {
+    checkOrthographicBox(left, right, bottom, top, nearRange, farRange, __func__);
     return addCamera(Camera::createOrthographic(left, right, bottom, top, nearRange, farRange));
 }
 
@@ -64,7 +68,7 @@ std::uint32_t tavroGetMainCamera() { return engineCameras().mainCamera ? engineC
 
 void tavroDeleteCamera(std::uint32_t handle) {
     if (engineCameras().mainCamera && handle == engineCameras().mainCamera->handle()) return;  // the main camera stays
-    registries().cameras.remove(handle);
+    core::deleteEntry(registries().cameras, handle, __func__);
 }
 
 std::int32_t tavroCameraExists(std::uint32_t handle) { return registries().cameras.contains(handle) ? 1 : 0; }
@@ -78,12 +82,22 @@ std::uint32_t tavroGetCameraId(std::uint32_t handle) { return camera(handle, __f
 
 // ---- projection and view ----
 
-void tavroSetCameraFOV(std::uint32_t handle, float fov) { camera(handle, __func__).setFov(fov); }
+void tavroSetCameraFOV(std::uint32_t handle, float fov) {
+    Camera& c = camera(handle, __func__);
+    checkCameraFov(fov, __func__);
+    c.setFov(fov);
+}
 std::uint32_t tavroGetCameraFOV(std::uint32_t handle) { return floatResult(camera(handle, __func__).fov); }
-void tavroSetCameraAspect(std::uint32_t handle, float aspect) { camera(handle, __func__).setAspect(aspect); }
+void tavroSetCameraAspect(std::uint32_t handle, float aspect) {
+    Camera& c = camera(handle, __func__);
+    checkCameraAspect(aspect, __func__);
+    c.setAspect(aspect);
+}
 std::uint32_t tavroGetCameraAspect(std::uint32_t handle) { return floatResult(camera(handle, __func__).aspect); }
 void tavroSetCameraRange(std::uint32_t handle, float nearRange, float farRange) {
-    camera(handle, __func__).setRange(nearRange, farRange);
+    Camera& c = camera(handle, __func__);
+    checkCameraRange(nearRange, farRange, __func__);
+    c.setRange(nearRange, farRange);
 }
 std::uint32_t tavroGetCameraNearRange(std::uint32_t handle) { return floatResult(camera(handle, __func__).nearRange); }
 std::uint32_t tavroGetCameraFarRange(std::uint32_t handle) { return floatResult(camera(handle, __func__).farRange); }

@@ -44,7 +44,7 @@ U tavroLoadComputeShader(const char* file, const char* entry, const char* profil
         loadShader<ComputeShader>(textOrEmpty(file), textOrEmpty(entry), textOrEmpty(profile)));
 }
 
-void tavroDeleteComputeShader(U h) { registries().computeShaders.remove(h); }
+void tavroDeleteComputeShader(U h) { core::deleteEntry(registries().computeShaders, h, __func__); }
 std::int32_t tavroComputeShaderExists(U h) { return registries().computeShaders.contains(h) ? 1 : 0; }
 
 void tavroSetComputeShaderImage(U h, U slot, U img) {

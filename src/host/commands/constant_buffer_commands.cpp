@@ -26,7 +26,7 @@ void writeVector(std::uint32_t h, std::uint32_t offset, std::uint32_t vector, co
 std::uint32_t tavroCreateCbuffer(std::uint32_t size, std::int32_t dynamic) {
     return registries().constantBuffers.add(std::make_shared<ConstantBuffer>(dynamic != 0, size));
 }
-void tavroDeleteCbuffer(std::uint32_t h) { registries().constantBuffers.remove(h); }
+void tavroDeleteCbuffer(std::uint32_t h) { core::deleteEntry(registries().constantBuffers, h, __func__); }
 std::int32_t tavroCbufferExists(std::uint32_t h) { return registries().constantBuffers.contains(h); }
 std::uint32_t tavroGetCBufferSize(std::uint32_t h) { return cbuffer(h, __func__).size(); }
 

@@ -118,7 +118,7 @@ std::uint32_t tavroCreateRenderTarget(std::uint32_t w, std::uint32_t h, std::uin
     return img ? registries().images.add(std::move(img)) : 0;
 }
 
-void tavroDeleteImage(std::uint32_t h) { registries().images.remove(h); }
+void tavroDeleteImage(std::uint32_t h) { core::deleteEntry(registries().images, h, __func__); }
 std::int32_t tavroImageExists(std::uint32_t h) { return registries().images.contains(h); }
 // A save that leaves no file (no such folder, a folder's name, no name, a format without a
 // picture form) ends the program as a failed load does.

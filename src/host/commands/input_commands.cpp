@@ -2,27 +2,65 @@
 // before it every one of them is a fatal error naming the command.
 #include "host/commands/input_commands.hpp"
 
+#include <string>
+
 #include "host/command_defaults.hpp"
 #include "host/commands/command_lists.hpp"
 #include "host/host_bridge.hpp"
 #include "host/values.hpp"
 #include "input/input.hpp"
+#include "platform/dialog.hpp"
 
 namespace tavro::host {
 namespace {
 
 std::int32_t flag(bool value) { return value ? 1 : 0; }
 
+// Key codes and buttons outside the tables read as up. Asking for one can only be a
+// mistake (a key that never reads as pressed), so the program is told, once for keys and
+// once for buttons: a loop polling it each frame would otherwise bury everything else.
+void warnOnceOutOfRange(bool& warned, const std::string& text, const char* caption) {
+    if (warned) return;
+    warned = true;
+    platform::showMessageBox(text, caption, platform::DialogIcon::Warning);
+}
+
+Input& keyInput(std::uint32_t key, const char* fn) {
+    Input& input = requireInput(fn);
+    static bool warned = false;
+    if (key >= Input::keyCount) {
+        warnOnceOutOfRange(warned,
+                           findCommandName(fn) + ": the key code " + std::to_string(key) +
+                               " is out of range; key codes are 0 to " + std::to_string(Input::keyCount - 1) +
+                               ", and others read as up.",
+                           "Key code out of range");
+    }
+    return input;
+}
+
+Input& buttonInput(std::uint32_t button, const char* fn) {
+    Input& input = requireInput(fn);
+    static bool warned = false;
+    if (button >= Input::buttonCount) {
+        warnOnceOutOfRange(warned,
+                           findCommandName(fn) + ": the mouse button " + std::to_string(button) +
+                               " is out of range; buttons are 0 to " + std::to_string(Input::buttonCount - 1) +
+                               ", and others read as up.",
+                           "Mouse button out of range");
+    }
+    return input;
+}
+
 }  // namespace
 
-std::int32_t tavroIsKeyDown(std::uint32_t key) { return flag(requireInput(__func__).isKeyDown(key)); }
-std::int32_t tavroIsKeyHit(std::uint32_t key) { return flag(requireInput(__func__).isKeyHit(key)); }
-std::int32_t tavroIsKeyReleased(std::uint32_t key) { return flag(requireInput(__func__).isKeyReleased(key)); }
-std::int32_t tavroIsKeyActive(std::uint32_t key) { return flag(requireInput(__func__).isKeyActive(key)); }
-std::int32_t tavroIsMouseButtonDown(std::uint32_t button) { return flag(requireInput(__func__).isButtonDown(button)); }
-std::int32_t tavroIsMouseButtonHit(std::uint32_t button) { return flag(requireInput(__func__).isButtonHit(button)); }
+std::int32_t tavroIsKeyDown(std::uint32_t key) { return flag(keyInput(key, __func__).isKeyDown(key)); }
+std::int32_t tavroIsKeyHit(std::uint32_t key) { return flag(keyInput(key, __func__).isKeyHit(key)); }
+std::int32_t tavroIsKeyReleased(std::uint32_t key) { return flag(keyInput(key, __func__).isKeyReleased(key)); }
+std::int32_t tavroIsKeyActive(std::uint32_t key) { return flag(keyInput(key, __func__).isKeyActive(key)); }
+std::int32_t tavroIsMouseButtonDown(std::uint32_t button) { return flag(buttonInput(button, __func__).isButtonDown(button)); }
+std::int32_t tavroIsMouseButtonHit(std::uint32_t button) { return flag(buttonInput(button, __func__).isButtonHit(button)); }
 std::int32_t tavroIsMouseButtonReleased(std::uint32_t button) {
-    return flag(requireInput(__func__).isButtonReleased(button));
+    return flag(buttonInput(button, __func__).isButtonReleased(button));
 }
 
 std::int32_t tavroGetMouseX() { return requireInput(__func__).mouseX(); }

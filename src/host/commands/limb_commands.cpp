@@ -26,11 +26,6 @@
 namespace tavro::host {
 namespace {
 
-template <class Visit>
-void forEachLimbBelow(Limb& limb, Visit visit) {
-    visit(limb);
-    for (const auto& child : limb.children) forEachLimbBelow(*child, visit);
-}
 
 std::uint32_t limbPosition(std::uint32_t limb, int axis, std::int32_t world, const char* fn) {
     Limb& l = limbOf(limb, fn);

@@ -96,7 +96,7 @@ std::uint32_t tavroCreateNullMesh(std::uint32_t count, float minX, float minY, f
     return createNull(count, topology, boundsOf(minX, minY, minZ, maxX, maxY, maxZ));
 }
 
-void tavroDeleteMesh(std::uint32_t mesh) { registries().meshes.remove(mesh); }
+void tavroDeleteMesh(std::uint32_t mesh) { core::deleteEntry(registries().meshes, mesh, __func__); }
 std::int32_t tavroMeshExists(std::uint32_t mesh) { return registries().meshes.contains(mesh) ? 1 : 0; }
 
 void tavroLockMeshVertexData(std::uint32_t mesh) { meshOf(mesh, __func__).lockVertexData(); }

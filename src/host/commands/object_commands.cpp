@@ -40,11 +40,6 @@ void forEachMesh(Object& object, Visit visit) {
     });
 }
 
-template <class Visit>
-void forEachLimbBelow(Limb& limb, Visit visit) {
-    visit(limb);
-    for (const auto& child : limb.children) forEachLimbBelow(*child, visit);
-}
 
 void setTopologyBelow(Limb& limb, bool recursive, std::uint32_t topology) {
     auto apply = [topology](Limb& l) {

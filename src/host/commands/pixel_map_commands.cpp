@@ -19,7 +19,7 @@ std::uint32_t tavroCreatePixelMapFromMemory(std::uint32_t w, std::uint32_t h, st
     return registries().pixelMaps.add(std::make_shared<PixelMap>(w, h, pixels));
 }
 std::uint32_t tavroLoadPixelMap(const char* file) { return registries().pixelMaps.add(PixelMap::load(textOrEmpty(file))); }
-void tavroDeletePixelMap(std::uint32_t h) { registries().pixelMaps.remove(h); }
+void tavroDeletePixelMap(std::uint32_t h) { core::deleteEntry(registries().pixelMaps, h, __func__); }
 std::int32_t tavroPixelMapExists(std::uint32_t h) { return registries().pixelMaps.contains(h); }
 std::uint32_t tavroGetPixelMapWidth(std::uint32_t h) { return map(h, __func__).width(); }
 std::uint32_t tavroGetPixelMapHeight(std::uint32_t h) { return map(h, __func__).height(); }

@@ -43,11 +43,11 @@ std::uint32_t tavroLoadDomainShader(const char* file, const char* entry) {
     return loadAndRegister(registries().domainShaders, file, entry, "ds_5_0");
 }
 
-void tavroDeleteVertexShader(std::uint32_t h) { registries().vertexShaders.remove(h); }
-void tavroDeletePixelShader(std::uint32_t h) { registries().pixelShaders.remove(h); }
-void tavroDeleteGeometryShader(std::uint32_t h) { registries().geometryShaders.remove(h); }
-void tavroDeleteHullShader(std::uint32_t h) { registries().hullShaders.remove(h); }
-void tavroDeleteDomainShader(std::uint32_t h) { registries().domainShaders.remove(h); }
+void tavroDeleteVertexShader(std::uint32_t h) { core::deleteEntry(registries().vertexShaders, h, __func__); }
+void tavroDeletePixelShader(std::uint32_t h) { core::deleteEntry(registries().pixelShaders, h, __func__); }
+void tavroDeleteGeometryShader(std::uint32_t h) { core::deleteEntry(registries().geometryShaders, h, __func__); }
+void tavroDeleteHullShader(std::uint32_t h) { core::deleteEntry(registries().hullShaders, h, __func__); }
+void tavroDeleteDomainShader(std::uint32_t h) { core::deleteEntry(registries().domainShaders, h, __func__); }
 std::int32_t tavroVertexShaderExists(std::uint32_t h) { return registries().vertexShaders.contains(h); }
 std::int32_t tavroPixelShaderExists(std::uint32_t h) { return registries().pixelShaders.contains(h); }
 std::int32_t tavroGeometryShaderExists(std::uint32_t h) { return registries().geometryShaders.contains(h); }

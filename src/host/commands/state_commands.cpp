@@ -23,7 +23,7 @@ std::uint32_t exactlyOne(std::int32_t value) { return value == 1 ? 1u : 0u; }
 std::uint32_t tavroCreateBlendState(std::uint32_t renderTargets) {
     return registries().blendStates.add(std::make_shared<BlendState>(renderTargets));
 }
-void tavroDeleteBlendState(std::uint32_t h) { registries().blendStates.remove(h); }
+void tavroDeleteBlendState(std::uint32_t h) { core::deleteEntry(registries().blendStates, h, __func__); }
 std::int32_t tavroBlendStateExists(std::uint32_t h) { return registries().blendStates.contains(h); }
 void tavroEnableBlendStateAlphaCoverage(std::uint32_t h, std::int32_t on) {
     BlendState& s = blend(h, __func__);
@@ -67,7 +67,7 @@ void tavroSetBlendFactor(std::uint32_t h, float red, float green, float blue, fl
 std::uint32_t tavroCreateDepthStencilState() {
     return registries().depthStencilStates.add(std::make_shared<DepthStencilState>());
 }
-void tavroDeleteDepthStencilState(std::uint32_t h) { registries().depthStencilStates.remove(h); }
+void tavroDeleteDepthStencilState(std::uint32_t h) { core::deleteEntry(registries().depthStencilStates, h, __func__); }
 std::int32_t tavroDepthStencilStateExists(std::uint32_t h) { return registries().depthStencilStates.contains(h); }
 
 #define TAVRO_DEPTH_SETTER(Function, Field, Type, Convert)                         \
@@ -96,7 +96,7 @@ TAVRO_DEPTH_SETTER(tavroSetBackfaceStencilPassOperation, backFace.stencilPassOp,
 // ---- rasterizer ----
 
 std::uint32_t tavroCreateRasterizerState() { return registries().renderStates.add(std::make_shared<RenderState>()); }
-void tavroDeleteRasterizerState(std::uint32_t h) { registries().renderStates.remove(h); }
+void tavroDeleteRasterizerState(std::uint32_t h) { core::deleteEntry(registries().renderStates, h, __func__); }
 std::int32_t tavroRasterizerStateExists(std::uint32_t h) { return registries().renderStates.contains(h); }
 std::uint32_t tavroGetDefaultRasterizerState() {
     return registries().renderStates.reRegistered(defaultRasterizerState());
@@ -129,7 +129,7 @@ TAVRO_RASTER_SETTER(tavroSetRasterizerStateAlphaLineAntialiasingEnabled, multisa
 // ---- sampler ----
 
 std::uint32_t tavroCreateSamplerState() { return registries().samplerStates.add(std::make_shared<SamplerState>()); }
-void tavroDeleteSamplerState(std::uint32_t h) { registries().samplerStates.remove(h); }
+void tavroDeleteSamplerState(std::uint32_t h) { core::deleteEntry(registries().samplerStates, h, __func__); }
 std::int32_t tavroSamplerStateExists(std::uint32_t h) { return registries().samplerStates.contains(h); }
 
 void tavroSetSamplerStateFilter(std::uint32_t h, std::uint32_t filter) {

@@ -50,7 +50,7 @@ std::uint32_t tavroCreateShaderTechnique(std::uint32_t layout, std::uint32_t vs,
                                          std::uint32_t hs, std::uint32_t ds) {
     return create(layout, vs, ps, gs, hs, ds, __func__);
 }
-void tavroDeleteShaderTechnique(std::uint32_t h) { registries().shaderTechniques.remove(h); }
+void tavroDeleteShaderTechnique(std::uint32_t h) { core::deleteEntry(registries().shaderTechniques, h, __func__); }
 std::int32_t tavroShaderTechniqueExists(std::uint32_t h) { return registries().shaderTechniques.contains(h); }
 
 void tavroSetVertexShader(std::uint32_t h, std::uint32_t layout, std::uint32_t vs) {

@@ -18,7 +18,7 @@ namespace tavro::host {
 
 std::uint32_t tavroCreateVertexLayout() { return registries().vertexLayouts.add(std::make_shared<VertexLayout>()); }
 
-void tavroDeleteVertexLayout(std::uint32_t layout) { registries().vertexLayouts.remove(layout); }
+void tavroDeleteVertexLayout(std::uint32_t layout) { core::deleteEntry(registries().vertexLayouts, layout, __func__); }
 
 std::int32_t tavroVertexLayoutExists(std::uint32_t layout) { return registries().vertexLayouts.contains(layout) ? 1 : 0; }
 
@@ -61,7 +61,7 @@ std::uint32_t tavroCreateVertex(std::uint32_t layout) {
     return registries().vertices.add(std::make_shared<VertexLayoutVertex>(std::move(owner)));
 }
 
-void tavroDeleteVertex(std::uint32_t vertex) { registries().vertices.remove(vertex); }
+void tavroDeleteVertex(std::uint32_t vertex) { core::deleteEntry(registries().vertices, vertex, __func__); }
 
 std::uint32_t tavroGetVertexSize(std::uint32_t vertex) { return registries().vertices.resolve(vertex, __func__).size(); }
 
