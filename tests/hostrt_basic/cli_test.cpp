@@ -147,5 +147,19 @@ TEST(RunCommand, FramesEndsAWindowProgramAndScreenshotSavesTheBackBuffer) {
     EXPECT_EQ(magic[3], 'G');
 }
 
+TEST(RunCommand, CommandsOfSignedCppTypesGiveAndTakeNegativeNumbers) {
+    const std::string file = writeProgram("signed.dba",
+                                          "TAVRO INIT 160, 120, 0, \"signed\"\n"
+                                          "TAVRO SET MOUSE POSITION -20, -30\n"
+                                          "print TAVRO GET MOUSEX() * 0.5\n"
+                                          "print TAVRO GET MOUSEY() / 2\n"
+                                          "if TAVRO GET MOUSEX() < 0 then print \"left\"\n"
+                                          "print TAVRO GET MOUSEMOVEX() + TAVRO GET HARDWARE VERSION()\n");
+    const Outcome o = runTavro({"run", file, "--headless"});
+    if (o.err.find("display") != std::string::npos && o.exitCode != 0) GTEST_SKIP() << "no display: " << o.err;
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "-10.0\n-15\nleft\n45056\n");
+}
+
 }  // namespace
 }  // namespace tavro::hostrt::basic::testing
