@@ -132,7 +132,7 @@ Input& createInputObject(std::unique_ptr<InputDevices> devices) {
 
 Input& requireInput(const char* functionName) {
     Input* input = inputObject();
-    if (!input) core::reportFatalError("TAVRO INIT has not been called. (" + core::findCommandName(functionName) + ")", 1);
+    if (!input) core::reportFatalError("TAVRO INIT has not been called. (" + core::findCommandNameAsWritten(functionName) + ")", 1);
     return *input;
 }
 

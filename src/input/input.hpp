@@ -92,7 +92,8 @@ class Input {
 Input* inputObject();
 Input& createInputObject(std::unique_ptr<InputDevices> devices);
 // The input object, or the fatal error "TAVRO INIT has not been called. (<command>)"
-// naming the command whose exported function is `functionName` (exit code 1).
+// naming the command whose exported function is `functionName` as a program writes it
+// (exit code 1).
 Input& requireInput(const char* functionName);
 
 }  // namespace tavro

@@ -261,6 +261,24 @@ TEST(HostRuntime, NegativeResultsAndParametersOfSignedCommandsStayNegative) {
     rt.call(*rt.find("TAVRO SET MOUSE POSITION", 2), {Value::ofLong(0), Value::ofLong(0)});
 }
 
+TEST(HostExecutable, ACommandBeforeTavroInitIsNamedAsTheProgramWritesIt) {
+    const struct {
+        const char* call;
+        const char* name;
+    } cases[] = {
+        {"call \"TAVRO GET MOUSEX\"", "TAVRO GET MOUSEX"},
+        {"call \"TAVRO CREATE IMAGE\" 8 8", "TAVRO CREATE IMAGE"},
+        {"call \"TAVRO SET MOUSE POSITION\" 1 2", "TAVRO SET MOUSE POSITION"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = runTavro(c.call);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("TAVRO INIT has not been called. (" + std::string(c.name) + ")\n"), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find(std::string(c.name) + "["), std::string::npos) << r.output;
+    }
+}
+
 TEST(HostExecutable, UnknownCommandOrWrongCountIsRefused) {
     EXPECT_EQ(runTavro("call \"TAVRO NO SUCH THING\"").exitCode, 2);
     EXPECT_EQ(runTavro("call \"TAVRO SYNC\" 1 2").exitCode, 2);

@@ -212,7 +212,7 @@ TEST(PrimitiveCommandsDeathTest, FatalErrorsEndTheProgramWithTheirCodeAndText) {
         {"a layout that is not there", [] { call<U>("TAVRO CREATE OBJECT SPHERE[", "DFD", 1.0f, 0x7FFF1234u); }, true,
          2, "No such VertexLayout exists!"},
         {"before TAVRO INIT", [] { call<U>("TAVRO CREATE OBJECT CUBE[", "DF", 1.0f); }, false, 1,
-         "TAVRO INIT has not been called. (TAVRO CREATE OBJECT CUBE[)"},
+         "TAVRO INIT has not been called. (TAVRO CREATE OBJECT CUBE)"},
     };
     for (const CommandFatalCase& c : cases) {
         EXPECT_EXIT(
