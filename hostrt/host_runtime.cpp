@@ -74,7 +74,73 @@ bool parseTypes(const std::string& types, bool returnsValue, Command& c) {
     return true;
 }
 
+// One type code at text[pos]; advances pos. Multi-letter codes of parameters are kept in
+// `seen` for the back-references that follow. Empty when the code is not one read here.
+std::string readTypeCode(std::string_view text, std::size_t& pos, std::vector<std::string>* seen) {
+    if (pos >= text.size()) return {};
+    const std::size_t start = pos;
+    const char c = text[pos++];
+    if (c >= '0' && c <= '9') {
+        const auto index = static_cast<std::size_t>(c - '0');
+        return seen && index < seen->size() ? (*seen)[index] : std::string();
+    }
+    if (c == '_') {
+        if (pos >= text.size()) return {};
+        ++pos;
+    } else if (c == 'P' || c == 'Q') {
+        // Pointer: an optional __ptr64 marker, the pointee's qualifiers, then its type.
+        if (pos < text.size() && text[pos] == 'E') ++pos;
+        if (pos >= text.size()) return {};
+        ++pos;
+        if (readTypeCode(text, pos, nullptr).empty()) return {};
+    } else if (c == 'V' || c == 'U' || c == 'W') {
+        const std::size_t end = text.find("@@", pos);
+        if (end == std::string_view::npos) return {};
+        pos = end + 2;
+    }
+    std::string code(text.substr(start, pos - start));
+    if (seen && code.size() > 1 && seen->size() < 10) seen->push_back(code);
+    return code;
+}
+
+// Parameters declared D in the type string whose C++ type is signed are passed as such,
+// and results of such commands are read as signed: a move to the left is -3, not 4294967293.
+void applySymbolSignedness(Command& c) {
+    const std::vector<std::string> codes = symbolTypeCodes(c.symbol);
+    if (codes.empty()) return;
+    if (c.returnsValue && c.result == ValueType::Dword && isSignedIntegerCode(codes[0])) c.result = ValueType::Long;
+    // String results take the previous string first, which the type string does not show.
+    const std::size_t first = 1 + (c.returnsValue && c.result == ValueType::String ? 1 : 0);
+    if (codes.size() != first + c.parameters.size()) return;
+    for (std::size_t i = 0; i < c.parameters.size(); ++i) {
+        if (c.parameters[i] == ValueType::Dword && isSignedIntegerCode(codes[first + i])) c.parameters[i] = ValueType::Long;
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> symbolTypeCodes(std::string_view symbol) {
+    const std::size_t at = symbol.find("@@YA");
+    if (symbol.empty() || symbol[0] != '?' || at == std::string_view::npos) return {};
+    std::size_t pos = at + 4;
+    std::vector<std::string> codes;
+    std::string result = readTypeCode(symbol, pos, nullptr);
+    if (result.empty()) return {};
+    codes.push_back(std::move(result));
+    if (symbol.substr(pos) == "XZ") return codes;
+    std::vector<std::string> seen;
+    while (pos < symbol.size() && symbol[pos] != '@') {
+        std::string code = readTypeCode(symbol, pos, &seen);
+        if (code.empty()) return {};
+        codes.push_back(std::move(code));
+    }
+    if (symbol.substr(pos) != "@Z") return {};
+    return codes;
+}
+
+bool isSignedIntegerCode(std::string_view code) {
+    return code == "C" || code == "F" || code == "H" || code == "J" || code == "_J";
+}
 
 struct HostRuntime::ArrayRecord {
     unsigned char* block = nullptr;  // 16-byte header, then the table of element pointers
@@ -154,6 +220,7 @@ void HostRuntime::loadCommandTable() {
         if (!parseTypes(c.types, c.returnsValue, c)) {
             throw std::runtime_error("unknown type letters in command table entry: " + entry);
         }
+        applySymbolSignedness(c);
         c.function = resolve(c.symbol.c_str());
         if (!c.function) throw std::runtime_error("unresolved command symbol " + c.symbol);
         commands_.push_back(std::move(c));
@@ -210,8 +277,13 @@ Value HostRuntime::call(const Command& command, const std::vector<Value>& argume
         const Value& v = arguments[i];
         void* slot = &slots[i];
         switch (command.parameters[i]) {
-            case ValueType::Dword: std::memcpy(slot, &v.dword, 4); break;
-            case ValueType::Long: std::memcpy(slot, &v.integer, 4); break;
+            case ValueType::Dword:
+            case ValueType::Long: {
+                // The same 32 bits whichever way the caller made the value.
+                const std::uint32_t bits = v.type == ValueType::Long ? static_cast<std::uint32_t>(v.integer) : v.dword;
+                std::memcpy(slot, &bits, 4);
+                break;
+            }
             case ValueType::Float: std::memcpy(slot, &v.real, 4); break;
             case ValueType::Int64: std::memcpy(slot, &v.int64, 8); break;
             case ValueType::Double: std::memcpy(slot, &v.real64, 8); break;
@@ -235,12 +307,14 @@ Value HostRuntime::call(const Command& command, const std::vector<Value>& argume
             ffi_arg r;
             std::memcpy(&r, raw, sizeof r);
             out.dword = static_cast<std::uint32_t>(r);
+            out.integer = static_cast<std::int32_t>(out.dword);
             break;
         }
         case ValueType::Long: {
             ffi_sarg r;
             std::memcpy(&r, raw, sizeof r);
             out.integer = static_cast<std::int32_t>(r);
+            out.dword = static_cast<std::uint32_t>(out.integer);
             break;
         }
         case ValueType::Float: {

@@ -12,7 +12,8 @@
 
 namespace tavro::hostrt {
 
-// One letter of a type string.
+// One letter of a type string. The letter D stands for any 32-bit integer: the command's
+// decorated symbol tells a signed one (Long) from an unsigned one (Dword).
 enum class ValueType { Dword, Long, Float, String, Int64, Double, Array, ArrayOut };
 
 struct Command {
@@ -31,6 +32,8 @@ struct Command {
 };
 
 // An argument or result value. Strings are owned here; arrays are host array addresses.
+// A 32-bit integer result fills both `dword` and `integer` with its bits; its type says which
+// one the command means.
 struct Value {
     ValueType type = ValueType::Dword;
     std::uint32_t dword = 0;
@@ -124,6 +127,15 @@ class HostRuntime {
     std::vector<std::unique_ptr<ArrayRecord>> arrays_;
     std::uint64_t nextArrayKey_ = 1;
 };
+
+// The MSVC type codes of a decorated function symbol ("?name@@YA" + result + parameters +
+// "@Z", or "XZ" without parameters): the result's code first, then one per parameter with
+// back-references (digits) resolved, e.g. {"H", "PEAD", "PEAD", "K"} for
+// "?f@@YAHPEAD0K@Z". Empty when the symbol is not a function symbol this host reads.
+std::vector<std::string> symbolTypeCodes(std::string_view symbol);
+
+// Whether an MSVC type code is a signed integer type (char, short, int, long, __int64).
+bool isSignedIntegerCode(std::string_view code);
 
 // Where the plug-in is: TAVRO_PLUGIN when set, else the build's own path.
 std::string defaultPluginPath();

@@ -1,5 +1,6 @@
 // `tavro`: the host runtime stand-in.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -12,7 +13,7 @@ namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: tavro [--plugin PATH] [--headless] COMMAND ...\n"
+                 "usage: tavro [--plugin PATH] [--headless] [--debug-output] COMMAND ...\n"
                  "  commands                 list the plug-in's command table\n"
                  "  call \"NAME\" [values...]  call one command with literal values\n"
                  "  demo [--frames N] [--screenshot FILE.png]\n"
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (words.empty() && a == "--plugin" && i + 1 < argc) options.pluginPath = argv[++i];
         else if (a == "--headless") options.headless = true;
+        // The plug-in writes its debugger text to standard error when the environment asks.
+        else if (a == "--debug-output") setenv("TAVRO_DEBUG_OUTPUT", "1", 1);
         else words.push_back(a);
     }
     if (words.empty()) {

@@ -19,7 +19,7 @@ gfx::Device& requireDevice(const char* functionName) {
     EngineState& state = engineState();
     if (!state.device) {
         std::string text = "TAVRO INIT has not been called.";
-        if (functionName) text += " (" + core::findCommandName(functionName) + ")";
+        if (functionName) text += " (" + core::findCommandNameAsWritten(functionName) + ")";
         core::reportFatalError(text, 1);
     }
     return *state.device;

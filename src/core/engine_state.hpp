@@ -47,7 +47,7 @@ struct EngineState {
 EngineState& engineState();
 void installEngineState(EngineState& state);
 
-// The device, or the fatal error "TAVRO INIT has not been called. (TAVRO CREATE IMAGE[)"
+// The device, or the fatal error "TAVRO INIT has not been called. (TAVRO CREATE IMAGE)"
 // naming the command whose exported function is `functionName` (exit code 1). Without a
 // name: the command the host is running, when there is one. Every engine class that makes
 // GPU objects asks here first, so no command reaches a device that does not exist.

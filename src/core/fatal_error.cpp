@@ -75,6 +75,12 @@ std::string findCommandName(std::string_view functionName) {
     return std::string(functionName);
 }
 
+std::string findCommandNameAsWritten(std::string_view functionName) {
+    std::string name = findCommandName(functionName);
+    if (!name.empty() && name.back() == '[') name.pop_back();
+    return name;
+}
+
 void reportEscapedException(const char* message) {
     reportFatalError(message && *message ? message : "An unknown engine error occurred.", 1);
 }

@@ -13,6 +13,9 @@ namespace tavro::core {
 // The host's name of the command whose exported function is `functionName` (the first
 // overload's name, with its '[' marker), or the function name when no entry has it.
 std::string findCommandName(std::string_view functionName);
+// The same name as a program writes it: without the '[' that marks a command returning a
+// value, for messages that tell a user which command of theirs went wrong.
+std::string findCommandNameAsWritten(std::string_view functionName);
 
 // A float as messages show it: up to six significant digits, "nan" and "inf" spelled so.
 std::string numberText(float value);

@@ -396,8 +396,8 @@ std::shared_ptr<Image> loadImageFile(const std::string& path, const std::string&
     if (loaded.read != FileReadResult::Read) reportUnreadableFile(path, loaded.read, image::maxImageFileSize);
     std::shared_ptr<Image> made = loaded.image ? Image::fromData(*loaded.image, access) : nullptr;
     if (!made) {
-        core::reportFatalError((loaded.dds ? "Failed to load DDS image '" : "Failed to load image '") + name + "'",
-                               "Failed to load image", 1);
+        const image::ImageLoadFailure failure = image::imageLoadFailure(name, loaded.dds, loaded.unsupportedFormat);
+        core::reportFatalError(failure.text, failure.caption, 1);
     }
     return made;
 }

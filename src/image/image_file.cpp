@@ -13,6 +13,15 @@ bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return readRegularFile(path, bytes, maxImageFileSize) == FileReadResult::Read;
 }
 
+ImageLoadFailure imageLoadFailure(const std::string& name, bool dds, const char* unsupportedFormat) {
+    if (unsupportedFormat) {
+        return {"The format of image '" + name + "' (" + unsupportedFormat +
+                    ") is not supported. Images can be DDS, PNG, JPEG, BMP, TGA, GIF, PSD, HDR, PIC or PNM files.",
+                "Image format not supported"};
+    }
+    return {(dds ? "Failed to load DDS image '" : "Failed to load image '") + name + "'", "Failed to load image"};
+}
+
 LoadedImage loadImageData(std::span<const std::uint8_t> bytes, const ImageLoadOptions& options) {
     LoadedImage loaded;
     loaded.dds = isDdsData(bytes);
@@ -33,7 +42,10 @@ LoadedImage loadImageData(std::span<const std::uint8_t> bytes, const ImageLoadOp
     }
 
     result = readPicture(bytes);
-    if (!result.ok()) return loaded;
+    if (!result.ok()) {
+        loaded.unsupportedFormat = unreadablePictureFormat(bytes);
+        return loaded;
+    }
     if (result.image.width > options.maxDimension || result.image.height > options.maxDimension) {
         result = scaleToFit(result.image, options.maxDimension);
         if (!result.ok()) return loaded;

@@ -21,7 +21,16 @@ struct ImageLoadOptions {
 struct LoadedImage {
     ImageResult result;
     bool dds = false;  // which reader was used, so the caller can word its error
+    // When the data did not load because it is a picture format the engine cannot read: its name.
+    const char* unsupportedFormat = nullptr;
 };
+
+// The fatal error of an image file `name` that did not load, and its box's caption: a
+// format the engine cannot read is named as such, anything else failed to load.
+struct ImageLoadFailure {
+    std::string text, caption;
+};
+ImageLoadFailure imageLoadFailure(const std::string& name, bool dds, const char* unsupportedFormat);
 
 // Image files larger than this are refused before they are read.
 inline constexpr std::uint64_t maxImageFileSize = std::uint64_t{1} << 32;

@@ -30,6 +30,7 @@ CachedImageLoad ImageFileCache::readAndDecode(const std::string& path, const Ima
     if (result.read != FileReadResult::Read) return result;
     LoadedImage loaded = loadImageData(bytes, options);
     result.dds = loaded.dds;
+    result.unsupportedFormat = loaded.unsupportedFormat;
     if (!loaded.result.ok()) {
         result.error = std::move(loaded.result.error);
         return result;

@@ -25,6 +25,7 @@ struct CachedImageLoad {
     std::shared_ptr<const ImageData> image;  // null when the file could not be read or decoded
     FileReadResult read = FileReadResult::Read;
     bool dds = false;
+    const char* unsupportedFormat = nullptr;  // as LoadedImage has it
     std::string error;
 };
 

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "image/anymap_file.hpp"
@@ -189,6 +191,29 @@ ImageResult readPicture(std::span<const std::uint8_t> data) {
     image.mipLevels = 1;
     image.bytes.assign(pixels.get(), pixels.get() + image.totalSize());
     return result;
+}
+
+const char* unreadablePictureFormat(std::span<const std::uint8_t> data) {
+    const auto startsWith = [&](std::initializer_list<std::uint8_t> bytes, std::size_t at = 0) {
+        return data.size() >= at + bytes.size() && std::equal(bytes.begin(), bytes.end(), data.begin() + at);
+    };
+    // PCX: the manufacturer byte 10, a version of 0 to 5, run-length encoding 1 and 1 to 8 bits.
+    if (data.size() >= 128 && data[0] == 0x0A && data[1] <= 5 && data[1] != 1 && data[2] == 1 &&
+        (data[3] == 1 || data[3] == 2 || data[3] == 4 || data[3] == 8)) {
+        return "PCX";
+    }
+    if (startsWith({'R', 'I', 'F', 'F'}) && startsWith({'W', 'E', 'B', 'P'}, 8)) return "WebP";
+    if (startsWith({'I', 'I', 42, 0}) || startsWith({'M', 'M', 0, 42})) return "TIFF";
+    if (startsWith({0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10}) || startsWith({0xFF, 0x4F, 0xFF, 0x51})) {
+        return "JPEG 2000";
+    }
+    if (startsWith({0xFF, 0x0A}) || startsWith({0, 0, 0, 12, 'J', 'X', 'L', ' ', 13, 10, 0x87, 10})) return "JPEG XL";
+    if (startsWith({'f', 't', 'y', 'p'}, 4) && data.size() >= 12) {
+        const std::string_view brand(reinterpret_cast<const char*>(data.data() + 8), 4);
+        if (brand == "avif" || brand == "avis") return "AVIF";
+        if (brand == "heic" || brand == "heix" || brand == "mif1" || brand == "msf1" || brand == "hevc") return "HEIF";
+    }
+    return nullptr;
 }
 
 PictureContainer pictureContainerFor(std::string_view path) {

@@ -14,6 +14,10 @@ namespace tavro::image {
 // is not a picture or is damaged gives an error text.
 ImageResult readPicture(std::span<const std::uint8_t> data);
 
+// The name of a picture format this engine knows by its first bytes but cannot read (PCX,
+// WebP, TIFF, JPEG 2000, JPEG XL, AVIF / HEIF); null for any other data.
+const char* unreadablePictureFormat(std::span<const std::uint8_t> data);
+
 enum class PictureContainer { Png, Bmp, Tga, Jpeg };
 
 // The container for a file name: its text from the last '.' on, compared without case:

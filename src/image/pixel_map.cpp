@@ -45,8 +45,8 @@ std::shared_ptr<PixelMap> PixelMap::load(const std::string& fileName) {
     image::LoadedImage loaded = image::loadImageData(bytes, options);
     std::shared_ptr<Image> img = loaded.result.ok() ? Image::fromData(loaded.result.image, ImageAccess::GpuReadOnly) : nullptr;
     if (!img) {
-        core::reportFatalError((loaded.dds ? "Failed to load DDS image '" : "Failed to load image '") + fileName + "'",
-                               "Failed to load image", 1);
+        const image::ImageLoadFailure failure = image::imageLoadFailure(fileName, loaded.dds, loaded.unsupportedFormat);
+        core::reportFatalError(failure.text, failure.caption, 1);
     }
     if (img->desc().format != gfx::dxgi::B8G8R8A8_UNorm) core::reportFatalError("Can only create PixelMap from a 32-bit Image!", 4);
     if (!img->lock(0, 0, 0, 0, 0, 0)) core::reportFatalError("Can only create PixelMap from a 32-bit Image!", 4);

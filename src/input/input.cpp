@@ -6,6 +6,19 @@
 #include "core/fatal_error.hpp"
 
 namespace tavro {
+namespace {
+
+// One reading of a key or button byte: down now, and whether it went down or up since the
+// previous reading, seen either in the latched bits or in the change of the down state.
+template <class State>
+void applyReading(State& state, std::uint8_t reading) {
+    const bool wasDown = state.down;
+    state.down = (reading & platform::downNow) != 0;
+    state.hit = (state.down && !wasDown) || (reading & platform::pressedSinceReading) != 0;
+    state.released = (!state.down && wasDown) || (reading & platform::releasedSinceReading) != 0;
+}
+
+}  // namespace
 
 Input::Input(std::unique_ptr<InputDevices> devices) : devices_(std::move(devices)) { initialise(); }
 
@@ -28,11 +41,10 @@ void Input::update(std::uint32_t tick) {
 void Input::updateKeys(std::uint32_t tick) {
     for (std::uint32_t k = 0; k < keyCount; ++k) {
         KeyState& key = keys_[k];
-        key.wasDown = key.down;
-        key.down = (keyboard_[k] & 0x80) != 0;
+        applyReading(key, keyboard_[k]);
         if (!key.down) {
             key.active = false;
-        } else if (!key.wasDown) {
+        } else if (key.hit) {
             key.pressTime = tick;
             key.repeating = false;
             key.active = false;
@@ -57,10 +69,7 @@ void Input::updateMouse(const platform::MouseState& reading) {
         moveRead_[axis] = false;
     }
     mouseZ_ += reading.wheel;
-    for (std::uint32_t b = 0; b < buttonCount; ++b) {
-        buttons_[b].wasDown = buttons_[b].down;
-        buttons_[b].down = (reading.buttons[b] & 0x80) != 0;
-    }
+    for (std::uint32_t b = 0; b < buttonCount; ++b) applyReading(buttons_[b], reading.buttons[b]);
 }
 
 std::int32_t Input::readMove(int axis) {
@@ -123,7 +132,7 @@ Input& createInputObject(std::unique_ptr<InputDevices> devices) {
 
 Input& requireInput(const char* functionName) {
     Input* input = inputObject();
-    if (!input) core::reportFatalError("TAVRO INIT has not been called. (" + core::findCommandName(functionName) + ")", 1);
+    if (!input) core::reportFatalError("TAVRO INIT has not been called. (" + core::findCommandNameAsWritten(functionName) + ")", 1);
     return *input;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The keyboard and mouse state host programs ask about, read once per frame: for every key
-// and mouse button whether it is down now and was down at the previous read, so that a
-// press and a release each show for exactly one frame; a repeat pulse for held keys; the
+// and mouse button whether it is down now and whether it went down or up since the previous
+// read, so that a press and a release each show for exactly one frame, also when both came
+// between two reads (a tap shorter than a frame is hit and released, never down); a repeat
+// pulse for held keys; the
 // mouse position in back-buffer pixels, the wheel, and motion since it was last asked for.
 // The same object holds the text capture.
 #include <array>
@@ -15,14 +17,16 @@
 namespace tavro {
 
 struct KeyState {
-    bool down = false, wasDown = false;
+    bool down = false;
+    bool hit = false, released = false;  // went down / up since the previous read
     bool active = false;     // the repeat pulse of this frame
     bool repeating = false;  // past the first repeat
     std::uint32_t pressTime = 0;  // tick of the press or of the last pulse
 };
 
 struct MouseButtonState {
-    bool down = false, wasDown = false;
+    bool down = false;
+    bool hit = false, released = false;
 };
 
 class Input {
@@ -46,18 +50,12 @@ class Input {
 
     // Codes past the table read as up.
     bool isKeyDown(std::uint32_t key) const { return key < keyCount && keys_[key].down; }
-    bool isKeyHit(std::uint32_t key) const { return key < keyCount && keys_[key].down && !keys_[key].wasDown; }
-    bool isKeyReleased(std::uint32_t key) const {
-        return key < keyCount && !keys_[key].down && keys_[key].wasDown;
-    }
+    bool isKeyHit(std::uint32_t key) const { return key < keyCount && keys_[key].hit; }
+    bool isKeyReleased(std::uint32_t key) const { return key < keyCount && keys_[key].released; }
     bool isKeyActive(std::uint32_t key) const { return key < keyCount && keys_[key].active; }
     bool isButtonDown(std::uint32_t button) const { return button < buttonCount && buttons_[button].down; }
-    bool isButtonHit(std::uint32_t button) const {
-        return button < buttonCount && buttons_[button].down && !buttons_[button].wasDown;
-    }
-    bool isButtonReleased(std::uint32_t button) const {
-        return button < buttonCount && !buttons_[button].down && buttons_[button].wasDown;
-    }
+    bool isButtonHit(std::uint32_t button) const { return button < buttonCount && buttons_[button].hit; }
+    bool isButtonReleased(std::uint32_t button) const { return button < buttonCount && buttons_[button].released; }
 
     std::int32_t mouseX() const { return mouseX_; }
     std::int32_t mouseY() const { return mouseY_; }
@@ -94,7 +92,8 @@ class Input {
 Input* inputObject();
 Input& createInputObject(std::unique_ptr<InputDevices> devices);
 // The input object, or the fatal error "TAVRO INIT has not been called. (<command>)"
-// naming the command whose exported function is `functionName` (exit code 1).
+// naming the command whose exported function is `functionName` as a program writes it
+// (exit code 1).
 Input& requireInput(const char* functionName);
 
 }  // namespace tavro

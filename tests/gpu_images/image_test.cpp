@@ -2,6 +2,7 @@
 
 #include "support/death_test_paths.hpp"
 #include "support/engine_session.hpp"
+#include "support/fatal_pattern.hpp"
 
 #include <bit>
 #include <cstdlib>
@@ -208,6 +209,40 @@ TEST(GpuImagesDeathTest, MissingCorruptAndMisusedImagesAreFatal) {
     fs::remove(corrupt);
 }
 
+// Files of formats the engine knows but cannot read say so, through both loads that read
+// pictures; a damaged file of a readable format still failed to load. The exit code is 1 either way.
+TEST(GpuImagesDeathTest, PicturesOfFormatsTheEngineCannotReadSayTheirFormatIsNotSupported) {
+    ensureEngine();
+    std::string pcx(128, '\0');
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;  // manufacturer, version 5, run-length, 8 bits
+    const std::string webp = std::string("RIFF\x1A\0\0\0WEBPVP8L\x0D\0\0\0\x2F\0\0\0\x10\x07\x10\x11\x11\x88\x88\xFE\x07\0", 34);
+    const std::string tiff = std::string("II*\0\x08\0\0\0\0\0", 10);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* format;  // null: a readable format, damaged
+    } cases[] = {
+        {"picture.pcx", pcx, "PCX"},
+        {"picture.webp", webp, "WebP"},
+        {"picture.tif", tiff, "TIFF"},
+        {"webp-named.png", webp, "WebP"},
+        {"damaged.png", std::string("\x89PNG\r\n\x1A\n and nothing more", 25), nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string path = tempFile(c.name);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        const std::string text =
+            c.format ? std::string("The format of image '@PATH@' (") + c.format +
+                           ") is not supported. Images can be DDS, PNG, JPEG, BMP, TGA, GIF, PSD, HDR, PIC or PNM files."
+                     : std::string("Failed to load image '@PATH@'");
+        const char* caption = c.format ? "Image format not supported" : "Failed to load image";
+        std::string pattern = testing::fatalPattern(caption, text);
+        pattern.replace(pattern.find("@PATH@"), 6, testing::pathPattern(path));
+        EXPECT_EXIT(tavroLoadImage(path.c_str()), ::testing::ExitedWithCode(1), pattern) << c.name;
+        EXPECT_EXIT(tavroLoadPixelMap(path.c_str()), ::testing::ExitedWithCode(1), pattern) << c.name;
+        fs::remove(path);
+    }
+}
 
 using tavro::testing::pathPattern;
 

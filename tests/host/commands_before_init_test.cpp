@@ -63,10 +63,8 @@ TEST(CommandsBeforeInitDeathTest, EveryCommandThatNeedsTheDeviceNamesItself) {
     };
     for (const auto& c : cases) {
         std::string expected = "\\[error\\] Error\nTAVRO INIT has not been called\\. \\(";
-        for (const char* n = c.name; *n; ++n) {
-            if (*n == '[') expected += '\\';
-            expected += *n;
-        }
+        // Named as a program writes the command: without the table's '[' marker.
+        for (const char* n = c.name; *n && *n != '['; ++n) expected += *n;
         EXPECT_EXIT(c.run(file), ::testing::ExitedWithCode(1), expected + "\\)\n") << c.name;
     }
     fs::remove(picture);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host_runtime.hpp"
 
@@ -147,6 +148,135 @@ TEST(HostRuntime, FloatResultsCrossAsBitsAndComeBackAsFloats) {
     Value fov = rt.call(*rt.find("TAVRO GET CAMERA FOV", 1), {camera});
     EXPECT_EQ(fov.type, ValueType::Float);
     EXPECT_EQ(fov.real, 45.0f);
+}
+
+TEST(SymbolTypeCodes, ReadsTheResultAndEachParameterWithBackReferences) {
+    const struct {
+        const char* symbol;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"?tavroGetMouseMoveX@@YAHXZ", {"H"}},
+        {"?tavroGetHardwareVersion@@YAKXZ", {"K"}},
+        {"?f@@YAXHKM@Z", {"X", "H", "K", "M"}},
+        {"?f@@YAIIJ@Z", {"I", "I", "J"}},
+        {"?f@@YA_J_J_K@Z", {"_J", "_J", "_K"}},
+        {"?f@@YAKKPADH0@Z", {"K", "K", "PAD", "H", "PAD"}},
+        {"?f@@YAXPEAD0PEBD10@Z", {"X", "PEAD", "PEAD", "PEBD", "PEBD", "PEAD"}},
+        {"?f@@YAXPAVImage@@0@Z", {"X", "PAVImage@@", "PAVImage@@"}},
+        {"?f@@YANNM@Z", {"N", "N", "M"}},
+        // Not function symbols this host reads.
+        {"tavroGetMouseX", {}},
+        {"?f@@YAH", {}},
+        {"?f@@YAXH", {}},
+        {"?f@@YAX0@Z", {}},
+        {"?f@@YAXP", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(symbolTypeCodes(c.symbol), c.codes) << c.symbol;
+    for (const char* code : {"C", "F", "H", "J", "_J"}) EXPECT_TRUE(isSignedIntegerCode(code)) << code;
+    for (const char* code : {"E", "G", "I", "K", "_K", "M", "N", "PAD", "X"}) EXPECT_FALSE(isSignedIntegerCode(code)) << code;
+}
+
+// The letters of a type string, one per value ("H*" is one), result first when there is one.
+std::vector<std::string> typeLetters(const std::string& types) {
+    std::vector<std::string> letters;
+    if (types == "0") return letters;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        if (types[i] == 'H' && i + 1 < types.size() && types[i + 1] == '*') letters.emplace_back("H*"), ++i;
+        else letters.emplace_back(1, types[i]);
+    }
+    return letters;
+}
+
+TEST(HostRuntime, EveryValueOfEveryCommandCrossesWithTheSignednessOfItsCppType) {
+    // A type letter with the C++ type's code, and how the host passes the value.
+    const struct {
+        const char* letter;
+        const char* code;
+        ValueType type;
+        ffi_type* passedAs;
+    } boundary[] = {
+        {"D", "H", ValueType::Long, &ffi_type_sint32},     {"D", "K", ValueType::Dword, &ffi_type_uint32},
+        {"L", "H", ValueType::Long, &ffi_type_sint32},     {"F", "M", ValueType::Float, &ffi_type_float},
+        {"F", "K", ValueType::Float, &ffi_type_uint32},    {"S", "PAD", ValueType::String, &ffi_type_pointer},
+        {"S", "K", ValueType::String, &ffi_type_pointer},  {"R", "_J", ValueType::Int64, &ffi_type_sint64},
+        {"O", "N", ValueType::Double, &ffi_type_double},   {"H", "K", ValueType::Array, &ffi_type_pointer},
+        {"H*", "K", ValueType::ArrayOut, &ffi_type_pointer},
+    };
+    std::size_t signedResults = 0, signedParameters = 0;
+    for (const Command& c : runtime().commands()) {
+        SCOPED_TRACE(c.name + " " + c.types + " " + c.symbol);
+        const std::vector<std::string> codes = symbolTypeCodes(c.symbol);
+        ASSERT_FALSE(codes.empty());
+        const std::vector<std::string> letters = typeLetters(c.types);
+        const bool stringResult = c.returnsValue && letters[0] == "S";
+        // Codes after the result: the previous string of a string result, then the parameters.
+        const std::size_t firstParameter = 1 + (stringResult ? 1 : 0);
+        ASSERT_EQ(codes.size(), firstParameter + c.parameters.size());
+        ASSERT_EQ(letters.size(), c.parameters.size() + (c.returnsValue ? 1 : 0));
+        auto expect = [&](const std::string& letter, const std::string& code, ValueType actual, ffi_type* passed,
+                          const char* what) {
+            for (const auto& b : boundary) {
+                if (letter == b.letter && code == b.code) {
+                    EXPECT_EQ(actual, b.type) << what;
+                    EXPECT_EQ(passed, b.passedAs) << what;
+                    return;
+                }
+            }
+            ADD_FAILURE() << what << ": letter " << letter << " with the C++ type " << code << " is not a known pair";
+        };
+        if (c.returnsValue) {
+            expect(letters[0], codes[0], c.result, c.cif.rtype, "the result");
+            signedResults += c.result == ValueType::Long;
+        } else {
+            EXPECT_EQ(codes[0], "X");
+            EXPECT_EQ(c.cif.rtype, &ffi_type_void);
+        }
+        const std::size_t firstLetter = c.returnsValue ? 1 : 0;
+        for (std::size_t i = 0; i < c.parameters.size(); ++i) {
+            const std::string what = "value " + std::to_string(i + 1);
+            expect(letters[firstLetter + i], codes[firstParameter + i], c.parameters[i],
+                   c.cif.arg_types[firstParameter - 1 + i], what.c_str());
+            signedParameters += c.parameters[i] == ValueType::Long;
+        }
+    }
+    EXPECT_GT(signedResults, 0u);
+    EXPECT_GT(signedParameters, 0u);
+}
+
+TEST(HostRuntime, NegativeResultsAndParametersOfSignedCommandsStayNegative) {
+    HostRuntime& rt = runtime();
+    if (rt.call(*rt.find("TAVRO GET HARDWARE VERSION", 0), {}).dword == 0) {
+        rt.call(*rt.find("TAVRO INIT", 4), {Value::ofDword(800), Value::ofDword(600), Value::ofDword(0), Value::ofString("x")});
+    }
+    rt.call(*rt.find("TAVRO SET MOUSE POSITION", 2), {Value::ofLong(-20), Value::ofDword(0xFFFFFFE2u)});
+    const Value x = rt.call(*rt.find("TAVRO GET MOUSEX", 0), {});
+    const Value y = rt.call(*rt.find("TAVRO GET MOUSEY", 0), {});
+    EXPECT_EQ(x.type, ValueType::Long);
+    EXPECT_EQ(x.integer, -20);
+    EXPECT_EQ(y.integer, -30) << "a value made as a dword crosses with the same bits";
+    EXPECT_EQ(y.dword, 0xFFFFFFE2u);
+    const Value version = rt.call(*rt.find("TAVRO GET HARDWARE VERSION", 0), {});
+    EXPECT_EQ(version.type, ValueType::Dword);
+    EXPECT_EQ(version.dword, 45056u);
+    rt.call(*rt.find("TAVRO SET MOUSE POSITION", 2), {Value::ofLong(0), Value::ofLong(0)});
+}
+
+TEST(HostExecutable, ACommandBeforeTavroInitIsNamedAsTheProgramWritesIt) {
+    const struct {
+        const char* call;
+        const char* name;
+    } cases[] = {
+        {"call \"TAVRO GET MOUSEX\"", "TAVRO GET MOUSEX"},
+        {"call \"TAVRO CREATE IMAGE\" 8 8", "TAVRO CREATE IMAGE"},
+        {"call \"TAVRO SET MOUSE POSITION\" 1 2", "TAVRO SET MOUSE POSITION"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = runTavro(c.call);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("TAVRO INIT has not been called. (" + std::string(c.name) + ")\n"), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find(std::string(c.name) + "["), std::string::npos) << r.output;
+    }
 }
 
 TEST(HostExecutable, UnknownCommandOrWrongCountIsRefused) {

@@ -147,5 +147,53 @@ TEST(RunCommand, FramesEndsAWindowProgramAndScreenshotSavesTheBackBuffer) {
     EXPECT_EQ(magic[3], 'G');
 }
 
+TEST(RunCommand, CommandsOfSignedCppTypesGiveAndTakeNegativeNumbers) {
+    const std::string file = writeProgram("signed.dba",
+                                          "TAVRO INIT 160, 120, 0, \"signed\"\n"
+                                          "TAVRO SET MOUSE POSITION -20, -30\n"
+                                          "print TAVRO GET MOUSEX() * 0.5\n"
+                                          "print TAVRO GET MOUSEY() / 2\n"
+                                          "if TAVRO GET MOUSEX() < 0 then print \"left\"\n"
+                                          "print TAVRO GET MOUSEMOVEX() + TAVRO GET HARDWARE VERSION()\n");
+    const Outcome o = runTavro({"run", file, "--headless"});
+    if (o.err.find("display") != std::string::npos && o.exitCode != 0) GTEST_SKIP() << "no display: " << o.err;
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "-10.0\n-15\nleft\n45056\n");
+}
+
+TEST(RunCommand, TheEnginesDebuggerTextReachesStandardErrorOnlyWhenAsked) {
+    const std::string file = writeProgram("debug_output.dba",
+                                          "TAVRO INIT 160, 120, 0, \"debug output\"\n"
+                                          "TAVRO SYNC\nTAVRO SYNC\nprint \"done\"\n");
+    const std::string report = "Per Frame buffer size: 208\n\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* environment;  // TAVRO_DEBUG_OUTPUT, or null to leave it unset
+        bool shown;
+    } cases[] = {
+        {"by default", {"run", file, "--headless"}, nullptr, false},
+        {"with --debug-output", {"run", file, "--headless", "--debug-output"}, nullptr, true},
+        {"with --debug-output first", {"--debug-output", "run", file, "--headless"}, nullptr, true},
+        {"with TAVRO_DEBUG_OUTPUT=1", {"run", file, "--headless"}, "1", true},
+        {"with TAVRO_DEBUG_OUTPUT=0", {"run", file, "--headless"}, "0", false},
+        {"with TAVRO_DEBUG_OUTPUT empty", {"run", file, "--headless"}, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.environment) setenv("TAVRO_DEBUG_OUTPUT", c.environment, 1);
+        const Outcome o = runTavro(c.arguments);
+        unsetenv("TAVRO_DEBUG_OUTPUT");
+        if (o.err.find("display") != std::string::npos && o.exitCode != 0) GTEST_SKIP() << "no display: " << o.err;
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.out, "done\n");
+        if (c.shown) {
+            EXPECT_EQ(o.err, report) << "once, on the first pass";
+        } else {
+            EXPECT_EQ(o.err.find("Per Frame"), std::string::npos) << o.err;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavro::hostrt::basic::testing

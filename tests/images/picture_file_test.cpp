@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <random>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "image/image_format.hpp"
 #include "image/picture_file.hpp"
@@ -26,6 +30,51 @@ struct PictureCase {
     std::uint32_t width, height;
     std::uint32_t format = dxgi::R8G8B8A8_UNorm;
 };
+
+TEST(UnreadablePictureFormat, IsNamedFromTheFirstBytesOfTheFile) {
+    auto bytes = [](std::initializer_list<int> values, std::size_t size = 0) {
+        std::vector<std::uint8_t> data(std::max(size, values.size()), 0);
+        std::size_t i = 0;
+        for (int v : values) data[i++] = static_cast<std::uint8_t>(v);
+        return data;
+    };
+    auto text = [](std::string_view s, std::size_t size = 0) {
+        std::vector<std::uint8_t> data(std::max(size, s.size()), 0);
+        for (std::size_t i = 0; i < s.size(); ++i) data[i] = static_cast<std::uint8_t>(s[i]);
+        return data;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> data;
+        const char* format;
+    } cases[] = {
+        {"PCX version 5, 8 bits", bytes({0x0A, 5, 1, 8}, 128), "PCX"},
+        {"PCX version 0, 1 bit", bytes({0x0A, 0, 1, 1}, 128), "PCX"},
+        {"PCX header cut short", bytes({0x0A, 5, 1, 8}, 100), nullptr},
+        {"PCX without run-length encoding", bytes({0x0A, 5, 0, 8}, 128), nullptr},
+        {"PCX of an unknown version", bytes({0x0A, 1, 1, 8}, 128), nullptr},
+        {"PCX with 3 bits", bytes({0x0A, 5, 1, 3}, 128), nullptr},
+        {"WebP", text(std::string_view("RIFF\x1A\0\0\0WEBPVP8L", 16), 34), "WebP"},
+        {"RIFF of a sound", text(std::string_view("RIFF\x1A\0\0\0WAVEfmt ", 16), 34), nullptr},
+        {"TIFF, little-endian", bytes({'I', 'I', 42, 0, 8, 0, 0, 0}), "TIFF"},
+        {"TIFF, big-endian", bytes({'M', 'M', 0, 42, 0, 0, 0, 8}), "TIFF"},
+        {"JPEG 2000 file", bytes({0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10}), "JPEG 2000"},
+        {"JPEG 2000 code stream", bytes({0xFF, 0x4F, 0xFF, 0x51, 0, 0x2F}), "JPEG 2000"},
+        {"JPEG XL code stream", bytes({0xFF, 0x0A, 0xFA}), "JPEG XL"},
+        {"JPEG XL file", bytes({0, 0, 0, 12, 'J', 'X', 'L', ' ', 13, 10, 0x87, 10}), "JPEG XL"},
+        {"AVIF", text(std::string_view("\0\0\0\x1C" "ftypavif", 12), 28), "AVIF"},
+        {"HEIF", text(std::string_view("\0\0\0\x18" "ftypheic", 12), 24), "HEIF"},
+        {"an MP4 video", text(std::string_view("\0\0\0\x18" "ftypisom", 12), 24), nullptr},
+        {"PNG", bytes({0x89, 'P', 'N', 'G', 13, 10, 0x1A, 10}), nullptr},
+        {"JPEG", bytes({0xFF, 0xD8, 0xFF, 0xE0}), nullptr},
+        {"nothing", {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* found = unreadablePictureFormat(c.data);
+        EXPECT_EQ(found ? std::string(found) : std::string("none"), c.format ? std::string(c.format) : std::string("none"))
+            << c.what;
+    }
+}
 
 TEST(PictureReadTest, ReadsPicturesWrittenByOtherTools) {
     const PictureCase cases[] = {

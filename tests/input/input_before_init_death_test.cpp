@@ -1,5 +1,5 @@
 // Every input command before TAVRO INIT, when there is no input object yet: a fatal error
-// naming the command.
+// naming the command as a program writes it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +14,12 @@ namespace {
 using testing::call;
 using U = std::uint32_t;
 using I = std::int32_t;
+
+// The table's name without the '[' that marks a command returning a value.
+std::string nameAsWritten(std::string name) {
+    if (name.back() == '[') name.pop_back();
+    return name;
+}
 
 TEST(InputBeforeInitDeathTest, EveryInputCommandNamesItselfAndExitsWith1) {
     const struct {
@@ -51,7 +57,7 @@ TEST(InputBeforeInitDeathTest, EveryInputCommandNamesItselfAndExitsWith1) {
     };
     for (const auto& c : cases) {
         EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(1),
-                    testing::fatalPattern("Error", std::string("TAVRO INIT has not been called. (") + c.name + ")"))
+                    testing::fatalPattern("Error", "TAVRO INIT has not been called. (" + nameAsWritten(c.name) + ")"))
             << c.name;
     }
 }

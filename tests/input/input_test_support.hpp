@@ -15,7 +15,7 @@ namespace tavro::testing {
 struct DeviceScript {
     bool ready = true;
     int initialiseCalls = 0;
-    platform::KeyboardState keys{};
+    platform::KeyboardState keys{};  // bytes as the system devices give them, latched bits included
     // Motion and wheel of the next read; a read takes them, as a device reports each movement once.
     platform::MouseState mouse{};
     platform::WindowRect outer{0, 0, 640, 480}, client{0, 0, 640, 480};
@@ -29,13 +29,17 @@ class ScriptedDevices final : public InputDevices {
         ++script_->initialiseCalls;
         return script_->ready;
     }
+    // Presses and releases latched since the previous read are reported once, as the
+    // system devices do; what is down stays.
     bool readKeyboard(platform::KeyboardState& keys) override {
         keys = script_->keys;
+        for (std::uint8_t& key : script_->keys) key &= platform::downNow;
         return true;
     }
     bool readMouse(platform::MouseState& mouse) override {
         mouse = script_->mouse;
         script_->mouse.moveX = script_->mouse.moveY = script_->mouse.wheel = 0;
+        for (std::uint8_t& button : script_->mouse.buttons) button &= platform::downNow;
         return true;
     }
     platform::WindowRect windowRect() const override { return script_->outer; }

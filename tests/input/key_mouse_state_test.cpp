@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "input_test_support.hpp"
@@ -131,6 +133,73 @@ TEST_F(KeyStates, AfterTheDevicesAreReleasedUpdatesKeepTheLastStates) {
     EXPECT_TRUE(input->isKeyHit(scan::Z));
 }
 
+// Presses and releases that came between two reads, as the devices latch them, for keys
+// and buttons alike: what the frame of the read and the frame after report.
+struct LatchedReport {
+    bool down, hit, released;
+    bool operator==(const LatchedReport&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const LatchedReport& r) {
+    return out << "down " << r.down << ", hit " << r.hit << ", released " << r.released;
+}
+
+struct LatchedCase {
+    const char* what;
+    bool downBefore;       // at the previous read
+    std::uint8_t reading;  // the byte of this read
+    LatchedReport thisFrame, nextFrame;
+};
+
+constexpr std::uint8_t downNow = platform::downNow, pressed = platform::pressedSinceReading,
+                       released = platform::releasedSinceReading;
+const LatchedCase latchedCases[] = {
+    {"a tap shorter than a frame", false, pressed | released, {false, true, true}, {false, false, false}},
+    {"a press still held", false, downNow | pressed, {true, true, false}, {true, false, false}},
+    {"a press seen only in the state", false, downNow, {true, true, false}, {true, false, false}},
+    {"a release of a held key", true, released, {false, false, true}, {false, false, false}},
+    {"a release seen only in the state", true, 0, {false, false, true}, {false, false, false}},
+    {"released and pressed again while held", true, downNow | released | pressed, {true, true, true},
+     {true, false, false}},
+    {"released, tapped and up again", true, released | pressed, {false, true, true}, {false, false, false}},
+    {"held without a change", true, downNow, {true, false, false}, {true, false, false}},
+    {"up without a change", false, 0, {false, false, false}, {false, false, false}},
+};
+
+TEST_F(KeyStates, PressesAndReleasesBetweenTwoReadsEachShowForTheFrameOfTheRead) {
+    for (const LatchedCase& c : latchedCases) {
+        SCOPED_TRACE(c.what);
+        input = std::make_unique<Input>(std::make_unique<testing::ScriptedDevices>(script));
+        script->keys[scan::A] = c.downBefore ? downNow : 0;
+        input->update(100);
+        script->keys[scan::A] = c.reading;
+        input->update(116);
+        const auto report = [&] {
+            return LatchedReport{input->isKeyDown(scan::A), input->isKeyHit(scan::A), input->isKeyReleased(scan::A)};
+        };
+        EXPECT_EQ(report(), c.thisFrame);
+        EXPECT_FALSE(input->isKeyActive(scan::A));
+        EXPECT_FALSE(input->isKeyDown(scan::S) || input->isKeyHit(scan::S) || input->isKeyReleased(scan::S));
+        input->update(132);
+        EXPECT_EQ(report(), c.nextFrame);
+    }
+}
+
+TEST_F(KeyStates, AKeyPressedAgainWithinAFrameStartsItsRepeatDelayAfresh) {
+    press(scan::A);
+    for (std::uint32_t tick = 0; tick <= 600; tick += 16) input->update(tick);
+    ASSERT_TRUE(input->isKeyDown(scan::A));
+    script->keys[scan::A] = downNow | released | pressed;
+    input->update(616);
+    EXPECT_TRUE(input->isKeyHit(scan::A));
+    std::set<int> pulses;
+    for (int frame = 1; frame <= 40; ++frame) {
+        input->update(616u + 16u * static_cast<std::uint32_t>(frame));
+        if (input->isKeyActive(scan::A)) pulses.insert(frame);
+    }
+    // 500 ms after the new press at 616 is frame 32 (+512), then every 50 ms or more: 36 (+576), 40.
+    EXPECT_EQ(pulses, (std::set<int>{32, 36, 40}));
+}
+
 class MouseStates : public ScriptedInputTest {};
 
 TEST_F(MouseStates, ButtonsShowHitWhileGoingDownAndReleasedWhileGoingUpEachOnTheirOwn) {
@@ -145,6 +214,27 @@ TEST_F(MouseStates, ButtonsShowHitWhileGoingDownAndReleasedWhileGoingUpEachOnThe
             EXPECT_EQ(input->isButtonDown(b), isDown) << "frame " << frame << " button " << b;
             EXPECT_EQ(input->isButtonHit(b), isDown && !wasDown) << "frame " << frame << " button " << b;
             EXPECT_EQ(input->isButtonReleased(b), !isDown && wasDown) << "frame " << frame << " button " << b;
+        }
+    }
+}
+
+TEST_F(MouseStates, ClicksBetweenTwoReadsEachShowForTheFrameOfTheRead) {
+    for (std::uint32_t button = 0; button < Input::buttonCount; ++button) {
+        for (const LatchedCase& c : latchedCases) {
+            SCOPED_TRACE(std::string(c.what) + ", button " + std::to_string(button));
+            input = std::make_unique<Input>(std::make_unique<testing::ScriptedDevices>(script));
+            script->mouse.buttons.fill(0);
+            script->mouse.buttons[button] = c.downBefore ? downNow : 0;
+            input->update(100);
+            script->mouse.buttons[button] = c.reading;
+            input->update(116);
+            const auto report = [&](std::uint32_t b) {
+                return LatchedReport{input->isButtonDown(b), input->isButtonHit(b), input->isButtonReleased(b)};
+            };
+            EXPECT_EQ(report(button), c.thisFrame);
+            EXPECT_EQ(report((button + 1) % Input::buttonCount), (LatchedReport{false, false, false}));
+            input->update(132);
+            EXPECT_EQ(report(button), c.nextFrame);
         }
     }
 }

@@ -118,6 +118,42 @@ TEST_F(InputThroughTheXServer, EachOfTheFourButtonsIsHitOnceDownWhileHeldAndRele
     }
 }
 
+// xdotool's click and key send the press and the release together, while no frame runs:
+// both reach the engine in the same frame, the way a quick click does on a slow frame.
+TEST_F(InputThroughTheXServer, ClicksAndKeyTapsShorterThanAFrameAreHitAndReleasedInThatFrameAndNeverDown) {
+    ASSERT_TRUE(movePointer(40, 40));
+    const struct {
+        const char* xdotoolArguments;
+        KeyReport (*report)(std::uint32_t);
+        std::uint32_t code;
+    } taps[] = {
+        {"click 1", buttonReport, 0},         {"click 3", buttonReport, 1},
+        {"click 2", buttonReport, 2},         {"click 8", buttonReport, 3},
+        {"key a", keyReport, scan::A},        {"key space", keyReport, scan::Space},
+        {"key Left", keyReport, scan::Left},  {"key Shift_L", keyReport, scan::LeftShift},
+        {"key KP_Enter", keyReport, scan::NumpadEnter},
+    };
+    for (const auto& t : taps) {
+        SCOPED_TRACE(t.xdotoolArguments);
+        syncFrame();
+        ASSERT_EQ(t.report(t.code), (KeyReport{0, 0, 0})) << "before the tap";
+        ASSERT_TRUE(xdotool(t.xdotoolArguments));
+        bool downSeen = false;
+        ASSERT_TRUE(syncUntil([&] {
+            const KeyReport r = t.report(t.code);
+            downSeen |= r.down != 0;
+            return r.hit || r.released;
+        })) << "the tap was never seen";
+        EXPECT_FALSE(downSeen);
+        EXPECT_EQ(t.report(t.code), (KeyReport{0, 1, 1})) << "the frame the tap arrived";
+        syncFrame();
+        EXPECT_EQ(t.report(t.code), (KeyReport{0, 0, 0})) << "the frame after";
+        if (t.report == keyReport) {
+            EXPECT_EQ(tavroIsKeyActive(t.code), 0);
+        }
+    }
+}
+
 TEST_F(InputThroughTheXServer, WheelNotchesAddTheirDeltaOnceToTheWheelPositionAndMotion) {
     ASSERT_TRUE(movePointer(50, 50));
     const std::int32_t start = tavroGetMouseZ();

@@ -98,10 +98,10 @@ TEST(OverlappingVertices, EachVertexRepeatingAnotherIsMarkedAndCounted) {
         tavroSetMeshVertexDataDword(mesh, v, 12, 7);  // cleared where nothing overlaps
     }
     tavroUnlockMeshVertexData(mesh);
-    platform::clearDebugOutputLines();
+    platform::DebugOutputCapture debugOutput;
     meshOf(mesh).identifyOverlappingVertices();
-    ASSERT_EQ(platform::debugOutputLines().size(), 1u);
-    EXPECT_EQ(platform::debugOutputLines()[0], "@IdentifyOverlappingVertices: 4 / 5 vertices found to overlap!\r\n");
+    ASSERT_EQ(debugOutput.texts().size(), 1u);
+    EXPECT_EQ(debugOutput.texts()[0], "@IdentifyOverlappingVertices: 4 / 5 vertices found to overlap!\r\n");
     tavroLockMeshVertexData(mesh);
     std::vector<U> states;
     for (U v = 0; v < 5; ++v) states.push_back(tavroGetMeshVertexDataDword(mesh, v, 12));
@@ -111,7 +111,7 @@ TEST(OverlappingVertices, EachVertexRepeatingAnotherIsMarkedAndCounted) {
     // Without OVERLAPSTATE nothing happens, not even the count.
     const U plain = createMesh(2, 3, makeLayout({{"POSITION", float3}}));
     meshOf(plain).identifyOverlappingVertices();
-    EXPECT_EQ(platform::debugOutputLines().size(), 1u);
+    EXPECT_EQ(debugOutput.texts().size(), 1u);
 }
 
 // POSITION 0, NORMAL 12, TEXCOORD 24, TANGENT 32, BINORMAL 44 (56 bytes).

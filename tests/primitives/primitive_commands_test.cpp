@@ -215,7 +215,7 @@ TEST(PrimitiveCommandsDeathTest, FatalErrorsEndTheProgramWithTheirCodeAndText) {
         {"a layout that is not there", [] { call<U>("TAVRO CREATE OBJECT SPHERE[", "DFD", 1.0f, 0x7FFF1234u); }, true,
          2, "No such VertexLayout exists!"},
         {"before TAVRO INIT", [] { call<U>("TAVRO CREATE OBJECT CUBE[", "DF", 1.0f); }, false, 1,
-         "TAVRO INIT has not been called. (TAVRO CREATE OBJECT CUBE[)"},
+         "TAVRO INIT has not been called. (TAVRO CREATE OBJECT CUBE)"},
         // Counts are multiplied in 64 bits: 65536 slices of 65536 rings once made 2 vertices.
         {"a sphere of 2^32 + 2 vertices",
          [] { call<U>("TAVRO CREATE OBJECT SPHERE[", "DFDDD", 1.0f, 65536u, 65537u, layoutOf36Bytes()); }, true, 4,

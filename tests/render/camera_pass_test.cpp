@@ -243,7 +243,6 @@ TEST(CameraPass, EarlyLinesGoToTheNextPassAndLateLinesToCamerasWithLinesOn) {
 
 TEST(CameraPass, PerFrameDataOverlaysAndPresent) {
     Scene scene;
-    platform::clearDebugOutputLines();
     const std::uint32_t presents = engine().swapChain->presentCount();
     scene.render();
     EXPECT_EQ(engine().swapChain->presentCount(), presents + 1) << "a pass into an image presents too";
@@ -276,11 +275,11 @@ TEST(CameraPass, TheFirstPassOfTheProcessReportsThePerFrameBufferSize) {
     EXPECT_EXIT(
         {
             Scene scene;
-            platform::clearDebugOutputLines();
+            platform::DebugOutputCapture debugOutput;
             scene.render();
             scene.render();
             int reports = 0;
-            for (const std::string& line : platform::debugOutputLines()) {
+            for (const std::string& line : debugOutput.texts()) {
                 if (line == "Per Frame buffer size: 208\n\n") ++reports;
             }
             std::exit(reports == 1 ? 0 : 10 + reports);
