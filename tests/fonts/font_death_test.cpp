@@ -81,9 +81,9 @@ TEST(FontDeathTest, LoadingAFontAndMakingALabelNeedTheEngine) {
     // Death tests re-run in a process of their own, where no test has started the engine.
     const std::vector<FatalCase> cases = {
         {"LOAD FONT", [] { call<std::uint32_t>("TAVRO LOAD FONT[", "DSDDDD", "font.png", 0u, 16u, 16u, 8u); }, 1,
-         "TAVRO INIT has not been called. (TAVRO LOAD FONT[)"},
+         "TAVRO INIT has not been called. (TAVRO LOAD FONT)"},
         {"CREATE LABEL with the default font", [] { call<std::uint32_t>("TAVRO CREATE LABEL[", "DSDD", "x", 0, 0); }, 1,
-         "TAVRO INIT has not been called. (TAVRO CREATE LABEL[)"},
+         "TAVRO INIT has not been called. (TAVRO CREATE LABEL)"},
     };
     for (const FatalCase& c : cases) expectFatal(c);
 }
