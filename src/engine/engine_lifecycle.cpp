@@ -27,6 +27,7 @@
 #include "platform/gfx/format.hpp"
 #include "platform/gfx/gl_check.hpp"
 #include "platform/window.hpp"
+#include "overlay/drawable.hpp"
 #include "overlay/sprite_pass.hpp"
 
 namespace tavro {
@@ -158,6 +159,7 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     createEngineTechniques();
     if (techniqueWarmUp) warmEngineTechniques();
     startSprites();
+    startDrawables(nullptr);
     createLineBatch();
     installAnimationEvaluator();
     const float lightGrey[4] = {0.9f, 0.9f, 0.9f, 1.0f};
@@ -198,6 +200,7 @@ void shutdownEngine() {
     engineCameras().mainCamera.reset();
     engineCameras().overlayCamera.reset();
     e.defaultImage.reset();
+    stopDrawables();
     stopSprites();
     destroyLineBatch();
     releaseDefaultPipeline();

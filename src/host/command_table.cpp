@@ -24,7 +24,8 @@ const BuiltTable& builtTable() {
                           shaderCommands(), constantBufferCommands(), stateCommands(), techniqueCommands(),
                           bufferCommands(), meshCommands(), objectCommands(), limbCommands(), lineCommands(),
                           primitiveCommands(), sectorCommands(), animationCommands(), modelCommands(),
-                          pickCommands(), computeCommands(), inputCommands(), spriteCommands()}) {
+                          pickCommands(), computeCommands(), inputCommands(), spriteCommands(),
+                          drawableCommands()}) {
             t->entries.insert(t->entries.end(), list.begin(), list.end());
         }
         t->texts.reserve(t->entries.size());

@@ -33,5 +33,6 @@ std::span<const CommandEntry> modelCommands();   // objects from model files
 std::span<const CommandEntry> pickCommands();    // picking and ray intersection
 std::span<const CommandEntry> inputCommands();  // keyboard, mouse and text capture
 std::span<const CommandEntry> spriteCommands();  // sprites and sprite layers
+std::span<const CommandEntry> drawableCommands();  // one-frame lines, rectangles, circles, images, texts, sprites
 
 }  // namespace tavro::host
