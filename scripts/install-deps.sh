@@ -10,6 +10,8 @@ packages=(
   glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-cross
   libmicroprofile-dev
   libstb-dev libassimp-dev
+  # The font the default font atlas is rendered from (scripts/make-font-atlas.sh).
+  fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   # Image files written by other tools, read by the image tests: DDS (BC1..BC3, mips),
   # PngSuite with its corrupted files, JPEG / TGA / BMP textures.

@@ -62,7 +62,7 @@ struct Registries {
     Registry<BlendState> blendStates{"No such BlendState exists!"};
     Registry<DepthStencilState> depthStencilStates{"No such DepthStencilState exists!"};
     Registry<Font> fonts{"No such Font exists!"};
-    Registry<Label> labels{nullptr};
+    Registry<Label> labels{"No such Label exists!"};
     Registry<PixelMap> pixelMaps{"No such PixelMap exists!"};
     Registry<VertexLayoutVertex> vertices{nullptr};
 

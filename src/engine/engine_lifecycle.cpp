@@ -27,6 +27,7 @@
 #include "platform/gfx/format.hpp"
 #include "platform/gfx/gl_check.hpp"
 #include "platform/window.hpp"
+#include "overlay/default_font.hpp"
 #include "overlay/drawable.hpp"
 #include "overlay/sprite_pass.hpp"
 
@@ -159,11 +160,12 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     createEngineTechniques();
     if (techniqueWarmUp) warmEngineTechniques();
     startSprites();
-    startDrawables(nullptr);
     createLineBatch();
     installAnimationEvaluator();
     const float lightGrey[4] = {0.9f, 0.9f, 0.9f, 1.0f};
     e.defaultImage = Image::createFilled(8, 8, gfx::dxgi::B8G8R8A8_UNorm, false, lightGrey, ImageAccess::GpuReadOnly);
+    createDefaultFonts();
+    startDrawables(engineFont());
     LightManagerSettings lights;
     lights.maxLights = engineParameters().dword(3);
     lights.initialInstances = engineParameters().dword(4);
@@ -201,6 +203,7 @@ void shutdownEngine() {
     engineCameras().overlayCamera.reset();
     e.defaultImage.reset();
     stopDrawables();
+    releaseDefaultFonts();
     stopSprites();
     destroyLineBatch();
     releaseDefaultPipeline();

@@ -5,6 +5,7 @@
 #include "host/commands/command_lists.hpp"
 #include "host/commands/drawable_commands.hpp"
 #include "image/image.hpp"
+#include "overlay/default_font.hpp"
 #include "overlay/drawable.hpp"
 #include "overlay/font.hpp"
 #include "overlay/sprite.hpp"
@@ -15,7 +16,7 @@ namespace {
 // A font to draw with; 0 is the current font (null here).
 std::shared_ptr<Font> drawingFont(std::uint32_t handle, const char* fn) {
     if (handle == 0) return nullptr;
-    return registries().fonts.resolveShared(handle, fn);
+    return fontForText(handle, fn);
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ void tavroDrawSprite(std::int32_t x, std::int32_t y, std::uint32_t sprite, std::
 }
 
 void tavroSetCurrentFont(std::uint32_t font) {
-    setCurrentFont(registries().fonts.resolveShared(font, __func__));
+    setCurrentFont(fontForText(font, __func__));
 }
 
 namespace {
