@@ -273,3 +273,42 @@ TEST(DrawablePixels, ResourcesDeletedAfterQueuingStillDraw) {
 
 }  // namespace
 }  // namespace tavro::testing
+
+namespace tavro::testing {
+namespace {
+
+TEST(DrawablePixels, TextStartsWithTheEnginesFontWhichLooksLikeTheDefaultFont) {
+    ensureEngine(800, 600);
+    ASSERT_EQ(currentFont(), engineFont());
+    const std::uint32_t defaultHandle = call<std::uint32_t>("TAVRO GET DEFAULT FONT[", "D");
+    DrawableScene engineText, defaultText;
+    call<void>("TAVRO DRAW TEXT", "DDS", 4, 4, "Score: 1250 [c=0xFFFF0000]red");
+    engineText.render();
+    call<void>("TAVRO DRAW TEXT", "DDSDD", 4, 4, "Score: 1250 [c=0xFFFF0000]red", 0, defaultHandle);
+    defaultText.render();
+    EXPECT_GT(engineText.covered().size(), 100u);
+    EXPECT_EQ(engineText.pixels, defaultText.pixels);
+    // The tag's colour shows: red glyph pixels in the last word.
+    bool red = false;
+    for (const auto& [x, y] : engineText.covered()) red = red || (x > 90 && engineText.pixel(x, y) == 0xFFFF0000);
+    EXPECT_TRUE(red);
+}
+
+TEST(DrawablePixels, TheDefaultFontDrawsAfterItsHandleIsDeleted) {
+    ensureEngine(800, 600);
+    const std::uint32_t defaultHandle = call<std::uint32_t>("TAVRO GET DEFAULT FONT[", "D");
+    call<void>("TAVRO DELETE FONT", "D", defaultHandle);
+    DrawableScene scene;
+    call<void>("TAVRO DRAW TEXT", "DDSDD", 4, 4, "Hi", 0, defaultHandle);
+    call<void>("TAVRO SET CURRENT FONT", "D", defaultHandle);
+    call<void>("TAVRO DRAW TEXT", "DDS", 60, 4, "Hi");
+    scene.render();
+    setCurrentFont(engineFont());
+    std::size_t left = 0, right = 0;
+    for (const auto& [x, y] : scene.covered()) (x < 60 ? left : right) += 1;
+    EXPECT_GT(left, 20u);
+    EXPECT_EQ(left, right);
+}
+
+}  // namespace
+}  // namespace tavro::testing

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "image/pixel_map.hpp"
+#include "overlay/default_font.hpp"
 #include "overlay/drawable.hpp"
 #include "overlay/font.hpp"
 #include "sprites/sprite_scene.hpp"
