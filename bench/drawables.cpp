@@ -368,7 +368,9 @@ void BM_DrawablesVsPlainGL(benchmark::State& state) {
     const double n = double(rects + lines + texts);
 
     double ignored = 0;
+    engine().context->resetStats();
     engineFrame(s, 0, ignored);
+    state.counters["instance_stream_draws"] = double(engine().context->stats().instanceStreamDraws);
     const std::vector<std::uint8_t> engined = engine().context->readTexture(*engine().swapChain->backBuffer());
     plainFrame(s, 0);
     std::vector<std::uint8_t> plained;
@@ -423,6 +425,33 @@ void BM_DrawablesVsPlainGL(benchmark::State& state) {
     state.counters["picture_covered"] = double(covered) / double(width * height);
 }
 BENCHMARK(BM_DrawablesVsPlainGL)->ArgName("batched")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// What an engine frame without drawables costs (clears, the empty 3D and sprite steps,
+// presenting), against an empty plain GL frame: the part of the ratio that is not the
+// drawables'.
+void BM_EmptyFrames(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.plain->error().empty()) return state.SkipWithError(s.plain->error().c_str());
+    std::vector<double> engineTimes, plainTimes;
+    const std::vector<float> records = std::move(s.plain->data);
+    for (auto _ : state) {
+        auto start = Clock::now();
+        host::tavroSync(0xFFFFFFFFu);
+        glFinish();
+        engineTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        {
+            PlainGlDrawables::Activation active(*s.plain);
+            s.plain->drawFrame();
+            glFinish();
+        }
+        plainTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    s.plain->data = records;
+    state.counters["engine_ms"] = median(engineTimes) * 1e3;
+    state.counters["plain_gl_ms"] = median(plainTimes) * 1e3;
+}
+BENCHMARK(BM_EmptyFrames)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -14,7 +14,7 @@ SamplerState DiffuseSampler
 struct DrawableInstance
 {
     float4x4 WorldViewProj;
-    float4 DataA;  // top-left colour; circle centre colour; opacity in x
+    float4 DataA;  // top-left colour; circle centre colour; opacity in x; text image size in x y
     float4 DataB;  // top-right colour; circle rim colour
     float4 DataC;  // bottom-left colour
     float4 DataD;  // bottom-right colour
@@ -78,10 +78,12 @@ float4 ImagePS(PixelInput input) : SV_TARGET
     return colour;
 }
 
-// Printed texts, drawn as the sprite shader draws images.
+// Printed texts. Their quads lie on whole pixels at the text image's own size, so each pixel
+// centre falls on a texel centre, where filtering returns that texel alone: the texel is
+// read directly (dataA.xy is the image's size), which a software rasterizer does far faster.
 float4 TextPS(PixelInput input) : SV_TARGET
 {
-    float4 sampled = DiffuseMap.Sample(DiffuseSampler, input.uv);
-    clip(sampled.a - 0.004f);
-    return sampled;
+    float4 texel = DiffuseMap.Load(int3(int2(input.uv * input.dataA.xy), 0));
+    clip(texel.a - 0.004f);
+    return texel;
 }

@@ -161,6 +161,8 @@ bool place(DrawablePass& p, const Drawable& d, PlacedQuad& q) {
             }
             placeTopLeft(q, float(x), float(y), float(w), float(h));
             q.texture = image;
+            q.data[0] = float(w);
+            q.data[1] = float(h);
             return true;
         }
         case DrawableKind::Sprite: break;

@@ -78,6 +78,8 @@ TEST(DrawableBatching, RunsOfOneShaderAndTextureAreOneDraw) {
         c.queue(scene);
         EXPECT_EQ(drawsOfRender(scene), c.draws) << c.what;
         EXPECT_EQ(drawableStats().draws, c.draws) << c.what;
+        // The records reach the vertex shader as per-instance attributes, the fast path.
+        EXPECT_EQ(engine().context->stats().instanceStreamDraws, c.draws) << c.what;
     }
     setCurrentFont(before);
 }
