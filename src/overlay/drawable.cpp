@@ -141,6 +141,9 @@ bool place(DrawablePass& p, const Drawable& d, PlacedQuad& q) {
             return true;
         case DrawableKind::Image: {
             if (!d.image || !d.image->texture()) return false;
+            // A camera never samples an image it renders into; it is left out.
+            const std::span<const gfx::SerialId> targets = outputImageTextures();
+            if (std::find(targets.begin(), targets.end(), d.image->texture()->serial()) != targets.end()) return false;
             const auto& desc = d.image->desc();
             placeTopLeft(q, float(d.x), float(d.y), ownOr(d.a, desc.width), ownOr(d.b, desc.height));
             q.texture = d.image.get();
@@ -192,14 +195,16 @@ void bindTexture(gfx::DeviceContext& context, const Image* image) {
     if (!image) return;
     const auto& view = image->shaderResourceView();
     if (!view) return;
-    // A camera never samples an image it renders into.
+    // A camera never samples an image it renders into: such an image draws as no texture
+    // (transparent, so nothing), not as whatever was bound before.
     const std::span<const gfx::SerialId> targets = outputImageTextures();
     const gfx::SerialId texture = view->texture() ? view->texture()->serial() : 0;
-    if (std::find(targets.begin(), targets.end(), texture) != targets.end()) return;
+    const bool isTarget = std::find(targets.begin(), targets.end(), texture) != targets.end();
+    const gfx::SerialId serial = isTarget ? 0 : view->serial();
     BoundPipeline& bound = boundPipeline();
-    if (bound.meshTextures[0] == view->serial()) return;
-    bound.meshTextures[0] = view->serial();
-    const std::shared_ptr<gfx::ShaderResourceView> views[] = {view};
+    if (bound.meshTextures[0] == serial) return;
+    bound.meshTextures[0] = serial;
+    const std::shared_ptr<gfx::ShaderResourceView> views[] = {isTarget ? nullptr : view};
     for (gfx::ShaderStage stage : gfx::graphicsStages) context.setShaderResources(stage, 0, views);
 }
 

@@ -312,3 +312,18 @@ TEST(DrawablePixels, TheDefaultFontDrawsAfterItsHandleIsDeleted) {
 
 }  // namespace
 }  // namespace tavro::testing
+
+namespace tavro::testing {
+namespace {
+
+TEST(DrawablePixels, AnImageTheCameraRendersIntoDrawsNothing) {
+    DrawableScene scene;
+    call<void>("TAVRO DRAW IMAGE", "DDD", 0, 0, scene.solidImage(8, 8, red));
+    call<void>("TAVRO DRAW IMAGE", "DDDFDD", 20, 20, scene.image, 1.0f, 16, 16);
+    scene.render();
+    EXPECT_EQ(scene.pixel(2, 2), red);
+    EXPECT_EQ(scene.pixel(25, 25), backdropColour);
+}
+
+}  // namespace
+}  // namespace tavro::testing
