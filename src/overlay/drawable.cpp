@@ -16,7 +16,6 @@
 #include "overlay/sprite.hpp"
 #include "overlay/sprite_pass.hpp"
 #include "platform/gfx/context.hpp"
-#include "platform/gfx/format.hpp"
 #include "render/camera_pass.hpp"
 
 namespace tavro {
@@ -62,7 +61,6 @@ struct DrawablePass {
     std::string texts;
     std::vector<PlacedQuad> placed;
     std::shared_ptr<Font> currentFont;
-    std::shared_ptr<Image> blankImage;
     std::shared_ptr<VertexShader> vertexShader;
     std::array<std::shared_ptr<ShaderTechnique>, quadShadings> techniques;
     TextImageCache textCache;
@@ -281,8 +279,6 @@ Drawable& append(DrawableKind kind, std::int32_t x, std::int32_t y) {
 
 void startDrawables(std::shared_ptr<Font> initialFont) {
     DrawablePass& p = pass();
-    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-    p.blankImage = Image::createFilled(1, 1, gfx::dxgi::B8G8R8A8_UNorm, false, grey, ImageAccess::GpuReadOnly);
     DrawableShaders shaders = compileDrawableShaders();
     p.vertexShader = shaders.vertex;
     const std::shared_ptr<PixelShader> pixel[quadShadings] = {shaders.rect, shaders.circle, shaders.image, shaders.text};
@@ -306,7 +302,6 @@ void stopDrawables() {
     p.placed = {};
     p.textCache.clear();
     p.currentFont.reset();
-    p.blankImage.reset();
     p.vertexShader.reset();
     for (auto& technique : p.techniques) technique.reset();
 }
