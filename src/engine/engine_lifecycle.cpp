@@ -29,6 +29,7 @@
 #include "platform/gfx/gl_check.hpp"
 #include "platform/window.hpp"
 #include "overlay/default_font.hpp"
+#include "overlay/drawable.hpp"
 #include "overlay/sprite_pass.hpp"
 
 namespace tavro {
@@ -165,6 +166,7 @@ void initialiseEngine(std::uint32_t width, std::uint32_t height, bool fullscreen
     const float lightGrey[4] = {0.9f, 0.9f, 0.9f, 1.0f};
     e.defaultImage = Image::createFilled(8, 8, gfx::dxgi::B8G8R8A8_UNorm, false, lightGrey, ImageAccess::GpuReadOnly);
     createDefaultFonts();
+    startDrawables(engineFont());
     LightManagerSettings lights;
     lights.maxLights = engineParameters().dword(3);
     lights.initialInstances = engineParameters().dword(4);
@@ -203,6 +205,7 @@ void shutdownEngine() {
     engineCameras().mainCamera.reset();
     engineCameras().overlayCamera.reset();
     e.defaultImage.reset();
+    stopDrawables();
     releaseDefaultFonts();
     stopSprites();
     destroyLineBatch();

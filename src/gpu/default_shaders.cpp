@@ -72,6 +72,17 @@ void compileLineShaders() {
     defaultPipeline().linePixelShader = loadShader<PixelShader>(lines.path(), "PS", "ps_4_0");
 }
 
+DrawableShaders compileDrawableShaders() {
+    TemporarySource source("drawables.fx", platform::findResource("shaders/drawables.fx"));
+    DrawableShaders shaders;
+    shaders.vertex = loadShader<VertexShader>(source.path(), "VS", "vs_4_0");
+    shaders.rect = loadShader<PixelShader>(source.path(), "RectPS", "ps_4_0");
+    shaders.circle = loadShader<PixelShader>(source.path(), "CirclePS", "ps_4_0");
+    shaders.image = loadShader<PixelShader>(source.path(), "ImagePS", "ps_4_0");
+    shaders.text = loadShader<PixelShader>(source.path(), "TextPS", "ps_4_0");
+    return shaders;
+}
+
 void releaseDefaultShaders() {
     defaultPipeline().spriteVertexShader.reset();
     defaultPipeline().spritePixelShader.reset();

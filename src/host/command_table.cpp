@@ -25,7 +25,7 @@ const BuiltTable& builtTable() {
                           bufferCommands(), meshCommands(), objectCommands(), limbCommands(), lineCommands(),
                           primitiveCommands(), sectorCommands(), animationCommands(), modelCommands(),
                           pickCommands(), computeCommands(), inputCommands(), spriteCommands(),
-                          fontCommands(), labelCommands()}) {
+                          fontCommands(), labelCommands(), drawableCommands()}) {
             t->entries.insert(t->entries.end(), list.begin(), list.end());
         }
         t->texts.reserve(t->entries.size());

@@ -231,6 +231,42 @@ void stopSprites() {
     p.scratch = {};
 }
 
+void bindSpriteQuad(gfx::DeviceContext& context) {
+    SpritePass& p = pass();
+    BoundPipeline& bound = boundPipeline();
+    const std::shared_ptr<gfx::Buffer> vertexBuffers[] = {p.quadVertices};
+    const std::uint32_t strides[] = {p.quadStride}, offsets[] = {0};
+    context.setVertexBuffers(0, vertexBuffers, strides, offsets);
+    context.setIndexBuffer(p.quadIndices, gfx::dxgi::R32_UInt, 0);
+    constexpr std::uint32_t triangleList = 4;
+    if (bound.topology != triangleList) {
+        context.setPrimitiveTopology(gfx::PrimitiveTopology::TriangleList);
+        bound.topology = triangleList;
+    }
+}
+
+void drawSpriteCopy(Sprite& sprite, const math::Float4x4& viewProjection, float targetHeight) {
+    SpritePass& p = pass();
+    if (!p.quadVertices) return;
+    gfx::DeviceContext& context = *engineState().context;
+    bindSpriteQuad(context);
+    // Other 2D steps draw with their own techniques in between.
+    defaultPipeline().spriteTechnique->apply(false);
+    applySpriteShaders(sprite);
+    bindResources(context, sprite);
+    p.matrixBuffer->writeMatrix(0, sprite.world(targetHeight));
+    p.matrixBuffer->writeMatrix(64, sprite.worldViewProjection(targetHeight, viewProjection));
+    const std::shared_ptr<gfx::Buffer> matrices[] = {p.matrixBuffer->getBuffer()};
+    context.setConstantBuffers(gfx::ShaderStage::Vertex, 0, matrices);
+    context.setConstantBuffers(gfx::ShaderStage::Pixel, 0, matrices);
+    gfx::StreamRing& ring = context.streamRing();
+    const gfx::StreamAllocation piece = ring.allocate(spriteRecordBytes);
+    if (!piece) core::reportFatalError("Failed to stream sprite records!", 4);
+    sprite.writeRecord(reinterpret_cast<float*>(piece.data), viewProjection, targetHeight);
+    context.setStructuredBufferRange(gfx::ShaderStage::Vertex, recordSlot, ring.buffer(), piece.offset, spriteRecordBytes);
+    context.drawIndexedInstanced(quadIndexCount, 1, 0, 0, 0);
+}
+
 void setSpriteBatching(bool enabled) { pass().batching = enabled; }
 
 const SpritePassStats& spritePassStats() { return pass().stats; }
@@ -253,16 +289,7 @@ void drawSprites(const math::Float4x4& viewProjection, std::uint32_t cameraBit, 
     if (p.list.empty()) return;
 
     gfx::DeviceContext& context = *engineState().context;
-    BoundPipeline& bound = boundPipeline();
-    const std::shared_ptr<gfx::Buffer> vertexBuffers[] = {p.quadVertices};
-    const std::uint32_t strides[] = {p.quadStride}, offsets[] = {0};
-    context.setVertexBuffers(0, vertexBuffers, strides, offsets);
-    context.setIndexBuffer(p.quadIndices, gfx::dxgi::R32_UInt, 0);
-    constexpr std::uint32_t triangleList = 4;
-    if (bound.topology != triangleList) {
-        context.setPrimitiveTopology(gfx::PrimitiveTopology::TriangleList);
-        bound.topology = triangleList;
-    }
+    bindSpriteQuad(context);
 
     const std::size_t n = p.list.size();
     for (std::size_t begin = 0; begin < n;) {

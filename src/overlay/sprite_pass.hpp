@@ -12,6 +12,11 @@
 
 namespace tavro {
 
+namespace gfx {
+class DeviceContext;
+}
+class Sprite;
+
 // Made while the engine starts, after the sprite technique: the unit quad, the sprite
 // matrix buffer and the system layers; the camera pass then runs the sprite step.
 void startSprites();
@@ -20,6 +25,13 @@ void stopSprites();
 // Draws the sprites of the set for a camera with bit `cameraBit`, into the bound outputs
 // of a target `targetHeight` pixels high, with `viewProjection` the overlay projection.
 void drawSprites(const math::Float4x4& viewProjection, std::uint32_t cameraBit, float targetHeight);
+
+// The unit quad's buffers and the triangle list, for other 2D steps that draw the quad.
+void bindSpriteQuad(gfx::DeviceContext& context);
+
+// Draws one sprite as the sprite step draws it alone, with its own shader, constant buffer
+// and resources, whatever its layer, mask or exclusion: a copy the drawables place.
+void drawSpriteCopy(Sprite& sprite, const math::Float4x4& viewProjection, float targetHeight);
 
 // Whether runs share draws (on by default); off, every sprite is its own draw, with the
 // same picture. For tests and benchmarks.

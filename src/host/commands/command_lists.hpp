@@ -33,6 +33,7 @@ std::span<const CommandEntry> modelCommands();   // objects from model files
 std::span<const CommandEntry> pickCommands();    // picking and ray intersection
 std::span<const CommandEntry> inputCommands();  // keyboard, mouse and text capture
 std::span<const CommandEntry> spriteCommands();  // sprites and sprite layers
+std::span<const CommandEntry> drawableCommands();  // one-frame lines, rectangles, circles, images, texts, sprites
 std::span<const CommandEntry> fontCommands();  // fonts and text
 std::span<const CommandEntry> labelCommands();  // labels
 
