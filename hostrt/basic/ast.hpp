@@ -48,7 +48,7 @@ ExprPtr cloneExpression(const AstExpr& e, Position at, std::size_t& budget);
 enum class StmtKind {
     Assign, Call, Command, Print, If, For, Do, While, Repeat, Exit, Select, Label, Goto, Gosub,
     Return, ExitFunction, End, Declare, Dim, Undim, Inc, Dec, Wait, Randomize, Assert, EmptyArray,
-    InsertAtBottom
+    InsertAtBottom, SyncRate
 };
 
 struct AstStmt;

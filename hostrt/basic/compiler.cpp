@@ -328,6 +328,12 @@ void Compiler::compileStatement(const AstStmt& s) {
             else emitAction(std::make_unique<Randomize>(std::move(v)), line);
             return;
         }
+        case StmtKind::SyncRate: {
+            ExprNode rate = compileExpression(*s.exprs[0]);
+            if (!isNumericType(rate->type)) fail(s.exprs[0]->at, "sync rate needs a number of frames a second");
+            emitAction(std::make_unique<SyncRate>(std::move(rate), line), line);
+            return;
+        }
         case StmtKind::Assert: {
             ExprNode condition = compileExpression(*s.exprs[0]);
             ExprNode message = compileExpression(*s.exprs[1]);

@@ -35,7 +35,7 @@ Interpreter::Interpreter(HostRuntime& runtime, std::string fileName, const std::
 Interpreter::~Interpreter() = default;
 
 int Interpreter::run(const RunOptions& options) {
-    Machine machine(runtime_, fileName_);
+    Machine machine(runtime_, fileName_, options.clock);
     const char stackMarker = 0;
     machine.stackBase = reinterpret_cast<std::uintptr_t>(&stackMarker);
     machine.stackBudget = programStackBudget();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_pacer.hpp"
 #include "host_runtime.hpp"
 
 namespace tavro::hostrt::basic {
@@ -13,6 +14,7 @@ struct RunOptions {
     bool lines = false;      // register the source file and each line before plug-in calls
     long frames = -1;        // end after this many syncs
     std::string screenshot;  // save the back buffer here when the program ends
+    FrameClock* clock = nullptr;  // for `sync rate`; null: the steady clock
 };
 
 struct CompiledProgram;

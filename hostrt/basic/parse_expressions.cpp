@@ -155,9 +155,7 @@ ExprPtr Parser::parseWord() {
         return value;
     }
     if (peek(1).kind == TokenKind::Word && !isReservedWord(peek(1).text) && commands_.isFirstWord(t.text)) {
-        std::string name = t.raw;
-        for (std::size_t i = 1; peek(i).kind == TokenKind::Word && !isReservedWord(peek(i).text); ++i) name += " " + peek(i).raw;
-        fail(t, "unknown command '" + name + "'");
+        unknownCommand(t);
     }
     next();
     e->name = t.text;

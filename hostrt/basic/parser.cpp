@@ -77,6 +77,26 @@ void Parser::unexpected(const char* expected) const {
     fail(t, std::string("expected ") + expected + ", found " + found);
 }
 
+void Parser::unknownCommand(const Token& at) const {
+    std::size_t count = 1;
+    while (peek(count).kind == TokenKind::Word && !isReservedWord(peek(count).text)) ++count;
+    // A last word followed by a comma is the first of the values, not part of the name.
+    if (count > 1 && isSymbol(",", count) && !commands_.isCommandWord(peek(count - 1).text)) --count;
+    std::string name;
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < count; ++i) {
+        name += (i ? " " : "") + peek(i).raw;
+        words.push_back(peek(i).text);
+    }
+    std::string message = "unknown command '" + name + "'";
+    const std::vector<std::string> near = commands_.nearest(words);
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        message += (i == 0 ? " \u2014 did you mean " : i + 1 == near.size() ? " or " : ", ") + near[i];
+    }
+    if (!near.empty()) message += "?";
+    fail(at, message);
+}
+
 void Parser::checkExpressionDepth(int depth, const Token& at) const {
     if (depth > maxExpressionDepth) {
         fail(at, "expression nested too deeply (the limit is " + std::to_string(maxExpressionDepth) + " levels)");
@@ -282,6 +302,20 @@ StmtPtr Parser::parseStatement() {
         parseStatementEnd();
         return s;
     }
+    if (w == "wait" && (isWord("key", 1) || isWord("mouse", 1))) {
+        // Read as `wait 0` this would do nothing at all.
+        fail(at, "'wait " + peek(1).raw +
+                     "' is not supported: a program sees keys and buttons once per frame, so wait in a loop, "
+                     "for example: repeat : TAVRO SYNC : until TAVRO IS KEY HIT(key) = 1");
+    }
+    if (w == "sync" && isWord("rate", 1)) {
+        next();
+        next();
+        auto s = make(StmtKind::SyncRate);
+        s->exprs.push_back(parseExpression());
+        parseStatementEnd();
+        return s;
+    }
     if (w == "wait" || w == "randomize") {
         next();
         auto s = make(w == "wait" ? StmtKind::Wait : StmtKind::Randomize);
@@ -339,14 +373,8 @@ StmtPtr Parser::parseNameStatement() {
     const Token& at = peek();
     auto s = std::make_unique<AstStmt>();
     s->at = positionOf(at);
-    if (peek(1).kind == TokenKind::Word && !isReservedWord(peek(1).text)) {
-        // Several words in a row can only be a command the plug-in does not have.
-        std::string name = at.raw;
-        for (std::size_t i = 1; peek(i).kind == TokenKind::Word && !isReservedWord(peek(i).text); ++i) {
-            name += " " + peek(i).raw;
-        }
-        fail(at, "unknown command '" + name + "'");
-    }
+    // Several words in a row can only be a command the plug-in does not have.
+    if (peek(1).kind == TokenKind::Word && !isReservedWord(peek(1).text)) unknownCommand(at);
     ExprPtr target = parseAssignable();
     if (acceptSymbol("=")) {
         s->kind = StmtKind::Assign;
@@ -356,7 +384,7 @@ StmtPtr Parser::parseNameStatement() {
         s->kind = StmtKind::Call;
         s->target = std::move(target);
     } else {
-        if (commands_.isFirstWord(at.text)) fail(at, "unknown command '" + at.raw + "'");
+        if (commands_.isFirstWord(at.text)) unknownCommand(at);
         unexpected("'=' after a name");
     }
     parseStatementEnd();

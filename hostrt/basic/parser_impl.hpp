@@ -53,6 +53,8 @@ class Parser {
     const Token& expectName(const char* what);
     [[noreturn]] void fail(const Token& at, const std::string& message) const;
     [[noreturn]] void unexpected(const char* expected) const;
+    // Several words in a row that name no command: reports them with the closest names.
+    [[noreturn]] void unknownCommand(const Token& at) const;
     // Fail when the expression being parsed or built goes deeper than the limit.
     void checkExpressionDepth(int depth, const Token& at) const;
     void checkExpressionNesting(const Token& at) const;
