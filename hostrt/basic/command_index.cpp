@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace tavro::hostrt::basic {
@@ -26,6 +27,13 @@ CommandIndex::CommandIndex(const std::vector<Command>& commands) {
     for (std::size_t i = 0; i < names_.size(); ++i) {
         if (!names_[i].words.empty()) byFirstWord_[names_[i].words.front()].push_back(i);
         vocabulary_.insert(names_[i].words.begin(), names_[i].words.end());
+    }
+    std::map<std::string, std::size_t> namesWith;
+    for (const CommandName& n : names_) {
+        for (const std::string& w : std::set<std::string>(n.words.begin(), n.words.end())) ++namesWith[w];
+    }
+    for (const auto& [word, count] : namesWith) {
+        if (count * 2 > names_.size()) common_.insert(word);
     }
     for (auto& [word, list] : byFirstWord_) {
         std::stable_sort(list.begin(), list.end(), [this](std::size_t a, std::size_t b) {
@@ -74,7 +82,7 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
 // The same word, or one mistyped by a letter (two in a long word).
 bool wordsMatch(const std::string& given, const std::string& known) {
     if (given == known) return true;
-    const std::size_t allowed = known.size() <= 3 ? 0 : known.size() <= 6 ? 1 : 2;
+    const std::size_t allowed = known.size() <= 4 ? 0 : known.size() <= 7 ? 1 : 2;
     const std::size_t apart = given.size() > known.size() ? given.size() - known.size() : known.size() - given.size();
     return apart <= allowed && editDistance(given, known) <= allowed;
 }
@@ -92,16 +100,20 @@ std::vector<std::string> CommandIndex::nearest(const std::vector<std::string>& w
         const std::vector<std::string>& known = names_[i].words;
         std::vector<bool> used(known.size(), false);
         Score score{0, 0, i};
+        std::size_t distinctive = 0, distinctiveMatched = 0;
         for (const std::string& w : words) {
+            const bool isCommon = common_.count(w) != 0;
+            distinctive += !isCommon;
             for (std::size_t k = 0; k < known.size(); ++k) {
                 if (!used[k] && wordsMatch(w, known[k])) {
                     used[k] = true;
                     ++score.matched;
+                    distinctiveMatched += !isCommon;
                     break;
                 }
             }
         }
-        if (score.matched < 2 || score.matched * 2 <= words.size()) continue;
+        if (distinctiveMatched == 0 || distinctiveMatched * 2 <= distinctive) continue;
         score.differing = (words.size() - score.matched) + (known.size() - score.matched);
         scores.push_back(score);
     }

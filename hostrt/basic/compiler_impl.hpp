@@ -103,6 +103,7 @@ class Compiler {
     // A result expression is being compiled for its type: calls of functions not typed yet
     // throw TypeNeeded.
     bool typingResults_ = false;
+    FaultList faults_;
 };
 
 }  // namespace tavro::hostrt::basic

@@ -40,6 +40,11 @@ class Interpreter {
     std::unique_ptr<CompiledProgram> program_;
 };
 
+struct CompileError;
+
+// The faults of a program that cannot be loaded, one a line: "PREFIXline:column: message".
+std::string describeFaults(const std::string& prefix, const CompileError& first);
+
 // Reads a program file: only a regular file, and no more than its size. Returns false
 // after printing why the file cannot be read.
 bool readProgramFile(const std::string& path, std::string& text);

@@ -149,7 +149,7 @@ ExprPtr Parser::parseWord() {
     if (auto constant = constants_.find(t.text); constant != constants_.end() && !isSymbol("(", 1)) {
         ExprPtr value = cloneExpression(*constant->second, e->at, constantNodesLeft_);
         if (!value) {
-            fail(t, "constants expand to more than " + std::to_string(maxConstantNodes) + " parts of expressions");
+            failBeyondLimit(t, "constants expand to more than " + std::to_string(maxConstantNodes) + " parts of expressions");
         }
         next();
         return value;

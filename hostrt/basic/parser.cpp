@@ -99,13 +99,13 @@ void Parser::unknownCommand(const Token& at) const {
 
 void Parser::checkExpressionDepth(int depth, const Token& at) const {
     if (depth > maxExpressionDepth) {
-        fail(at, "expression nested too deeply (the limit is " + std::to_string(maxExpressionDepth) + " levels)");
+        failBeyondLimit(at, "expression nested too deeply (the limit is " + std::to_string(maxExpressionDepth) + " levels)");
     }
 }
 
 void Parser::checkExpressionNesting(const Token& at) const {
     if (nesting_ > maxExpressionNesting) {
-        fail(at, "expression nested too deeply (the limit is " + std::to_string(maxExpressionNesting) +
+        failBeyondLimit(at, "expression nested too deeply (the limit is " + std::to_string(maxExpressionNesting) +
                      " levels of parentheses, calls, signs, not and ^)");
     }
 }
@@ -141,27 +141,66 @@ void Parser::parseStatementEnd() {
 
 AstProgram Parser::parseProgram() {
     AstProgram program;
-    for (;;) {
-        skipStatementEnds();
-        if (peek().kind == TokenKind::EndOfFile) break;
-        if (isWord("function")) {
-            program.functions.push_back(std::make_unique<AstFunction>(parseFunction()));
-            continue;
+    try {
+        for (;;) {
+            skipStatementEnds();
+            if (peek().kind == TokenKind::EndOfFile) break;
+            if (isWord("function")) {
+                try {
+                    program.functions.push_back(std::make_unique<AstFunction>(parseFunction()));
+                } catch (const BeyondLimit& e) {
+                    faults_.add(e);
+                    break;
+                } catch (const CompileError& e) {
+                    // A function whose heading cannot be read: its body is not read either.
+                    faults_.add(e);
+                    inFunction_ = false;
+                    while (peek().kind != TokenKind::EndOfFile && !isWord("endfunction")) next();
+                    next();
+                }
+                continue;
+            }
+            if (StmtPtr s = parseStatementOrRecord(true)) program.main.push_back(std::move(s));
         }
-        const Token& t = peek();
-        if (t.kind == TokenKind::Word &&
-            (t.text == "endfunction" || t.text == "endif" || t.text == "next" || t.text == "loop" ||
-             t.text == "endwhile" || t.text == "until" || t.text == "endselect" || t.text == "endcase" ||
-             t.text == "else" || t.text == "elseif" || t.text == "case")) {
-            fail(t, "'" + t.raw + "' without its opening statement");
-        }
+    } catch (const FaultList::Stop&) {
+    }
+    if (!faults_.empty()) faults_.raise();
+    return program;
+}
+
+namespace {
+
+bool isClosingWord(const Token& t) {
+    return t.kind == TokenKind::Word &&
+           (t.text == "endfunction" || t.text == "endif" || t.text == "next" || t.text == "loop" ||
+            t.text == "endwhile" || t.text == "until" || t.text == "endselect" || t.text == "endcase" ||
+            t.text == "else" || t.text == "elseif" || t.text == "case");
+}
+
+}  // namespace
+
+StmtPtr Parser::parseStatementOrRecord(bool topLevel) {
+    const int singleLineIf = singleLineIf_;
+    const Token& first = peek();
+    try {
+        if (topLevel && isClosingWord(first)) fail(first, "'" + first.raw + "' without its opening statement");
         if (isWord("#constant")) {
             parseConstant();
-            continue;
+            return nullptr;
         }
-        program.main.push_back(parseStatement());
+        return parseStatement();
+    } catch (const BeyondLimit& e) {
+        faults_.add(e);
+        throw FaultList::Stop{};
+    } catch (const CompileError& e) {
+        singleLineIf_ = singleLineIf;
+        // A closing word out of place most likely follows an opening statement that had a
+        // fault of its own.
+        faults_.add(e, isClosingWord(first) && e.line == first.line && e.column == first.column);
+        if (peek().kind != TokenKind::EndOfFile && &peek() == &first) next();
+        while (peek().kind != TokenKind::EndOfStatement && peek().kind != TokenKind::EndOfFile) next();
+        return nullptr;
     }
-    return program;
 }
 
 // `#constant NAME [=] value`: later uses of NAME stand for the value's expression.
@@ -212,11 +251,7 @@ std::string Parser::parseBlock(Block& block, std::initializer_list<const char*> 
             if (isWord(t)) return t;
         }
         if (isWord("function")) fail(peek(), "a function cannot be defined inside a block");
-        if (isWord("#constant")) {
-            parseConstant();
-            continue;
-        }
-        block.push_back(parseStatement());
+        if (StmtPtr s = parseStatementOrRecord(false)) block.push_back(std::move(s));
     }
 }
 
@@ -240,7 +275,7 @@ StmtPtr Parser::parseStatement() {
     const Token& at = peek();
     const NestingLevel level(statementNesting_);
     if (statementNesting_ > maxStatementDepth) {
-        fail(at, "statements nested too deeply (the limit is " + std::to_string(maxStatementDepth) + " levels)");
+        failBeyondLimit(at, "statements nested too deeply (the limit is " + std::to_string(maxStatementDepth) + " levels)");
     }
     auto make = [&](StmtKind kind) {
         auto s = std::make_unique<AstStmt>();

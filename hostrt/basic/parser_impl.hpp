@@ -53,6 +53,14 @@ class Parser {
     const Token& expectName(const char* what);
     [[noreturn]] void fail(const Token& at, const std::string& message) const;
     [[noreturn]] void unexpected(const char* expected) const;
+    // A program beyond the nesting limits (limits.hpp) is not read any further: its later
+    // faults would only repeat this one.
+    struct BeyondLimit : CompileError {
+        using CompileError::CompileError;
+    };
+    [[noreturn]] void failBeyondLimit(const Token& at, const std::string& message) const {
+        throw BeyondLimit(at.line, at.column, message);
+    }
     // Several words in a row that name no command: reports them with the closest names.
     [[noreturn]] void unknownCommand(const Token& at) const;
     // Fail when the expression being parsed or built goes deeper than the limit.
@@ -66,6 +74,9 @@ class Parser {
     // Parses statements until one of `terminators` starts a statement; returns its word.
     std::string parseBlock(Block& block, std::initializer_list<const char*> terminators);
     StmtPtr parseStatement();
+    // parseStatement, but a fault is recorded and the rest of the statement skipped, so
+    // that the program's further faults are found too; null after a fault.
+    StmtPtr parseStatementOrRecord(bool topLevel);
     void parseStatementEnd();
     StmtPtr parseIf(const Token& at);
     StmtPtr parseFor(const Token& at);
@@ -106,6 +117,7 @@ class Parser {
     int nesting_ = 0;
     std::size_t constantNodesLeft_ = maxConstantNodes;
     bool inFunction_ = false;
+    FaultList faults_;
 };
 
 }  // namespace tavro::hostrt::basic
