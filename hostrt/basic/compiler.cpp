@@ -361,6 +361,7 @@ void Compiler::compileStatement(const AstStmt& s) {
             else emitAction(std::make_unique<Randomize>(std::move(v)), line);
             return;
         }
+        case StmtKind::Group: compileBlock(s.body); return;
         case StmtKind::SyncRate: {
             ExprNode rate = compileExpression(*s.exprs[0]);
             if (!isNumericType(rate->type)) fail(s.exprs[0]->at, "sync rate needs a number of frames a second");

@@ -142,6 +142,14 @@ ExprPtr Parser::parseWord() {
         e->name = "array count";
         e->spelling = "array count";
         parseArguments(*e);
+        // A typed array counts the elements of its first field's array: all have as many.
+        if (e->args.size() == 1 && e->args[0]->kind == ExprKind::Call && e->args[0]->args.empty()) {
+            if (auto typed = typedArrays_.find(e->args[0]->name); typed != typedArrays_.end()) {
+                const std::string first = types_.at(typed->second).leaves.front().first;
+                e->args[0]->name += first;
+                e->args[0]->spelling += first;
+            }
+        }
         return e;
     }
     if (isReservedWord(t.text)) unexpected("a value");
@@ -166,6 +174,7 @@ ExprPtr Parser::parseWord() {
     } else {
         e->kind = ExprKind::Name;
     }
+    parseFieldAccess(*e);
     return e;
 }
 

@@ -145,6 +145,16 @@ AstProgram Parser::parseProgram() {
         for (;;) {
             skipStatementEnds();
             if (peek().kind == TokenKind::EndOfFile) break;
+            if (isWord("type") && peek(1).kind == TokenKind::Word && peek(2).kind == TokenKind::EndOfStatement) {
+                try {
+                    parseTypeDeclaration();
+                } catch (const CompileError& e) {
+                    faults_.add(e);
+                    while (peek().kind != TokenKind::EndOfFile && !isWord("endtype")) next();
+                    next();
+                }
+                continue;
+            }
             if (isWord("function")) {
                 try {
                     program.functions.push_back(std::make_unique<AstFunction>(parseFunction()));
@@ -165,6 +175,10 @@ AstProgram Parser::parseProgram() {
     } catch (const FaultList::Stop&) {
     }
     if (!faults_.empty()) faults_.raise();
+    program.typedVariables = typedVariables_;
+    program.typedArrays = typedArrays_;
+    for (auto& [name, type] : program.typedVariables) type = types_.at(type).spelling;
+    for (auto& [name, type] : program.typedArrays) type = types_.at(type).spelling;
     return program;
 }
 
@@ -255,7 +269,7 @@ std::string Parser::parseBlock(Block& block, std::initializer_list<const char*> 
     }
 }
 
-Type Parser::parseTypeName() {
+Type Parser::parseTypeName(std::string* userType) {
     const Token& t = peek();
     if (t.kind != TokenKind::Word) unexpected("a type name");
     next();
@@ -267,6 +281,11 @@ Type Parser::parseTypeName() {
         if (acceptWord("integer")) return Type::Int64;
         if (acceptWord("float")) return Type::Double;
         unexpected("'integer' or 'float' after 'double'");
+    }
+    if (types_.count(t.text)) {
+        if (!userType) fail(t, "a value of type " + t.raw + " cannot be used here: pass or return its fields");
+        *userType = t.text;
+        return Type::None;
     }
     fail(t, "unknown type '" + t.raw + "'");
 }
@@ -372,7 +391,7 @@ StmtPtr Parser::parseStatement() {
         auto s = make(StmtKind::Undim);
         s->target = parseArrayArgument();
         parseStatementEnd();
-        return s;
+        return forEachFieldArray(std::move(s));
     }
     if (w == "empty" && isWord("array", 1)) {
         next();
@@ -380,14 +399,14 @@ StmtPtr Parser::parseStatement() {
         auto s = make(StmtKind::EmptyArray);
         s->target = parseArrayArgument();
         parseStatementEnd();
-        return s;
+        return forEachFieldArray(std::move(s));
     }
     if (w == "array" && isWord("insert", 1) && isWord("at", 2) && isWord("bottom", 3)) {
         for (int i = 0; i < 4; ++i) next();
         auto s = make(StmtKind::InsertAtBottom);
         s->target = parseArrayArgument();
         parseStatementEnd();
-        return s;
+        return forEachFieldArray(std::move(s));
     }
     if (const CommandName* command = commands_.match(tokens_, pos_, words)) return parseCommandStatement(*command, words);
     if (isReservedWord(w)) fail(at, "'" + at.raw + "' is not expected here");
@@ -412,6 +431,11 @@ StmtPtr Parser::parseNameStatement() {
     if (peek(1).kind == TokenKind::Word && !isReservedWord(peek(1).text)) unknownCommand(at);
     ExprPtr target = parseAssignable();
     if (acceptSymbol("=")) {
+        if (!typeOfValue(*target).empty()) {
+            StmtPtr fields = assignFields(at, std::move(target), parseExpression());
+            parseStatementEnd();
+            return fields;
+        }
         s->kind = StmtKind::Assign;
         s->target = std::move(target);
         s->exprs.push_back(parseExpression());
@@ -437,6 +461,7 @@ ExprPtr Parser::parseAssignable() {
         e->kind = ExprKind::Call;
         parseArguments(*e);
     }
+    parseFieldAccess(*e);
     return e;
 }
 

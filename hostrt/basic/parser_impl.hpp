@@ -52,6 +52,9 @@ class Parser {
     void expectSymbol(const char* symbol);
     const Token& expectName(const char* what);
     [[noreturn]] void fail(const Token& at, const std::string& message) const;
+    [[noreturn]] static void failAt(Position at, const std::string& message) {
+        throw CompileError(at.line, at.column, message);
+    }
     [[noreturn]] void unexpected(const char* expected) const;
     // A program beyond the nesting limits (limits.hpp) is not read any further: its later
     // faults would only repeat this one.
@@ -87,7 +90,30 @@ class Parser {
     StmtPtr parseCommandStatement(const CommandName& command, std::size_t wordCount);
     StmtPtr parseNameStatement();
     void parseConstant();
-    Type parseTypeName();
+    // A built-in type, or Type::None with `userType` set to a type declared by the
+    // program (refused when `userType` is null).
+    Type parseTypeName(std::string* userType = nullptr);
+    // ---- user types ----
+    struct UserType {
+        std::string spelling;
+        // The fields of basic types, nested types' fields included: ".pos.x".
+        std::vector<std::pair<std::string, Type>> leaves;
+        // The fields that are of a type: ".pos" -> its type's name.
+        std::vector<std::pair<std::string, std::string>> inner;
+    };
+    void parseTypeDeclaration();
+    // The declarations that store a value of `type` named as `d`: one per field.
+    void expandTyped(std::vector<Declaration>& out, const Declaration& d, const std::string& type, bool array);
+    // The type name of a whole typed variable, array element or field of a type; "" for
+    // anything else.
+    std::string typeOfValue(const AstExpr& e) const;
+    // `target = value` of a type, as one assignment per field.
+    StmtPtr assignFields(const Token& at, ExprPtr target, ExprPtr value);
+    // undim, empty array and insert at bottom of a typed array: the same for each field.
+    StmtPtr forEachFieldArray(StmtPtr statement);
+    ExprPtr withSuffix(const AstExpr& e, const std::string& suffix);
+    void parseFieldAccess(AstExpr& e);
+    std::map<std::string, UserType> types_;
     ExprPtr parseArrayArgument();
     ExprPtr parseAssignable();
 
@@ -118,6 +144,8 @@ class Parser {
     std::size_t constantNodesLeft_ = maxConstantNodes;
     bool inFunction_ = false;
     FaultList faults_;
+    std::map<std::string, std::string> typedVariables_;
+    std::map<std::string, std::string> typedArrays_;
 };
 
 }  // namespace tavro::hostrt::basic
