@@ -107,9 +107,8 @@ ExprPtr Parser::withSuffix(const AstExpr& e, const std::string& suffix) {
 StmtPtr Parser::assignFields(const Token& at, ExprPtr target, ExprPtr value) {
     const std::string type = typeOfValue(*target);
     const std::string from = typeOfValue(*value);
-    const Token& valueAt = at;
     if (from != type) {
-        fail(valueAt, "cannot assign " + (from.empty() ? std::string("a single value") : types_.at(from).spelling) +
+        fail(at, "cannot assign " + (from.empty() ? std::string("a single value") : types_.at(from).spelling) +
                           " to " + target->spelling + " (" + types_.at(type).spelling + "): assign its fields one by one");
     }
     auto group = std::make_unique<AstStmt>();

@@ -362,6 +362,12 @@ StmtPtr Parser::parseStatement() {
                      "' is not supported: a program sees keys and buttons once per frame, so wait in a loop, "
                      "for example: repeat : TAVRO SYNC : until TAVRO IS KEY HIT(key) = 1");
     }
+    if (w == "sync" && (peek(1).kind == TokenKind::EndOfStatement || peek(1).kind == TokenKind::EndOfFile ||
+                        isWord("on", 1) || isWord("off", 1))) {
+        // `sync` alone would read as a variable's name; the frame is the plug-in's.
+        fail(at, "'" + at.raw + "' is not a statement of this language: TAVRO SYNC shows a frame, and 'sync rate n' "
+                 "holds it to n frames a second");
+    }
     if (w == "sync" && isWord("rate", 1)) {
         next();
         next();

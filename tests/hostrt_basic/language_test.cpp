@@ -65,8 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "10\n"},
         ProgramCase{"type P\n n\nendtype\nfunction f()\n local l as P\n l.n = 3\n r = l.n + 1\nendfunction r\nprint f()",
                     "4\n"},
-        // A variable called `type` is still a variable.
-        ProgramCase{"type = 3\nprint type", "3\n"}));
+        // Variables called `type` and `sync` are still variables.
+        ProgramCase{"type = 3\nprint type", "3\n"},
+        ProgramCase{"sync = 2\nprint sync", "2\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Maths, Prints,
@@ -132,6 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"WAIT MOUSE",
                     "2:1: 'wait MOUSE' is not supported: a program sees keys and buttons once per frame, so wait in a "
                     "loop, for example: repeat : TAVRO SYNC : until TAVRO IS KEY HIT(key) = 1\n"},
+        ProgramCase{"sync", "2:1: 'sync' is not a statement of this language: TAVRO SYNC shows a frame, and 'sync rate n' "
+                            "holds it to n frames a second\n"},
+        ProgramCase{"Sync On", "2:1: 'Sync' is not a statement of this language: TAVRO SYNC shows a frame, and 'sync rate n' "
+                               "holds it to n frames a second\n"},
         ProgramCase{"c = rgb(1, 2, 3)",
                     "2:5: rgb() does not say which colour layout it makes: argb(a, r, g, b) for images, pixel maps, "
                     "fonts, backdrops and colour tags (0xAARRGGBB), rgba(r, g, b, a) for drawn lines, rectangles and "
