@@ -103,6 +103,8 @@ struct AstFunction {
     Block body;
     ExprPtr result;  // after endfunction
     Position endAt;
+    // Its local variables declared with a user type: name -> the type's spelling.
+    std::map<std::string, std::string> typedVariables;
 };
 
 struct AstProgram {
@@ -110,8 +112,11 @@ struct AstProgram {
     std::vector<std::unique_ptr<AstFunction>> functions;
     // Variables and arrays declared with a user type (and their fields that are of a
     // type): each stands for its fields, stored as variables and arrays named
-    // "name.field", and cannot be used as one value. Name -> the type's spelling.
+    // "name.field", and cannot be used as one value. Name -> the type's spelling. The
+    // main program's own variables, the globals (the functions' own: AstFunction), the
+    // arrays.
     std::map<std::string, std::string> typedVariables;
+    std::map<std::string, std::string> typedGlobals;
     std::map<std::string, std::string> typedArrays;
 };
 

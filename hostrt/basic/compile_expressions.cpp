@@ -154,15 +154,26 @@ std::size_t Compiler::arrayArgument(const AstExpr& e, const char* what) {
 }
 
 void Compiler::checkPlainValue(const AstExpr& e) const {
-    const auto& typed = e.kind == ExprKind::Name ? program_.typedVariables : program_.typedArrays;
-    if (auto it = typed.find(e.name); it != typed.end()) {
-        fail(e.at, e.spelling + " is of type " + it->second + ": use its fields, as " + e.spelling + ".field");
+    // The type of a typed name as this scope sees it ("" for none).
+    auto typeOf = [&](const std::string& name) -> std::string {
+        if (e.kind != ExprKind::Name) {
+            auto it = program_.typedArrays.find(name);
+            return it == program_.typedArrays.end() ? std::string() : it->second;
+        }
+        const auto& own = scope_->function ? functions_.at(scope_->function->name).ast->typedVariables
+                                           : program_.typedVariables;
+        if (auto it = own.find(name); it != own.end()) return it->second;
+        auto it = program_.typedGlobals.find(name);
+        return it == program_.typedGlobals.end() ? std::string() : it->second;
+    };
+    if (const std::string type = typeOf(e.name); !type.empty()) {
+        fail(e.at, e.spelling + " is of type " + type + ": use its fields, as " + e.spelling + ".field");
     }
     if (e.kind == ExprKind::Name && e.name.find('.') != std::string::npos && !scope_->locals.count(e.name) &&
         !globals_.count(e.name)) {
         const std::size_t dot = e.name.rfind('.');
         const std::string owner = e.spelling.substr(0, dot);
-        fail(e.at, program_.typedVariables.count(e.name.substr(0, dot))
+        fail(e.at, !typeOf(e.name.substr(0, dot)).empty()
                        ? owner + " has no field " + e.spelling.substr(dot + 1)
                        : owner + " is not a variable of a type, so it has no field " + e.spelling.substr(dot + 1));
     }

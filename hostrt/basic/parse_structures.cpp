@@ -160,7 +160,7 @@ StmtPtr Parser::parseDeclare(const Token& at, bool global) {
         }
         if (!userType.empty()) {
             if (isSymbol("=")) fail(peek(), "a variable of type " + types_.at(userType).spelling + " takes its values field by field");
-            expandTyped(s->declarations, d, userType, false);
+            expandTyped(s->declarations, d, userType, false, global);
             continue;
         }
         if (acceptSymbol("=")) d.initial = parseExpression();
@@ -193,7 +193,7 @@ StmtPtr Parser::parseDim(const Token& at, bool global) {
             d.explicitType = true;
         }
         if (!userType.empty()) {
-            expandTyped(s->declarations, d, userType, true);
+            expandTyped(s->declarations, d, userType, true, true);
             continue;
         }
         s->declarations.push_back(std::move(d));

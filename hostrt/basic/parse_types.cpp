@@ -51,9 +51,9 @@ void Parser::parseTypeDeclaration() {
 }
 
 void Parser::expandTyped(std::vector<Declaration>& out, const Declaration& d, const std::string& typeName,
-                         bool array) {
+                         bool array, bool global) {
     const UserType& type = types_.at(typeName);
-    auto& typed = array ? typedArrays_ : typedVariables_;
+    auto& typed = array ? typedArrays_ : global ? typedGlobals_ : inFunction_ ? typedLocals_ : typedMain_;
     auto remember = [&](const std::string& name, const std::string& of) {
         auto [it, inserted] = typed.emplace(name, of);
         if (!inserted && it->second != of) {
@@ -83,14 +83,22 @@ void Parser::expandTyped(std::vector<Declaration>& out, const Declaration& d, co
 
 std::string Parser::typeOfValue(const AstExpr& e) const {
     if (e.kind == ExprKind::Name) {
-        auto it = typedVariables_.find(e.name);
-        return it == typedVariables_.end() ? std::string() : it->second;
+        const auto& own = inFunction_ ? typedLocals_ : typedMain_;
+        if (auto it = own.find(e.name); it != own.end()) return it->second;
+        auto it = typedGlobals_.find(e.name);
+        return it == typedGlobals_.end() ? std::string() : it->second;
     }
     if (e.kind == ExprKind::Call && !e.args.empty()) {
         auto it = typedArrays_.find(e.name);
         return it == typedArrays_.end() ? std::string() : it->second;
     }
     return {};
+}
+
+std::map<std::string, std::string> Parser::spelled(const std::map<std::string, std::string>& typed) const {
+    std::map<std::string, std::string> out;
+    for (const auto& [name, type] : typed) out.emplace(name, types_.at(type).spelling);
+    return out;
 }
 
 ExprPtr Parser::withSuffix(const AstExpr& e, const std::string& suffix) {

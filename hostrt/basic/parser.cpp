@@ -175,10 +175,9 @@ AstProgram Parser::parseProgram() {
     } catch (const FaultList::Stop&) {
     }
     if (!faults_.empty()) faults_.raise();
-    program.typedVariables = typedVariables_;
-    program.typedArrays = typedArrays_;
-    for (auto& [name, type] : program.typedVariables) type = types_.at(type).spelling;
-    for (auto& [name, type] : program.typedArrays) type = types_.at(type).spelling;
+    program.typedVariables = spelled(typedMain_);
+    program.typedGlobals = spelled(typedGlobals_);
+    program.typedArrays = spelled(typedArrays_);
     return program;
 }
 
@@ -247,8 +246,10 @@ AstFunction Parser::parseFunction() {
     expectSymbol(")");
     parseStatementEnd();
     inFunction_ = true;
+    typedLocals_.clear();
     const std::string end = parseBlock(f.body, {"endfunction"});
     inFunction_ = false;
+    f.typedVariables = spelled(typedLocals_);
     if (end != "endfunction") fail(at, "function " + f.spelling + " has no endfunction");
     f.endAt = positionOf(peek());
     next();

@@ -103,7 +103,10 @@ class Parser {
     };
     void parseTypeDeclaration();
     // The declarations that store a value of `type` named as `d`: one per field.
-    void expandTyped(std::vector<Declaration>& out, const Declaration& d, const std::string& type, bool array);
+    void expandTyped(std::vector<Declaration>& out, const Declaration& d, const std::string& type, bool array,
+                     bool global);
+    // The type's spelling for each name of `typed`.
+    std::map<std::string, std::string> spelled(const std::map<std::string, std::string>& typed) const;
     // The type name of a whole typed variable, array element or field of a type; "" for
     // anything else.
     std::string typeOfValue(const AstExpr& e) const;
@@ -144,7 +147,10 @@ class Parser {
     std::size_t constantNodesLeft_ = maxConstantNodes;
     bool inFunction_ = false;
     FaultList faults_;
-    std::map<std::string, std::string> typedVariables_;
+    // Typed variables of the main program, of the function being read, and globals.
+    std::map<std::string, std::string> typedMain_;
+    std::map<std::string, std::string> typedLocals_;
+    std::map<std::string, std::string> typedGlobals_;
     std::map<std::string, std::string> typedArrays_;
 };
 

@@ -65,6 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "10\n"},
         ProgramCase{"type P\n n\nendtype\nfunction f()\n local l as P\n l.n = 3\n r = l.n + 1\nendfunction r\nprint f()",
                     "4\n"},
+        // A typed variable belongs to its scope: the same name elsewhere is a plain variable.
+        ProgramCase{"type P\n n\nendtype\nfunction f()\n p as P\n p.n = 2\n r = p.n\nendfunction r\np = 5\n"
+                    "print f() + p",
+                    "7\n"},
+        ProgramCase{"type P\n n\nendtype\np as P\np.n = 1\nfunction g()\n p = 40\n q as P\n q.n = 2\n"
+                    "r = p + q.n\nendfunction r\nprint g() + p.n",
+                    "43\n"},
         // Variables called `type` and `sync` are still variables.
         ProgramCase{"type = 3\nprint type", "3\n"},
         ProgramCase{"sync = 2\nprint sync", "2\n"}));
