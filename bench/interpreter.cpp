@@ -80,6 +80,33 @@ void PluginCallWithHandleAndFloatResult(benchmark::State& state) {
 }
 BENCHMARK(PluginCallWithHandleAndFloatResult)->Unit(benchmark::kMillisecond);
 
+// What registering each line with the plug-in (the default of `tavro run`, so that fatal
+// errors name the program's line) adds to a statement: the same million statements, one
+// plug-in call each, with and without it, in one run. Statements without a plug-in call
+// register nothing.
+void StatementWithLineRegistration(benchmark::State& state) {
+    Interpreter interpreter(runtime(), "bench.dba",
+                            "for i = 1 to " + std::to_string(callsPerRun) + "\n t = TAVRO GET ENGINE TICK()\nnext i\n");
+    tavro::hostrt::basic::RunOptions withLines;
+    withLines.lines = true;
+    double withSeconds = 0, withoutSeconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (interpreter.run(withLines) != 0) state.SkipWithError("the program failed");
+        const auto middle = Clock::now();
+        if (interpreter.run({}) != 0) state.SkipWithError("the program failed");
+        const auto end = Clock::now();
+        withSeconds += secondsOf(middle - start);
+        withoutSeconds += secondsOf(end - middle);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["with_lines_ns_per_statement"] = withSeconds / runs / callsPerRun * 1e9;
+    state.counters["without_lines_ns_per_statement"] = withoutSeconds / runs / callsPerRun * 1e9;
+    state.counters["added_ns_per_statement"] = (withSeconds - withoutSeconds) / runs / callsPerRun * 1e9;
+    state.counters["ratio"] = withSeconds / withoutSeconds;
+}
+BENCHMARK(StatementWithLineRegistration)->Unit(benchmark::kMillisecond);
+
 // One million integer additions in a for loop.
 void MillionIntegerAdditions(benchmark::State& state) {
     Interpreter interpreter(runtime(), "bench.dba", "a = 0\nfor i = 1 to 1000000\n a = a + i\nnext i\n");

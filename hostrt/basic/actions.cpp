@@ -89,6 +89,12 @@ std::int64_t ArrayCount::evalInt(Machine& m) {
     return static_cast<std::int64_t>(a.items.size()) - 1;
 }
 
+void SyncRate::run(Machine& m) {
+    const std::int64_t n = rate->evalInt(m);
+    if (n < 0) throw RuntimeError{line, "sync rate needs 0 (no limit) or more frames a second, not " + std::to_string(n)};
+    m.pacer.setRate(n);
+}
+
 void Wait::run(Machine& m) {
     const std::int64_t ms = milliseconds->evalInt(m);
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -107,6 +107,15 @@ class Wait final : public Action {
     ExprNode milliseconds;
 };
 
+// `sync rate n`.
+class SyncRate final : public Action {
+  public:
+    SyncRate(ExprNode rate, int line) : rate(std::move(rate)), line(line) {}
+    void run(Machine& m) override;
+    ExprNode rate;
+    int line;
+};
+
 class Randomize final : public Action {
   public:
     explicit Randomize(ExprNode seed) : seed(std::move(seed)) {}

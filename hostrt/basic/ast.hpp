@@ -2,6 +2,7 @@
 // The program as parsed: statements and expressions with their positions, before names
 // and types are resolved.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,8 @@ ExprPtr cloneExpression(const AstExpr& e, Position at, std::size_t& budget);
 enum class StmtKind {
     Assign, Call, Command, Print, If, For, Do, While, Repeat, Exit, Select, Label, Goto, Gosub,
     Return, ExitFunction, End, Declare, Dim, Undim, Inc, Dec, Wait, Randomize, Assert, EmptyArray,
-    InsertAtBottom
+    InsertAtBottom, SyncRate,
+    Group  // statements made from one (a whole value of a type copied field by field)
 };
 
 struct AstStmt;
@@ -101,11 +103,21 @@ struct AstFunction {
     Block body;
     ExprPtr result;  // after endfunction
     Position endAt;
+    // Its local variables declared with a user type: name -> the type's spelling.
+    std::map<std::string, std::string> typedVariables;
 };
 
 struct AstProgram {
     Block main;
     std::vector<std::unique_ptr<AstFunction>> functions;
+    // Variables and arrays declared with a user type (and their fields that are of a
+    // type): each stands for its fields, stored as variables and arrays named
+    // "name.field", and cannot be used as one value. Name -> the type's spelling. The
+    // main program's own variables, the globals (the functions' own: AstFunction), the
+    // arrays.
+    std::map<std::string, std::string> typedVariables;
+    std::map<std::string, std::string> typedGlobals;
+    std::map<std::string, std::string> typedArrays;
 };
 
 // Type from a name's suffix: '#' float, '$' string, else integer.

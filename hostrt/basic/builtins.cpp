@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
@@ -20,7 +21,8 @@ constexpr double degrees = 180.0 / std::numbers::pi;
 
 enum class Fn {
     Int, AbsInt, AbsFloat, Sqrt, Sin, Cos, Tan, Asin, Acos, Atan, Atanfull, Wrapvalue, Rnd, Timer, Val, Len, Asc,
-    Str, StrDecimals, Left, Right, Mid, MidLength, Upper, Lower, Chr, Hex, Bin
+    Str, StrDecimals, Left, Right, Mid, MidLength, Upper, Lower, Chr, Hex, Bin, MinInt, MaxInt, MinFloat, MaxFloat,
+    Floor, Ceil, Exp, Log, Argb, Rgba
 };
 
 struct Signature {
@@ -28,6 +30,9 @@ struct Signature {
     Fn fn;
     std::vector<Type> parameters;  // Integer: any number taken as integer; Float: any number
     Type result;                   // None: the argument's own type
+    // Added after programs were written that may use the name for a function or an
+    // array of their own: such a program keeps its meaning, its own name wins.
+    bool yields = false;
 };
 
 const std::vector<Signature>& signatures() {
@@ -59,11 +64,26 @@ const std::vector<Signature>& signatures() {
         {"chr$", Fn::Chr, {Type::Integer}, Type::String},
         {"hex$", Fn::Hex, {Type::Integer}, Type::String},
         {"bin$", Fn::Bin, {Type::Integer}, Type::String},
+        {"min", Fn::MinFloat, {Type::Float, Type::Float}, Type::None, true},
+        {"max", Fn::MaxFloat, {Type::Float, Type::Float}, Type::None, true},
+        {"floor", Fn::Floor, {Type::Float}, Type::Float, true},
+        {"ceil", Fn::Ceil, {Type::Float}, Type::Float, true},
+        {"exp", Fn::Exp, {Type::Float}, Type::Float, true},
+        {"log", Fn::Log, {Type::Float}, Type::Float, true},
+        // Colours in the two layouts the engine reads, the arguments in the order of their
+        // bytes so that the name says which one is made: argb() for images, pixel maps,
+        // fonts, backdrops and colour tags; rgba() for drawn lines, rectangles and circles.
+        {"argb", Fn::Argb, {Type::Integer, Type::Integer, Type::Integer, Type::Integer}, Type::Dword, true},
+        {"rgba", Fn::Rgba, {Type::Integer, Type::Integer, Type::Integer, Type::Integer}, Type::Dword, true},
     };
     return list;
 }
 
 float asFloat(double v) { return static_cast<float>(v); }
+
+// A colour channel: values outside 0..255 are held at the nearest end instead of
+// spilling into the neighbouring channel.
+std::uint32_t channel(std::int64_t v) { return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, 255)); }
 
 class NumericBuiltin final : public Expr {
   public:
@@ -82,6 +102,20 @@ class NumericBuiltin final : public Expr {
                 return std::uniform_int_distribution<std::int64_t>(0, n)(m.random);
             }
             case Fn::Timer: return wrapInteger(Type::Integer, m.elapsedMilliseconds());
+            case Fn::MinInt: {
+                const std::int64_t a = args[0]->evalInt(m);
+                return wrapInteger(type, std::min(a, args[1]->evalInt(m)));
+            }
+            case Fn::MaxInt: {
+                const std::int64_t a = args[0]->evalInt(m);
+                return wrapInteger(type, std::max(a, args[1]->evalInt(m)));
+            }
+            case Fn::Argb:
+            case Fn::Rgba: {
+                std::uint32_t bytes = 0;
+                for (const ExprNode& a : args) bytes = bytes << 8 | channel(a->evalInt(m));
+                return bytes;
+            }
             case Fn::Len: return static_cast<std::int64_t>(args[0]->evalString(m).size());
             case Fn::Asc: {
                 std::string s = args[0]->evalString(m);
@@ -114,6 +148,18 @@ class NumericBuiltin final : public Expr {
                 std::string s = args[0]->evalString(m);
                 return asFloat(std::strtod(s.c_str(), nullptr));
             }
+            case Fn::MinFloat: {
+                const double a = args[0]->evalFloat(m);
+                return std::min(a, args[1]->evalFloat(m));
+            }
+            case Fn::MaxFloat: {
+                const double a = args[0]->evalFloat(m);
+                return std::max(a, args[1]->evalFloat(m));
+            }
+            case Fn::Floor: return asFloat(std::floor(args[0]->evalFloat(m)));
+            case Fn::Ceil: return asFloat(std::ceil(args[0]->evalFloat(m)));
+            case Fn::Exp: return asFloat(std::exp(args[0]->evalFloat(m)));
+            case Fn::Log: return asFloat(std::log(args[0]->evalFloat(m)));
             default: return static_cast<double>(evalInt(m));
         }
     }
@@ -195,7 +241,7 @@ class StringBuiltin final : public Expr {
 
 bool isBuiltinName(const std::string& name) {
     for (const Signature& s : signatures()) {
-        if (name == s.name) return true;
+        if (name == s.name && !s.yields) return true;
     }
     return false;
 }
@@ -208,7 +254,15 @@ ExprNode makeBuiltin(const std::string& name, std::vector<ExprNode>& args, Posit
         known = true;
         if (s.parameters.size() == args.size()) chosen = &s;
     }
-    if (!known) return nullptr;
+    if (!known) {
+        if (name == "rgb") {
+            throw CompileError{at.line, at.column,
+                               "rgb() does not say which colour layout it makes: argb(a, r, g, b) for images, pixel maps, "
+                               "fonts, backdrops and colour tags (0xAARRGGBB), rgba(r, g, b, a) for drawn lines, "
+                               "rectangles and circles (0xRRGGBBAA)"};
+        }
+        return nullptr;
+    }
     if (!chosen) {
         throw CompileError{at.line, at.column, name + "() does not take " + std::to_string(args.size()) + " values"};
     }
@@ -226,6 +280,16 @@ ExprNode makeBuiltin(const std::string& name, std::vector<ExprNode>& args, Posit
     if (fn == Fn::AbsFloat) {
         result = args[0]->type;
         if (isIntegerType(result)) fn = Fn::AbsInt;
+    }
+    if (fn == Fn::MinFloat || fn == Fn::MaxFloat) {
+        // Two integers give an integer (the wider of the two kinds), else a float.
+        const Type a = args[0]->type, b = args[1]->type;
+        if (isIntegerType(a) && isIntegerType(b)) {
+            result = a == b ? a : Type::Int64;
+            fn = fn == Fn::MinFloat ? Fn::MinInt : Fn::MaxInt;
+        } else {
+            result = a == Type::Double || b == Type::Double ? Type::Double : Type::Float;
+        }
     }
     if (result == Type::String) return std::make_unique<StringBuiltin>(fn, std::move(args));
     return std::make_unique<NumericBuiltin>(fn, result, std::move(args));

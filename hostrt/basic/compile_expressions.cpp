@@ -18,6 +18,7 @@ ExprNode Compiler::compileExpression(const AstExpr& e) {
         case ExprKind::Float: return std::make_unique<FloatConstant>(Type::Float, static_cast<float>(e.real));
         case ExprKind::String: return std::make_unique<StringConstant>(e.text);
         case ExprKind::Name: {
+            checkPlainValue(e);
             const Variable v = resolveVariable(e.name);
             if (v.global) return std::make_unique<VariableRead<true>>(v.type, v.index);
             return std::make_unique<VariableRead<false>>(v.type, v.index);
@@ -52,6 +53,14 @@ ExprNode Compiler::compileCall(const AstExpr& e) {
         if (e.args.size() != 1) fail(e.at, "array count needs one array");
         const std::size_t index = arrayArgument(*e.args[0], "an array");
         return std::make_unique<ArrayCount>(index, e.at.line, e.args[0]->spelling);
+    }
+    if (e.args.size() > 0) checkPlainValue(e);
+    if (e.name.find('.') != std::string::npos && !findArray(e.name)) {
+        const std::size_t dot = e.name.rfind('.');
+        const std::string owner = e.spelling.substr(0, dot);
+        fail(e.at, program_.typedArrays.count(e.name.substr(0, dot))
+                       ? owner + "() has no field " + e.spelling.substr(dot + 1)
+                       : owner + "() is not an array of a type, so it has no field " + e.spelling.substr(dot + 1));
     }
     if (const ArrayInfo* array = findArray(e.name)) {
         if (e.args.empty()) fail(e.at, "array " + array->spelling + "() needs an index here");
@@ -144,7 +153,34 @@ std::size_t Compiler::arrayArgument(const AstExpr& e, const char* what) {
     return info->index;
 }
 
+void Compiler::checkPlainValue(const AstExpr& e) const {
+    // The type of a typed name as this scope sees it ("" for none).
+    auto typeOf = [&](const std::string& name) -> std::string {
+        if (e.kind != ExprKind::Name) {
+            auto it = program_.typedArrays.find(name);
+            return it == program_.typedArrays.end() ? std::string() : it->second;
+        }
+        const auto& own = scope_->function ? functions_.at(scope_->function->name).ast->typedVariables
+                                           : program_.typedVariables;
+        if (auto it = own.find(name); it != own.end()) return it->second;
+        auto it = program_.typedGlobals.find(name);
+        return it == program_.typedGlobals.end() ? std::string() : it->second;
+    };
+    if (const std::string type = typeOf(e.name); !type.empty()) {
+        fail(e.at, e.spelling + " is of type " + type + ": use its fields, as " + e.spelling + ".field");
+    }
+    if (e.kind == ExprKind::Name && e.name.find('.') != std::string::npos && !scope_->locals.count(e.name) &&
+        !globals_.count(e.name)) {
+        const std::size_t dot = e.name.rfind('.');
+        const std::string owner = e.spelling.substr(0, dot);
+        fail(e.at, !typeOf(e.name.substr(0, dot)).empty()
+                       ? owner + " has no field " + e.spelling.substr(dot + 1)
+                       : owner + " is not a variable of a type, so it has no field " + e.spelling.substr(dot + 1));
+    }
+}
+
 PlaceNode Compiler::compilePlace(const AstExpr& e) {
+    checkPlainValue(e);
     if (e.kind == ExprKind::Name) {
         const Variable v = resolveVariable(e.name);
         if (v.global) return std::make_unique<VariablePlace<true>>(v.type, v.index);

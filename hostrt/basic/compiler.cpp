@@ -13,22 +13,39 @@ std::unique_ptr<CompiledProgram> compileProgram(const AstProgram& program) { ret
 
 std::unique_ptr<CompiledProgram> Compiler::run() {
     out_ = std::make_unique<CompiledProgram>();
-    collectFunctions();
-    collectDeclarations(program_.main);
-    for (const auto& f : program_.functions) collectDeclarations(f->body);
+    try {
+        try {
+            collectFunctions();
+            collectDeclarations(program_.main);
+            for (const auto& f : program_.functions) collectDeclarations(f->body);
+        } catch (const CompileError& e) {
+            // Names declared twice over: what follows would mostly repeat the fault.
+            faults_.add(e);
+            faults_.raise();
+        }
 
-    Scope main;
-    main.code = &out_->main;
-    scope_ = &main;
-    compileBlock(program_.main);
-    emit(OpCode::End, 0);
-    finishScope();
-    out_->mainFrameSize = main.frameSize;
-    // Functions nobody calls are still checked.
-    for (const auto& f : program_.functions) {
-        FunctionEntry& entry = functions_.at(f->name);
-        if (!entry.function->compiled) compileFunction(entry);
+        Scope main;
+        main.code = &out_->main;
+        scope_ = &main;
+        compileBlock(program_.main);
+        emit(OpCode::End, 0);
+        finishScope();
+        out_->mainFrameSize = main.frameSize;
+        // Functions nobody calls are still checked.
+        for (const auto& f : program_.functions) {
+            FunctionEntry& entry = functions_.at(f->name);
+            if (entry.function->compiled) continue;
+            try {
+                compileFunction(entry);
+            } catch (const CompileError& e) {
+                faults_.add(e);
+            }
+            scope_ = &main;
+        }
+        scope_ = nullptr;
+    } catch (const FaultList::Stop&) {
     }
+    if (!faults_.empty()) faults_.raise();
     out_->globalCount = globals_.size();
     out_->arrays.resize(arrays_.size());
     for (const auto& [name, info] : arrays_) out_->arrays[info.index] = info;
@@ -184,6 +201,12 @@ void Compiler::compileFunction(FunctionEntry& entry) {
     scope.code = &f.code;
     Scope* outer = scope_;
     scope_ = &scope;
+    // The scope lives only as long as this call, also when a fault ends it.
+    struct Restore {
+        Scope*& current;
+        Scope* outer;
+        ~Restore() { current = outer; }
+    } restore{scope_, outer};
     declareParameters(ast);
     collectLocals(ast.body);
     compileBlock(ast.body);
@@ -199,7 +222,10 @@ void Compiler::compileFunction(FunctionEntry& entry) {
 void Compiler::finishScope() {
     for (const Scope::PendingJump& j : scope_->jumps) {
         auto it = scope_->labels.find(j.label);
-        if (it == scope_->labels.end()) fail(j.at, "unknown label " + j.label);
+        if (it == scope_->labels.end()) {
+            faults_.add(CompileError{j.at.line, j.at.column, "unknown label " + j.label});
+            continue;
+        }
         patch(j.op, it->second);
     }
 }
@@ -229,7 +255,14 @@ std::size_t Compiler::emitCondition(OpCode code, ExprNode condition, Position at
 }
 
 void Compiler::compileBlock(const Block& block) {
-    for (const StmtPtr& s : block) compileStatement(*s);
+    for (const StmtPtr& s : block) {
+        try {
+            compileStatement(*s);
+        } catch (const CompileError& e) {
+            // Recorded, and the rest of the program is still checked; it will not run.
+            faults_.add(e);
+        }
+    }
 }
 
 void Compiler::compileStatement(const AstStmt& s) {
@@ -326,6 +359,13 @@ void Compiler::compileStatement(const AstStmt& s) {
             if (!isNumericType(v->type)) fail(s.at, "a number is needed here");
             if (s.kind == StmtKind::Wait) emitAction(std::make_unique<Wait>(std::move(v)), line);
             else emitAction(std::make_unique<Randomize>(std::move(v)), line);
+            return;
+        }
+        case StmtKind::Group: compileBlock(s.body); return;
+        case StmtKind::SyncRate: {
+            ExprNode rate = compileExpression(*s.exprs[0]);
+            if (!isNumericType(rate->type)) fail(s.exprs[0]->at, "sync rate needs a number of frames a second");
+            emitAction(std::make_unique<SyncRate>(std::move(rate), line), line);
             return;
         }
         case StmtKind::Assert: {

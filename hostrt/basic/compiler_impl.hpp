@@ -93,6 +93,8 @@ class Compiler {
     PlaceNode compilePlace(const AstExpr& e);
     std::size_t arrayArgument(const AstExpr& e, const char* what);
     void checkAssignable(Type to, Type from, Position at, const std::string& what);
+    // Refuses a variable or array of a type used as one value, and a field no type has.
+    void checkPlainValue(const AstExpr& e) const;
 
     const AstProgram& program_;
     std::unique_ptr<CompiledProgram> out_;
@@ -103,6 +105,7 @@ class Compiler {
     // A result expression is being compiled for its type: calls of functions not typed yet
     // throw TypeNeeded.
     bool typingResults_ = false;
+    FaultList faults_;
 };
 
 }  // namespace tavro::hostrt::basic

@@ -35,7 +35,7 @@ Interpreter::Interpreter(HostRuntime& runtime, std::string fileName, const std::
 Interpreter::~Interpreter() = default;
 
 int Interpreter::run(const RunOptions& options) {
-    Machine machine(runtime_, fileName_);
+    Machine machine(runtime_, fileName_, options.clock);
     const char stackMarker = 0;
     machine.stackBase = reinterpret_cast<std::uintptr_t>(&stackMarker);
     machine.stackBudget = programStackBudget();
@@ -65,6 +65,19 @@ int Interpreter::run(const RunOptions& options) {
         return exitRuntimeError;
     }
     return code;
+}
+
+std::string describeFaults(const std::string& prefix, const CompileError& first) {
+    std::string text;
+    auto line = [&](const CompileError& e) {
+        text += prefix + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.message + "\n";
+    };
+    line(first);
+    for (const CompileError& e : first.further) line(e);
+    if (first.truncated) {
+        text += prefix + " stopped after " + std::to_string(maxReportedFaults) + " faults; the rest are not shown\n";
+    }
+    return text;
 }
 
 bool readProgramFile(const std::string& path, std::string& text) {
@@ -114,7 +127,7 @@ int runSource(HostRuntime& runtime, const std::string& path, const std::string& 
     try {
         interpreter = std::make_unique<Interpreter>(runtime, path, source);
     } catch (const CompileError& e) {
-        std::fprintf(stderr, "%s:%d:%d: %s\n", path.c_str(), e.line, e.column, e.message.c_str());
+        std::fputs(describeFaults(path + ":", e).c_str(), stderr);
         return exitLoadError;
     }
     return interpreter->run(options);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_pacer.hpp"
 #include "host_runtime.hpp"
 
 namespace tavro::hostrt::basic {
@@ -13,6 +14,7 @@ struct RunOptions {
     bool lines = false;      // register the source file and each line before plug-in calls
     long frames = -1;        // end after this many syncs
     std::string screenshot;  // save the back buffer here when the program ends
+    FrameClock* clock = nullptr;  // for `sync rate`; null: the steady clock
 };
 
 struct CompiledProgram;
@@ -37,6 +39,11 @@ class Interpreter {
     std::string fileName_;
     std::unique_ptr<CompiledProgram> program_;
 };
+
+struct CompileError;
+
+// The faults of a program that cannot be loaded, one a line: "PREFIXline:column: message".
+std::string describeFaults(const std::string& prefix, const CompileError& first);
 
 // Reads a program file: only a regular file, and no more than its size. Returns false
 // after printing why the file cannot be read.

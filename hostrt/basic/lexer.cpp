@@ -229,7 +229,7 @@ class Lexer {
             }
         }
         char c = source_[pos_];
-        static const std::string_view singles = "+-*/^=<>(),;";
+        static const std::string_view singles = "+-*/^=<>(),;.";  // . : a field of a type
         if (singles.find(c) == std::string_view::npos) {
             fail(t.line, t.column, std::string("unexpected character '") + c + "'");
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_pacer.hpp"
 #include "host_runtime.hpp"
 #include "program.hpp"
 
@@ -18,7 +19,9 @@ struct RunLimits {
 
 class Machine {
   public:
-    Machine(HostRuntime& runtime, std::string fileName) : runtime(runtime), fileName(std::move(fileName)) {}
+    // `clock`: where `sync rate` reads the time and waits; null for the steady clock.
+    Machine(HostRuntime& runtime, std::string fileName, FrameClock* clock = nullptr)
+        : runtime(runtime), fileName(std::move(fileName)), pacer(clock ? *clock : steadyClock) {}
 
     // Runs one code unit to its Leave operation (or the program's end).
     void run(const Code& code);
@@ -43,7 +46,9 @@ class Machine {
     int depth = 0;
     RunLimits limits;
     long syncs = 0;
-    const Command* lineCommand = nullptr;  // REGISTER VORRIN LINE NUMBER, with --lines
+    SteadyFrameClock steadyClock;
+    FramePacer pacer;  // `sync rate`, applied before every TAVRO SYNC
+    const Command* lineCommand = nullptr;  // REGISTER VORRIN LINE NUMBER; null with --no-lines
     // Deep recursion of the program's functions is stopped before the process stack runs
     // out: the stack address where the program started and the bytes it may use below it.
     std::uintptr_t stackBase = 0;

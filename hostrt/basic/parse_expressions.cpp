@@ -142,6 +142,14 @@ ExprPtr Parser::parseWord() {
         e->name = "array count";
         e->spelling = "array count";
         parseArguments(*e);
+        // A typed array counts the elements of its first field's array: all have as many.
+        if (e->args.size() == 1 && e->args[0]->kind == ExprKind::Call && e->args[0]->args.empty()) {
+            if (auto typed = typedArrays_.find(e->args[0]->name); typed != typedArrays_.end()) {
+                const std::string first = types_.at(typed->second).leaves.front().first;
+                e->args[0]->name += first;
+                e->args[0]->spelling += first;
+            }
+        }
         return e;
     }
     if (isReservedWord(t.text)) unexpected("a value");
@@ -149,15 +157,13 @@ ExprPtr Parser::parseWord() {
     if (auto constant = constants_.find(t.text); constant != constants_.end() && !isSymbol("(", 1)) {
         ExprPtr value = cloneExpression(*constant->second, e->at, constantNodesLeft_);
         if (!value) {
-            fail(t, "constants expand to more than " + std::to_string(maxConstantNodes) + " parts of expressions");
+            failBeyondLimit(t, "constants expand to more than " + std::to_string(maxConstantNodes) + " parts of expressions");
         }
         next();
         return value;
     }
     if (peek(1).kind == TokenKind::Word && !isReservedWord(peek(1).text) && commands_.isFirstWord(t.text)) {
-        std::string name = t.raw;
-        for (std::size_t i = 1; peek(i).kind == TokenKind::Word && !isReservedWord(peek(i).text); ++i) name += " " + peek(i).raw;
-        fail(t, "unknown command '" + name + "'");
+        unknownCommand(t);
     }
     next();
     e->name = t.text;
@@ -168,6 +174,7 @@ ExprPtr Parser::parseWord() {
     } else {
         e->kind = ExprKind::Name;
     }
+    parseFieldAccess(*e);
     return e;
 }
 

@@ -153,9 +153,15 @@ StmtPtr Parser::parseDeclare(const Token& at, bool global) {
         d.spelling = name.raw;
         d.at = positionOf(name);
         d.type = typeFromSuffix(name.text);
+        std::string userType;
         if (acceptWord("as")) {
-            d.type = parseTypeName();
+            d.type = parseTypeName(&userType);
             d.explicitType = true;
+        }
+        if (!userType.empty()) {
+            if (isSymbol("=")) fail(peek(), "a variable of type " + types_.at(userType).spelling + " takes its values field by field");
+            expandTyped(s->declarations, d, userType, false, global);
+            continue;
         }
         if (acceptSymbol("=")) d.initial = parseExpression();
         s->declarations.push_back(std::move(d));
@@ -181,9 +187,14 @@ StmtPtr Parser::parseDim(const Token& at, bool global) {
             d.dimensions.push_back(parseExpression());
         } while (acceptSymbol(","));
         expectSymbol(")");
+        std::string userType;
         if (acceptWord("as")) {
-            d.type = parseTypeName();
+            d.type = parseTypeName(&userType);
             d.explicitType = true;
+        }
+        if (!userType.empty()) {
+            expandTyped(s->declarations, d, userType, true, true);
+            continue;
         }
         s->declarations.push_back(std::move(d));
     } while (acceptSymbol(","));

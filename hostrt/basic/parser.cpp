@@ -77,15 +77,35 @@ void Parser::unexpected(const char* expected) const {
     fail(t, std::string("expected ") + expected + ", found " + found);
 }
 
+void Parser::unknownCommand(const Token& at) const {
+    std::size_t count = 1;
+    while (peek(count).kind == TokenKind::Word && !isReservedWord(peek(count).text)) ++count;
+    // A last word followed by a comma is the first of the values, not part of the name.
+    if (count > 1 && isSymbol(",", count) && !commands_.isCommandWord(peek(count - 1).text)) --count;
+    std::string name;
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < count; ++i) {
+        name += (i ? " " : "") + peek(i).raw;
+        words.push_back(peek(i).text);
+    }
+    std::string message = "unknown command '" + name + "'";
+    const std::vector<std::string> near = commands_.nearest(words);
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        message += (i == 0 ? " \u2014 did you mean " : i + 1 == near.size() ? " or " : ", ") + near[i];
+    }
+    if (!near.empty()) message += "?";
+    fail(at, message);
+}
+
 void Parser::checkExpressionDepth(int depth, const Token& at) const {
     if (depth > maxExpressionDepth) {
-        fail(at, "expression nested too deeply (the limit is " + std::to_string(maxExpressionDepth) + " levels)");
+        failBeyondLimit(at, "expression nested too deeply (the limit is " + std::to_string(maxExpressionDepth) + " levels)");
     }
 }
 
 void Parser::checkExpressionNesting(const Token& at) const {
     if (nesting_ > maxExpressionNesting) {
-        fail(at, "expression nested too deeply (the limit is " + std::to_string(maxExpressionNesting) +
+        failBeyondLimit(at, "expression nested too deeply (the limit is " + std::to_string(maxExpressionNesting) +
                      " levels of parentheses, calls, signs, not and ^)");
     }
 }
@@ -121,27 +141,79 @@ void Parser::parseStatementEnd() {
 
 AstProgram Parser::parseProgram() {
     AstProgram program;
-    for (;;) {
-        skipStatementEnds();
-        if (peek().kind == TokenKind::EndOfFile) break;
-        if (isWord("function")) {
-            program.functions.push_back(std::make_unique<AstFunction>(parseFunction()));
-            continue;
+    try {
+        for (;;) {
+            skipStatementEnds();
+            if (peek().kind == TokenKind::EndOfFile) break;
+            if (isWord("type") && peek(1).kind == TokenKind::Word && peek(2).kind == TokenKind::EndOfStatement) {
+                try {
+                    parseTypeDeclaration();
+                } catch (const CompileError& e) {
+                    faults_.add(e);
+                    while (peek().kind != TokenKind::EndOfFile && !isWord("endtype")) next();
+                    next();
+                }
+                continue;
+            }
+            if (isWord("function")) {
+                try {
+                    program.functions.push_back(std::make_unique<AstFunction>(parseFunction()));
+                } catch (const BeyondLimit& e) {
+                    faults_.add(e);
+                    break;
+                } catch (const CompileError& e) {
+                    // A function whose heading cannot be read: its body is not read either.
+                    faults_.add(e);
+                    inFunction_ = false;
+                    while (peek().kind != TokenKind::EndOfFile && !isWord("endfunction")) next();
+                    next();
+                }
+                continue;
+            }
+            if (StmtPtr s = parseStatementOrRecord(true)) program.main.push_back(std::move(s));
         }
-        const Token& t = peek();
-        if (t.kind == TokenKind::Word &&
-            (t.text == "endfunction" || t.text == "endif" || t.text == "next" || t.text == "loop" ||
-             t.text == "endwhile" || t.text == "until" || t.text == "endselect" || t.text == "endcase" ||
-             t.text == "else" || t.text == "elseif" || t.text == "case")) {
-            fail(t, "'" + t.raw + "' without its opening statement");
-        }
+    } catch (const FaultList::Stop&) {
+    }
+    if (!faults_.empty()) faults_.raise();
+    program.typedVariables = spelled(typedMain_);
+    program.typedGlobals = spelled(typedGlobals_);
+    program.typedArrays = spelled(typedArrays_);
+    return program;
+}
+
+namespace {
+
+bool isClosingWord(const Token& t) {
+    return t.kind == TokenKind::Word &&
+           (t.text == "endfunction" || t.text == "endif" || t.text == "next" || t.text == "loop" ||
+            t.text == "endwhile" || t.text == "until" || t.text == "endselect" || t.text == "endcase" ||
+            t.text == "else" || t.text == "elseif" || t.text == "case");
+}
+
+}  // namespace
+
+StmtPtr Parser::parseStatementOrRecord(bool topLevel) {
+    const int singleLineIf = singleLineIf_;
+    const Token& first = peek();
+    try {
+        if (topLevel && isClosingWord(first)) fail(first, "'" + first.raw + "' without its opening statement");
         if (isWord("#constant")) {
             parseConstant();
-            continue;
+            return nullptr;
         }
-        program.main.push_back(parseStatement());
+        return parseStatement();
+    } catch (const BeyondLimit& e) {
+        faults_.add(e);
+        throw FaultList::Stop{};
+    } catch (const CompileError& e) {
+        singleLineIf_ = singleLineIf;
+        // A closing word out of place most likely follows an opening statement that had a
+        // fault of its own.
+        faults_.add(e, isClosingWord(first) && e.line == first.line && e.column == first.column);
+        if (peek().kind != TokenKind::EndOfFile && &peek() == &first) next();
+        while (peek().kind != TokenKind::EndOfStatement && peek().kind != TokenKind::EndOfFile) next();
+        return nullptr;
     }
-    return program;
 }
 
 // `#constant NAME [=] value`: later uses of NAME stand for the value's expression.
@@ -174,8 +246,10 @@ AstFunction Parser::parseFunction() {
     expectSymbol(")");
     parseStatementEnd();
     inFunction_ = true;
+    typedLocals_.clear();
     const std::string end = parseBlock(f.body, {"endfunction"});
     inFunction_ = false;
+    f.typedVariables = spelled(typedLocals_);
     if (end != "endfunction") fail(at, "function " + f.spelling + " has no endfunction");
     f.endAt = positionOf(peek());
     next();
@@ -192,15 +266,11 @@ std::string Parser::parseBlock(Block& block, std::initializer_list<const char*> 
             if (isWord(t)) return t;
         }
         if (isWord("function")) fail(peek(), "a function cannot be defined inside a block");
-        if (isWord("#constant")) {
-            parseConstant();
-            continue;
-        }
-        block.push_back(parseStatement());
+        if (StmtPtr s = parseStatementOrRecord(false)) block.push_back(std::move(s));
     }
 }
 
-Type Parser::parseTypeName() {
+Type Parser::parseTypeName(std::string* userType) {
     const Token& t = peek();
     if (t.kind != TokenKind::Word) unexpected("a type name");
     next();
@@ -213,6 +283,11 @@ Type Parser::parseTypeName() {
         if (acceptWord("float")) return Type::Double;
         unexpected("'integer' or 'float' after 'double'");
     }
+    if (types_.count(t.text)) {
+        if (!userType) fail(t, "a value of type " + t.raw + " cannot be used here: pass or return its fields");
+        *userType = t.text;
+        return Type::None;
+    }
     fail(t, "unknown type '" + t.raw + "'");
 }
 
@@ -220,7 +295,7 @@ StmtPtr Parser::parseStatement() {
     const Token& at = peek();
     const NestingLevel level(statementNesting_);
     if (statementNesting_ > maxStatementDepth) {
-        fail(at, "statements nested too deeply (the limit is " + std::to_string(maxStatementDepth) + " levels)");
+        failBeyondLimit(at, "statements nested too deeply (the limit is " + std::to_string(maxStatementDepth) + " levels)");
     }
     auto make = [&](StmtKind kind) {
         auto s = std::make_unique<AstStmt>();
@@ -282,6 +357,26 @@ StmtPtr Parser::parseStatement() {
         parseStatementEnd();
         return s;
     }
+    if (w == "wait" && (isWord("key", 1) || isWord("mouse", 1))) {
+        // Read as `wait 0` this would do nothing at all.
+        fail(at, "'wait " + peek(1).raw +
+                     "' is not supported: a program sees keys and buttons once per frame, so wait in a loop, "
+                     "for example: repeat : TAVRO SYNC : until TAVRO IS KEY HIT(key) = 1");
+    }
+    if (w == "sync" && (peek(1).kind == TokenKind::EndOfStatement || peek(1).kind == TokenKind::EndOfFile ||
+                        isWord("on", 1) || isWord("off", 1))) {
+        // `sync` alone would read as a variable's name; the frame is the plug-in's.
+        fail(at, "'" + at.raw + "' is not a statement of this language: TAVRO SYNC shows a frame, and 'sync rate n' "
+                 "holds it to n frames a second");
+    }
+    if (w == "sync" && isWord("rate", 1)) {
+        next();
+        next();
+        auto s = make(StmtKind::SyncRate);
+        s->exprs.push_back(parseExpression());
+        parseStatementEnd();
+        return s;
+    }
     if (w == "wait" || w == "randomize") {
         next();
         auto s = make(w == "wait" ? StmtKind::Wait : StmtKind::Randomize);
@@ -303,7 +398,7 @@ StmtPtr Parser::parseStatement() {
         auto s = make(StmtKind::Undim);
         s->target = parseArrayArgument();
         parseStatementEnd();
-        return s;
+        return forEachFieldArray(std::move(s));
     }
     if (w == "empty" && isWord("array", 1)) {
         next();
@@ -311,14 +406,14 @@ StmtPtr Parser::parseStatement() {
         auto s = make(StmtKind::EmptyArray);
         s->target = parseArrayArgument();
         parseStatementEnd();
-        return s;
+        return forEachFieldArray(std::move(s));
     }
     if (w == "array" && isWord("insert", 1) && isWord("at", 2) && isWord("bottom", 3)) {
         for (int i = 0; i < 4; ++i) next();
         auto s = make(StmtKind::InsertAtBottom);
         s->target = parseArrayArgument();
         parseStatementEnd();
-        return s;
+        return forEachFieldArray(std::move(s));
     }
     if (const CommandName* command = commands_.match(tokens_, pos_, words)) return parseCommandStatement(*command, words);
     if (isReservedWord(w)) fail(at, "'" + at.raw + "' is not expected here");
@@ -339,16 +434,15 @@ StmtPtr Parser::parseNameStatement() {
     const Token& at = peek();
     auto s = std::make_unique<AstStmt>();
     s->at = positionOf(at);
-    if (peek(1).kind == TokenKind::Word && !isReservedWord(peek(1).text)) {
-        // Several words in a row can only be a command the plug-in does not have.
-        std::string name = at.raw;
-        for (std::size_t i = 1; peek(i).kind == TokenKind::Word && !isReservedWord(peek(i).text); ++i) {
-            name += " " + peek(i).raw;
-        }
-        fail(at, "unknown command '" + name + "'");
-    }
+    // Several words in a row can only be a command the plug-in does not have.
+    if (peek(1).kind == TokenKind::Word && !isReservedWord(peek(1).text)) unknownCommand(at);
     ExprPtr target = parseAssignable();
     if (acceptSymbol("=")) {
+        if (!typeOfValue(*target).empty()) {
+            StmtPtr fields = assignFields(at, std::move(target), parseExpression());
+            parseStatementEnd();
+            return fields;
+        }
         s->kind = StmtKind::Assign;
         s->target = std::move(target);
         s->exprs.push_back(parseExpression());
@@ -356,7 +450,7 @@ StmtPtr Parser::parseNameStatement() {
         s->kind = StmtKind::Call;
         s->target = std::move(target);
     } else {
-        if (commands_.isFirstWord(at.text)) fail(at, "unknown command '" + at.raw + "'");
+        if (commands_.isFirstWord(at.text)) unknownCommand(at);
         unexpected("'=' after a name");
     }
     parseStatementEnd();
@@ -374,6 +468,7 @@ ExprPtr Parser::parseAssignable() {
         e->kind = ExprKind::Call;
         parseArguments(*e);
     }
+    parseFieldAccess(*e);
     return e;
 }
 

@@ -52,7 +52,20 @@ class Parser {
     void expectSymbol(const char* symbol);
     const Token& expectName(const char* what);
     [[noreturn]] void fail(const Token& at, const std::string& message) const;
+    [[noreturn]] static void failAt(Position at, const std::string& message) {
+        throw CompileError(at.line, at.column, message);
+    }
     [[noreturn]] void unexpected(const char* expected) const;
+    // A program beyond the nesting limits (limits.hpp) is not read any further: its later
+    // faults would only repeat this one.
+    struct BeyondLimit : CompileError {
+        using CompileError::CompileError;
+    };
+    [[noreturn]] void failBeyondLimit(const Token& at, const std::string& message) const {
+        throw BeyondLimit(at.line, at.column, message);
+    }
+    // Several words in a row that name no command: reports them with the closest names.
+    [[noreturn]] void unknownCommand(const Token& at) const;
     // Fail when the expression being parsed or built goes deeper than the limit.
     void checkExpressionDepth(int depth, const Token& at) const;
     void checkExpressionNesting(const Token& at) const;
@@ -64,6 +77,9 @@ class Parser {
     // Parses statements until one of `terminators` starts a statement; returns its word.
     std::string parseBlock(Block& block, std::initializer_list<const char*> terminators);
     StmtPtr parseStatement();
+    // parseStatement, but a fault is recorded and the rest of the statement skipped, so
+    // that the program's further faults are found too; null after a fault.
+    StmtPtr parseStatementOrRecord(bool topLevel);
     void parseStatementEnd();
     StmtPtr parseIf(const Token& at);
     StmtPtr parseFor(const Token& at);
@@ -74,7 +90,33 @@ class Parser {
     StmtPtr parseCommandStatement(const CommandName& command, std::size_t wordCount);
     StmtPtr parseNameStatement();
     void parseConstant();
-    Type parseTypeName();
+    // A built-in type, or Type::None with `userType` set to a type declared by the
+    // program (refused when `userType` is null).
+    Type parseTypeName(std::string* userType = nullptr);
+    // ---- user types ----
+    struct UserType {
+        std::string spelling;
+        // The fields of basic types, nested types' fields included: ".pos.x".
+        std::vector<std::pair<std::string, Type>> leaves;
+        // The fields that are of a type: ".pos" -> its type's name.
+        std::vector<std::pair<std::string, std::string>> inner;
+    };
+    void parseTypeDeclaration();
+    // The declarations that store a value of `type` named as `d`: one per field.
+    void expandTyped(std::vector<Declaration>& out, const Declaration& d, const std::string& type, bool array,
+                     bool global);
+    // The type's spelling for each name of `typed`.
+    std::map<std::string, std::string> spelled(const std::map<std::string, std::string>& typed) const;
+    // The type name of a whole typed variable, array element or field of a type; "" for
+    // anything else.
+    std::string typeOfValue(const AstExpr& e) const;
+    // `target = value` of a type, as one assignment per field.
+    StmtPtr assignFields(const Token& at, ExprPtr target, ExprPtr value);
+    // undim, empty array and insert at bottom of a typed array: the same for each field.
+    StmtPtr forEachFieldArray(StmtPtr statement);
+    ExprPtr withSuffix(const AstExpr& e, const std::string& suffix);
+    void parseFieldAccess(AstExpr& e);
+    std::map<std::string, UserType> types_;
     ExprPtr parseArrayArgument();
     ExprPtr parseAssignable();
 
@@ -104,6 +146,12 @@ class Parser {
     int nesting_ = 0;
     std::size_t constantNodesLeft_ = maxConstantNodes;
     bool inFunction_ = false;
+    FaultList faults_;
+    // Typed variables of the main program, of the function being read, and globals.
+    std::map<std::string, std::string> typedMain_;
+    std::map<std::string, std::string> typedLocals_;
+    std::map<std::string, std::string> typedGlobals_;
+    std::map<std::string, std::string> typedArrays_;
 };
 
 }  // namespace tavro::hostrt::basic

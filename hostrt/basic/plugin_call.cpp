@@ -145,6 +145,7 @@ class CommandCall final : public Expr {
             }
         }
         if (m.lineCommand) registerLine(m);
+        if (sync) m.pacer.beforeFrame();
         alignas(16) std::uint64_t result[2] = {0, 0};
         // The prepared description of the host runtime, called here without a wrapper:
         // this is the hot path of every program.

@@ -12,16 +12,20 @@ namespace tavro::hostrt {
 
 int runProgram(const CliOptions& options, const std::vector<std::string>& arguments) {
     basic::RunOptions run;
+    // Every fatal error of the plug-in names the program's line unless asked not to.
+    run.lines = true;
     std::string file;
     bool headless = options.headless;
     auto usage = [] {
-        std::fprintf(stderr, "usage: tavro run FILE.dba [--lines] [--frames N] [--screenshot FILE.png] [--headless]\n");
+        std::fprintf(stderr, "usage: tavro run FILE.dba [--no-lines] [--frames N] [--screenshot FILE.png] [--headless]\n");
         return 2;
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         if (a == "--lines") {
             run.lines = true;
+        } else if (a == "--no-lines") {
+            run.lines = false;
         } else if (a == "--headless") {
             headless = true;
         } else if (a == "--frames" && i + 1 < arguments.size()) {

@@ -224,7 +224,7 @@ Outcome runSource(const std::string& source, const RunOptions& options) {
         Interpreter interpreter(sharedRuntime(), "test.dba", source, &testCommands());
         o.exitCode = interpreter.run(options);
     } catch (const CompileError& e) {
-        std::fprintf(stderr, "%d:%d: %s\n", e.line, e.column, e.message.c_str());
+        std::fputs(describeFaults("", e).c_str(), stderr);
         o.exitCode = exitLoadError;
     }
     o.out = ::testing::internal::GetCapturedStdout();
@@ -236,7 +236,9 @@ std::string loadSource(const std::string& source) {
     try {
         Interpreter interpreter(sharedRuntime(), "test.dba", source, &testCommands());
     } catch (const CompileError& e) {
-        return std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.message;
+        std::string text = describeFaults("", e);
+        text.pop_back();  // the last line end
+        return text;
     }
     return {};
 }

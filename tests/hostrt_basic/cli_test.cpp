@@ -74,21 +74,32 @@ TEST(RunCommand, OnlyARegularFileIsRunAndAScreenshotNeedsAName) {
     std::filesystem::remove(fifo);
 }
 
-TEST(RunCommand, PluginFatalErrorsNameTheProgramLineWithLines) {
+TEST(RunCommand, PluginFatalErrorsNameTheProgramLineUnlessToldNotTo) {
     const std::string file = writeProgram("fatal.dba", "print \"start\"\nv = 0\n\nTAVRO SET VECTOR3 v, 1, 2, 3\nprint \"never\"\n");
-    const Outcome with = runTavro({"run", file, "--lines", "--headless"});
-    EXPECT_EQ(with.exitCode, 2);
-    EXPECT_EQ(with.out, "start\n");
-    EXPECT_NE(with.err.find("Invalid resource pointer (0) sent to TAVRO SET VECTOR3."), std::string::npos) << with.err;
-    EXPECT_NE(with.err.find("Error occurred at line 4 of " + file + "."), std::string::npos) << with.err;
+    // Without any option, and with the old --lines that asked for it, the line is named.
+    for (const char* option : {"--headless", "--lines"}) {
+        const Outcome with = runTavro({"run", file, option, "--headless"});
+        EXPECT_EQ(with.exitCode, 2) << option;
+        EXPECT_EQ(with.out, "start\n") << option;
+        EXPECT_NE(with.err.find("Invalid resource pointer (0) sent to TAVRO SET VECTOR3."), std::string::npos) << with.err;
+        EXPECT_NE(with.err.find("Error occurred at line 4 of " + file + "."), std::string::npos) << with.err;
+    }
 
-    const Outcome without = runTavro({"run", file, "--headless"});
+    const Outcome without = runTavro({"run", file, "--no-lines", "--headless"});
     EXPECT_EQ(without.exitCode, 2);
     EXPECT_NE(without.err.find("Invalid resource pointer (0)"), std::string::npos) << without.err;
     EXPECT_EQ(without.err.find("Error occurred at line"), std::string::npos) << without.err;
 }
 
-TEST(RunCommand, WithLinesAFatalErrorInsideAFunctionNamesTheFunctionsLine) {
+TEST(RunCommand, ALaterOptionDecidesBetweenLinesAndNoLines) {
+    const std::string file = writeProgram("fatal_order.dba", "v = 0\nTAVRO SET VECTOR3 v, 1, 2, 3\n");
+    const Outcome on = runTavro({"run", file, "--no-lines", "--lines", "--headless"});
+    EXPECT_NE(on.err.find("Error occurred at line 2 of " + file + "."), std::string::npos) << on.err;
+    const Outcome off = runTavro({"run", file, "--lines", "--no-lines", "--headless"});
+    EXPECT_EQ(off.err.find("Error occurred at line"), std::string::npos) << off.err;
+}
+
+TEST(RunCommand, AFatalErrorInsideAFunctionNamesTheFunctionsLine) {
     const std::string file = writeProgram("fatal_function.dba",
                                           "function setIt(v)\n"
                                           "  TAVRO SET VECTOR3 v, 1, 2, 3\n"
@@ -96,7 +107,7 @@ TEST(RunCommand, WithLinesAFatalErrorInsideAFunctionNamesTheFunctionsLine) {
                                           "good = TAVRO CREATE VECTOR3()\n"
                                           "setIt(good)\n"
                                           "setIt(7)\n");
-    const Outcome o = runTavro({"run", file, "--lines", "--headless"});
+    const Outcome o = runTavro({"run", file, "--headless"});
     EXPECT_EQ(o.exitCode, 2);
     EXPECT_NE(o.err.find("Invalid resource pointer (7) sent to TAVRO SET VECTOR3."), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("Error occurred at line 2 of " + file + "."), std::string::npos) << o.err;
