@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev libgl-dev libegl-dev libepoxy-dev libgl1-mesa-dri
   xvfb xauth xdotool
   libffi-dev

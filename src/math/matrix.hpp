@@ -35,6 +35,31 @@ float determinant(const Float4x4& m);
 // gives determinant 0 and non-finite elements.
 Float4x4 inverse(const Float4x4& m, float* determinantOut = nullptr);
 
+// World and World x ViewProjection as the shaders read float4x4 records: each transposed
+// (column after column). Column c of the product is the sum of World's columns k scaled by
+// vp[k][c]: four-wide throughout, with the products added in the same order as the scalar
+// sum, so every value is rounded the same. World is read into locals first, so that writes
+// of the caller's records cannot be taken to change it.
+using Lanes4 = float __attribute__((vector_size(16)));
+struct TransposedRecord {
+    Lanes4 world[4];
+    Lanes4 product[4];
+};
+inline TransposedRecord transposedRecord(const Float4x4& world, const Float4x4& viewProjection) {
+    const auto& w = world.m;
+    const auto& vp = viewProjection.m;
+    TransposedRecord record;
+    for (int c = 0; c < 4; ++c) record.world[c] = Lanes4{w[0][c], w[1][c], w[2][c], w[3][c]};
+    for (int c = 0; c < 4; ++c) {
+        Lanes4 sum = record.world[0] * vp[0][c];
+        sum += record.world[1] * vp[1][c];
+        sum += record.world[2] * vp[2][c];
+        sum += record.world[3] * vp[3][c];
+        record.product[c] = sum;
+    }
+    return record;
+}
+
 // Row vector times matrix. Float2 and Float3 are padded with a final 1 (points).
 Float2 transform(const Float2& v, const Float4x4& m);
 Float3 transform(const Float3& v, const Float4x4& m);

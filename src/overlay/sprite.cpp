@@ -261,27 +261,15 @@ math::Float4x4 Sprite::worldViewProjection(float targetHeight, const math::Float
 bool Sprite::batchable() const { return pixelShader_ == defaultPipeline().spritePixelShader && !constantBuffer_; }
 
 void Sprite::writeRecord(float* out, const math::Float4x4& viewProjection, float targetHeight) {
-    // World and World x ViewProjection, each transposed (column after column), as object
-    // instance records; then the corners.
-    using Float4 = float __attribute__((vector_size(16)));
-    const auto& w = world(targetHeight).m;
-    const auto& vp = viewProjection.m;
-    Float4 column[4];
-    for (int c = 0; c < 4; ++c) column[c] = Float4{w[0][c], w[1][c], w[2][c], w[3][c]};
-    Float4 product[4];
-    for (int c = 0; c < 4; ++c) {
-        Float4 sum = column[0] * vp[0][c];
-        sum += column[1] * vp[1][c];
-        sum += column[2] * vp[2][c];
-        sum += column[3] * vp[3][c];
-        product[c] = sum;
-    }
-    product[2] = Float4{0.0f, 0.0f, 0.0f, overlayDepth(priority_)};
+    // World and World x ViewProjection, each transposed, as object instance records; then
+    // the corners.
+    math::TransposedRecord record = math::transposedRecord(world(targetHeight), viewProjection);
+    record.product[2] = math::Lanes4{0.0f, 0.0f, 0.0f, overlayDepth(priority_)};
     const float corners[8] = {corners_.topLeft[0],    corners_.topLeft[1],    corners_.topRight[0],
                               corners_.topRight[1],   corners_.bottomLeft[0], corners_.bottomLeft[1],
                               corners_.bottomRight[0], corners_.bottomRight[1]};
-    std::memcpy(out, column, sizeof column);
-    std::memcpy(out + 16, product, sizeof product);
+    std::memcpy(out, record.world, sizeof record.world);
+    std::memcpy(out + 16, record.product, sizeof record.product);
     std::memcpy(out + 32, corners, sizeof corners);
 }
 

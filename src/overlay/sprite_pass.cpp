@@ -10,6 +10,7 @@
 #include "core/fatal_error.hpp"
 #include "gpu/constant_buffer.hpp"
 #include "gpu/default_pipeline.hpp"
+#include "gpu/bound_views.hpp"
 #include "gpu/shader_technique.hpp"
 #include "gpu/sr_buffer.hpp"
 #include "gpu/vertex_layout.hpp"
@@ -111,24 +112,6 @@ void sortList(SpritePass& p) {
         for (const RenderEntry& e : list) p.scratch[start[(e.key >> shift) & 0xFF]++] = e;
         list.swap(p.scratch);
     }
-}
-
-// Binds `views` at `firstSlot` of every graphics stage when any differs from `bound`, the
-// record meshes keep too, so runs of sprites and meshes sharing resources bind them once.
-template <std::size_t N>
-void bindViewsIfChanged(gfx::DeviceContext& context, std::uint32_t firstSlot,
-                        const std::array<std::shared_ptr<gfx::ShaderResourceView>, N>& views,
-                        std::array<gfx::SerialId, N>& bound) {
-    bool changed = false;
-    for (std::size_t slot = 0; slot < N; ++slot) {
-        const gfx::SerialId serial = views[slot] ? views[slot]->serial() : 0;
-        if (bound[slot] != serial) {
-            bound[slot] = serial;
-            changed = true;
-        }
-    }
-    if (!changed) return;
-    for (gfx::ShaderStage stage : gfx::graphicsStages) context.setShaderResources(stage, firstSlot, views);
 }
 
 void bindResources(gfx::DeviceContext& context, Sprite& sprite) {

@@ -6,6 +6,7 @@
 
 #include "core/engine_state.hpp"
 #include "core/fatal_error.hpp"
+#include "gpu/bound_views.hpp"
 #include "gpu/shader_technique.hpp"
 #include "gpu/sr_buffer.hpp"
 #include "image/image.hpp"
@@ -20,23 +21,6 @@ namespace {
 
 MeshLightingHook lightingHook = nullptr;
 bool indirectInstancingWarned = false;
-
-// Binds `views` at `firstSlot` of every graphics stage when any differs from `bound`.
-template <std::size_t N>
-void bindViewsIfChanged(gfx::DeviceContext& context, std::uint32_t firstSlot,
-                        const std::array<std::shared_ptr<gfx::ShaderResourceView>, N>& views,
-                        std::array<gfx::SerialId, N>& bound) {
-    bool changed = false;
-    for (std::size_t slot = 0; slot < N; ++slot) {
-        const gfx::SerialId serial = views[slot] ? views[slot]->serial() : 0;
-        if (bound[slot] != serial) {
-            bound[slot] = serial;
-            changed = true;
-        }
-    }
-    if (!changed) return;
-    for (gfx::ShaderStage stage : gfx::graphicsStages) context.setShaderResources(stage, firstSlot, views);
-}
 
 }  // namespace
 
@@ -179,28 +163,11 @@ void Mesh::sortInstances() {
 }
 
 void Mesh::writeInstanceRecords(float* out, const math::Float4x4& viewProjection) const {
-    // Per instance: World and World x ViewProjection, each transposed (column after column),
-    // as the shaders read float4x4 records. Column c of the product is the sum of World's
-    // columns k scaled by vp[k][c]: four-wide vectors throughout, with the products added
-    // in the same order as the scalar sum, so every value is rounded the same. The world
-    // matrix is read into a local first: the records may lie anywhere, so writes through
-    // `out` could otherwise be taken to change it.
-    using Float4 = float __attribute__((vector_size(16)));
-    const auto& vp = viewProjection.m;
+    // Per instance: World and World x ViewProjection, each transposed.
     for (const MeshInstance& instance : instances_) {
-        const auto& w = instance.world->m;
-        Float4 column[4];
-        for (int c = 0; c < 4; ++c) column[c] = Float4{w[0][c], w[1][c], w[2][c], w[3][c]};
-        Float4 product[4];
-        for (int c = 0; c < 4; ++c) {
-            Float4 sum = column[0] * vp[0][c];
-            sum += column[1] * vp[1][c];
-            sum += column[2] * vp[2][c];
-            sum += column[3] * vp[3][c];
-            product[c] = sum;
-        }
-        std::memcpy(out, column, sizeof column);
-        std::memcpy(out + 16, product, sizeof product);
+        const math::TransposedRecord record = math::transposedRecord(*instance.world, viewProjection);
+        std::memcpy(out, record.world, sizeof record.world);
+        std::memcpy(out + 16, record.product, sizeof record.product);
         out += 32;
     }
 }

@@ -3,31 +3,17 @@
 // counted while the DRAW commands run and the frame renders.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "drawable_scene.hpp"
-
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.hpp"
 
 namespace tavro::testing {
 namespace {
 
 std::uint64_t allocationsOfFrame(DrawableScene& scene, std::uint32_t image, std::uint32_t sprite,
                                  const std::vector<std::string>& texts, int frame) {
-    const std::uint64_t before = allocations.load();
+    const std::uint64_t before = allocationsSoFar();
     for (int i = 0; i < 500; ++i) {
         call<void>("TAVRO DRAW RECT", "DDDDD", (i * 7 + frame) % 240, i % 120, 6u, 4u, 0xFF0000FFu);
         call<void>("TAVRO DRAW LINE", "DDDDDDD", i % 250, 0, 0, (i + frame) % 128, 0x00FF00FFu, 0xFFFFFFFFu, 2u);
@@ -37,7 +23,7 @@ std::uint64_t allocationsOfFrame(DrawableScene& scene, std::uint32_t image, std:
     for (std::size_t i = 0; i < texts.size(); ++i) call<void>("TAVRO DRAW TEXT", "DDS", int(i) * 20, 60, texts[i].c_str());
     call<void>("TAVRO DRAW SPRITE", "DDDDDDF", frame % 100, 10, sprite, 0, 10, 10, float(frame));
     call<void>("TAVRO RENDER CAMERA", "D", scene.camera);
-    return allocations.load() - before;
+    return allocationsSoFar() - before;
 }
 
 TEST(DrawableAllocation, AFrameOfEveryKindAllocatesNothingOnceGrown) {

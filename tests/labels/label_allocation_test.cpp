@@ -2,26 +2,12 @@
 // text allocates nothing: every allocation of this test program is counted.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "overlay/default_font.hpp"
 #include "overlay/font.hpp"
 #include "sprites/sprite_scene.hpp"
-
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.hpp"
 
 namespace tavro::testing {
 namespace {
@@ -36,14 +22,14 @@ TEST(LabelAllocation, UnchangedTextsAndTheirFrameAllocateNothing) {
     }
     call<void>("TAVRO RENDER CAMERA", "D", scene.camera);  // the sprite step's lists grow once
     for (int frame = 0; frame < 3; ++frame) {
-        const std::uint64_t before = allocations.load();
+        const std::uint64_t before = allocationsSoFar();
         for (std::size_t i = 0; i < labels.size(); ++i) call<void>("TAVRO SET LABEL TEXT", "DS", labels[i], texts[i].c_str());
         call<void>("TAVRO RENDER CAMERA", "D", scene.camera);
-        EXPECT_EQ(allocations.load() - before, 0u) << "frame " << frame;
+        EXPECT_EQ(allocationsSoFar() - before, 0u) << "frame " << frame;
     }
-    const std::uint64_t before = allocations.load();
+    const std::uint64_t before = allocationsSoFar();
     call<void>("TAVRO SET LABEL TEXT", "DS", labels[0], "changed");
-    EXPECT_GT(allocations.load() - before, 0u) << "a real change prints, so the counter sees allocations";
+    EXPECT_GT(allocationsSoFar() - before, 0u) << "a real change prints, so the counter sees allocations";
     for (std::uint32_t l : labels) call<void>("TAVRO DELETE LABEL", "D", l);
 }
 
@@ -51,9 +37,9 @@ TEST(LabelAllocation, MeasuringATextAllocatesNothing) {
     ensureEngine(800, 600);
     const Font& font = *defaultFont();
     const std::string text = "[c=0xFF00FF00]FPS:\t60\n12 draw calls";
-    const std::uint64_t before = allocations.load();
+    const std::uint64_t before = allocationsSoFar();
     const TextSize size = font.measure(text);
-    EXPECT_EQ(allocations.load() - before, 0u);
+    EXPECT_EQ(allocationsSoFar() - before, 0u);
     EXPECT_EQ(size.height, 34u);
 }
 

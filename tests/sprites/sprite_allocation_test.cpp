@@ -2,23 +2,8 @@
 // every allocation of this test program is counted while a frame renders.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "sprite_scene.hpp"
-
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.hpp"
 
 namespace tavro::testing {
 namespace {
@@ -30,9 +15,9 @@ std::uint64_t allocationsOfFrame(SpriteScene& scene, const std::vector<std::uint
                    std::int32_t((i * 13 + frame) % 112), 1);
         call<void>("TAVRO SET SPRITE ANGLE", "DF", sprites[i], float(i + frame));
     }
-    const std::uint64_t before = allocations.load();
+    const std::uint64_t before = allocationsSoFar();
     call<void>("TAVRO RENDER CAMERA", "D", scene.camera);
-    return allocations.load() - before;
+    return allocationsSoFar() - before;
 }
 
 TEST(SpriteAllocation, AFrameOfAThousandSpritesInTwentyRunsAllocatesNothing) {
