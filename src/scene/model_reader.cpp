@@ -622,10 +622,6 @@ double modelReadTimeLimit(std::uint64_t bytes) {
     return 5.0 + 2.0 * double(bytes) / double(std::uint64_t{1} << 20);
 }
 
-bool readModelFileHere(const std::string& path, std::uint32_t flags, ModelData& model, std::string& error) {
-    return readWithAssimp(path, flags, model, error);
-}
-
 bool readModelFile(const std::string& path, std::uint32_t flags, ModelData& model, std::string& error) {
     struct stat info {};
     const double timeLimit = modelReadTimeLimit(::stat(path.c_str(), &info) == 0 ? std::uint64_t(info.st_size) : 0);

@@ -34,10 +34,6 @@ double modelReadTimeLimit(std::uint64_t bytes);
 // that cannot be read, or how the reader ended).
 bool readModelFile(const std::string& path, std::uint32_t flags, ModelData& model, std::string& error);
 
-// The same reading in the calling process, as the reader runs it: for tools and benchmarks
-// that accept the risk. Not contained: a damaged file can crash the caller.
-bool readModelFileHere(const std::string& path, std::uint32_t flags, ModelData& model, std::string& error);
-
 // Ends the model reader (if one runs) and reaps it. The next read starts another.
 void stopModelReader();
 
